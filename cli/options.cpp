@@ -1,0 +1,73 @@
+#include "cli/options.h"
+
+#include <charconv>
+
+namespace talvek::cli {
+
+const char kUsage[] =
+    "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] DIR\n"
+    "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
+    "and its path. The protocol goes to standard error.\n"
+    "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
+    "  --all        list every directory (default: only over --gr KB or under --less KB)\n"
+    "  --gr KB      lower threshold of the filter, default 1000\n"
+    "  --less KB    upper threshold of the filter, default 1\n"
+    "  --threads N  walker threads; 1 walks sequentially\n"
+    "  --help, --version\n";
+
+Parsed ParseOptions(const std::vector<std::string>& args) {
+    Parsed p;
+    Options& o = p.options;
+    bool haveDirectory = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                p.error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--tree") {
+            o.byTree = true;
+        } else if (a == "--all") {
+            o.all = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--gr" || a == "--less") {
+            const std::string* v = value(a.c_str());
+            if (!v) return p;
+            (a == "--gr" ? o.greater : o.less) = *v;
+        } else if (a == "--threads") {
+            const std::string* v = value("--threads");
+            if (!v) return p;
+            unsigned n = 0;
+            const auto r = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || n == 0 || n > 1024) {
+                p.error = "--threads takes a whole number from 1 to 1024";
+                return p;
+            }
+            o.threads = n;
+        } else if (a == "--") {
+            if (i + 1 < args.size()) {
+                o.directory = args[++i];
+                haveDirectory = true;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            p.error = "unknown option " + a;
+            return p;
+        } else if (!haveDirectory) {
+            o.directory = a;
+            haveDirectory = true;
+        } else {
+            p.error = "only one directory may be given";
+            return p;
+        }
+    }
+    if (!o.help && !o.version && !haveDirectory) p.error = "no directory given";
+    return p;
+}
+
+}  // namespace talvek::cli

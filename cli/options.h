@@ -1,0 +1,31 @@
+// talvek-cli's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvek::cli {
+
+struct Options {
+    bool byTree = false;
+    bool all = false;
+    std::string greater = "1000";
+    std::string less = "1";
+    unsigned threads = 0;  // 0: the default
+    bool help = false;
+    bool version = false;
+    std::string directory;
+};
+
+// The options, or an error message for a usage error.
+struct Parsed {
+    Options options;
+    std::string error;
+};
+
+Parsed ParseOptions(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace talvek::cli

@@ -1,0 +1,132 @@
+// The operating system, as the engine sees it.
+//
+// This header is the whole contract between the engine (scan/, results/, the front ends) and the
+// operating system. One implementation per OS lives beside it (platform/posix/, later
+// platform/windows/); CMake compiles exactly one of them. Nothing outside platform/ includes a
+// system header or tests for an OS.
+//
+// Threads: every function here may be called from any thread. A DirCursor belongs to one thread
+// at a time.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace talvek::platform {
+
+// The separator that ends every directory path in records and in the scan root.
+extern const char kSeparator;
+
+// ---------------------------------------------------------------------------------------------
+// Directory enumeration
+//
+// A DirCursor walks down and up a tree one level at a time. Entering a level opens that
+// directory relative to its parent, reads every entry (name, kind, size as the file system
+// reports it without following links), and finishes the enumeration before returning, so the
+// caller may descend at once. Depth is limited neither by path length nor by open descriptors:
+// the cursor keeps only a bounded number of directories open and reopens an ancestor by its
+// names when it needs one again.
+//
+// Call order: EnterRoot once, then any sequence of EnterChild/Leave that keeps the levels nested;
+// Entries() refers to the innermost entered level and stays valid until the next Enter or Leave.
+class DirCursor {
+  public:
+    struct Entry {
+        std::string_view name;  // without separator
+        bool isDir;             // a real directory, never a link to one
+        int64_t size;           // bytes; 0 for directories
+    };
+
+    // What entering a directory gave.
+    enum class Status {
+        Read,     // entries read; `error` may still hold a failure seen part-way
+        Skipped,  // not entered on purpose (a virtual kernel file system): no entries, no error
+        Failed,   // not entered: `error` says why (ELOOP for a directory already on the path)
+    };
+    struct Result {
+        Status status;
+        int error;  // 0, or the first failure seen while opening or reading this directory
+    };
+
+    DirCursor();
+    ~DirCursor();
+    DirCursor(const DirCursor&) = delete;
+    DirCursor& operator=(const DirCursor&) = delete;
+
+    // `path` is the scan root as the user gave it, ending with kSeparator.
+    Result EnterRoot(const std::string& path);
+    // `index` names a directory entry of the current level.
+    Result EnterChild(size_t index);
+    // Leaves the current level (also one whose Enter failed or was skipped).
+    void Leave();
+
+    std::span<const Entry> Entries() const;
+    size_t Depth() const;  // levels entered, the root counting 1
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The system's message text for an error code, without trailing full stops, blanks and line
+// breaks; empty when the system has none.
+std::string ErrorText(int code);
+
+// ---------------------------------------------------------------------------------------------
+// Volumes
+
+// The scan root passes the drive check: on POSIX an absolute path, on Windows a drive letter and
+// a colon. Both rules are also available as pure functions (drive.h) for tests.
+bool HasDrive(std::string_view root);
+
+// The label of the volume that holds `root` (empty when it has none or the query fails).
+std::string VolumeLabel(const std::string& root);
+
+// Total bytes and bytes available to the calling user of the volume that holds `root`, or -1
+// when the query fails. A root that does not exist is answered for its nearest existing ancestor.
+struct DiskSpace {
+    int64_t size = -1;
+    int64_t free = -1;
+};
+DiskSpace QueryDiskSpace(const std::string& root);
+
+// ---------------------------------------------------------------------------------------------
+// Date and time texts in the user's locale (LC_TIME as the process has it).
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// Short date, then, unless the local time of day is 00:00:00, a blank and the long time.
+std::string DateTimeText(TimePoint t);
+
+// The time-of-day part of a duration (whole days dropped): hours 0-23, two-digit minutes and
+// seconds, joined by the locale's time separator, with no AM/PM marker.
+std::string ElapsedText(std::chrono::seconds d);
+
+// Seconds since local midnight of `t`: the elapsed time measured from the zero date-time value.
+std::chrono::seconds LocalTimeOfDay(TimePoint t);
+
+// Sets the process locale from the environment; falls back to "C" when the locale named there is
+// not available. Returns false on that fallback.
+bool InitLocale();
+
+// ---------------------------------------------------------------------------------------------
+// Console, for the command-line front end.
+
+// Standard error is a terminal (the status line is shown there then).
+bool StderrIsTerminal();
+
+// From now on an interrupt (Ctrl-C) sets *flag instead of ending the process; Interrupted()
+// tells whether one came.
+void StopOnInterrupt(std::atomic<bool>* flag);
+bool Interrupted();
+
+// Writes bytes to standard output or standard error, unbuffered by the C++ streams.
+void WriteOut(std::string_view bytes);
+void WriteErr(std::string_view bytes);
+
+}  // namespace talvek::platform

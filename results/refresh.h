@@ -1,0 +1,40 @@
+// The list refresh: sort DirList, filter it by the thresholds, write the rows, log the end.
+//
+// RefreshList(state, host) runs on the front end's thread. The host gives the sort key, the
+// filter switch and the threshold texts, and takes the rows. A front end couples its two sort
+// boxes itself before calling this (that coupling may run a nested refresh).
+//
+// Progress: StatusText shows "Sorting P %" after each pass (P from 0 to 100); the host's Yield
+// runs after every pass and at least every 10 ms while rows are made. StopRequested ends the
+// sort after any pass (the first pass always runs) and keeps every later row out.
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <string>
+#include <vector>
+
+namespace talvek {
+
+class RefreshHost {
+  public:
+    virtual ~RefreshHost() = default;
+    virtual bool SortByTree() = 0;  // read before every pass
+    virtual bool FilterOn() = 0;
+    virtual std::string GreaterText() = 0;
+    virtual std::string LessText() = 0;
+    virtual void SetThresholdTexts(const std::string& gr, const std::string& less) = 0;
+    virtual void SetThresholdsEnabled(bool on) = 0;
+    virtual void SetExitEnabled(bool on) = 0;
+    virtual void ClearRows() = 0;
+    // Appends rows (a batch, in order); the host may move them out of the vector.
+    virtual void AddRows(std::vector<std::string>& rows) = 0;
+    virtual void Yield() = 0;
+};
+
+void RefreshList(ScanState& state, RefreshHost& host);
+
+// "Sorting P %" for `made` of `needed` passes.
+std::string SortingText(int made, int needed);
+
+}  // namespace talvek

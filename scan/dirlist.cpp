@@ -1,0 +1,65 @@
+#include "scan/dirlist.h"
+
+namespace talvek {
+
+DirList::PathId DirList::AddPath(PathId parent, std::string_view segment) {
+    auto id = static_cast<PathId>(paths_.size());
+    paths_.push_back({parent, static_cast<uint32_t>(segment.size()), arena_.size()});
+    arena_.append(segment);
+    return id;
+}
+
+void DirList::PushDir(const dirlist& r) {
+    PushDir(AddPath(kNoPath, r.path), r.rootsize, r.dirsize);
+}
+
+void DirList::PushDir(PathId path, int64_t rootsize, int64_t dirsize) {
+    slots_.push_back({rootsize, dirsize, path});
+}
+
+void DirList::PopDir(dirlist& r) {
+    r.path.clear();
+    r.rootsize = 0;
+    r.dirsize = 0;
+    if (slots_.empty()) return;
+    const Slot s = slots_.back();
+    slots_.pop_back();
+    AppendPath(s.path, r.path);
+    r.rootsize = s.rootsize;
+    r.dirsize = s.dirsize;
+    // Paths may be shared by other records, so they are released only with the last record.
+    if (slots_.empty()) Clear();
+}
+
+void DirList::Clear() {
+    slots_.clear();
+    paths_.clear();
+    arena_.clear();
+}
+
+std::string DirList::path(size_t pos) const {
+    std::string out;
+    AppendPath(at(pos).path, out);
+    return out;
+}
+
+void DirList::AppendPath(PathId id, std::string& out) const {
+    // Two passes from the leaf up, so that deep chains need neither recursion nor a scratch list.
+    size_t total = 0;
+    for (PathId p = id; p != kNoPath; p = paths_[p].parent) total += paths_[p].length;
+    const size_t start = out.size();
+    out.resize(start + total);
+    size_t end = start + total;
+    for (PathId p = id; p != kNoPath; p = paths_[p].parent) {
+        const PathNode& n = paths_[p];
+        end -= n.length;
+        arena_.copy(out.data() + end, n.length, n.offset);
+    }
+}
+
+size_t DirList::MemoryBytes() const {
+    return slots_.capacity() * sizeof(Slot) + paths_.capacity() * sizeof(PathNode) +
+           arena_.capacity();
+}
+
+}  // namespace talvek

@@ -1,0 +1,83 @@
+// One record per directory of a scan, and the list that holds them.
+//
+// DirList behaves as a chain whose front is the record added last: PushDir adds in front, PopDir
+// takes the front, and readers go from the front to the oldest record. Positions below count
+// from the front (0 = front).
+//
+// Storage is lean because a scan may hold millions of records: a record is a 24-byte slot (two
+// sizes and a path id); a path is a chain of segments (a parent path id and the segment's bytes
+// in one arena), so a directory's path costs its own name, not its full path. Sorting moves
+// slots only; paths never move. Path ids stay valid until the list becomes empty.
+//
+// Threads: not thread-safe; one owner at a time (the window thread, or the walk it waits for).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvek {
+
+// The working record: filled by the walk before PushDir, and by PopDir.
+struct dirlist {
+    std::string path;  // full path, ending with the separator
+    int64_t rootsize = 0;
+    int64_t dirsize = 0;
+};
+
+class DirList {
+  public:
+    using PathId = uint32_t;
+    static constexpr PathId kNoPath = UINT32_MAX;
+
+    struct Slot {
+        int64_t rootsize;
+        int64_t dirsize;
+        PathId path;
+    };
+
+    // A path: `parent`'s path followed by `segment` (which carries its own trailing separator).
+    // kNoPath as parent makes `segment` a whole path.
+    PathId AddPath(PathId parent, std::string_view segment);
+
+    // Adds a copy of `r` in front; `r` is neither changed nor kept.
+    void PushDir(const dirlist& r);
+    // Adds a record for a path made with AddPath.
+    void PushDir(PathId path, int64_t rootsize, int64_t dirsize);
+    // Clears `r`, then, unless the list is empty, moves the front record into it.
+    void PopDir(dirlist& r);
+    // Makes the list empty (START does this before a walk).
+    void Clear();
+
+    size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+
+    const Slot& at(size_t pos) const { return slots_[slots_.size() - 1 - pos]; }
+    std::string path(size_t pos) const;
+    // Appends the full path of `id` to `out`.
+    void AppendPath(PathId id, std::string& out) const;
+
+    // The slots oldest first (the reverse of front order), for sorting in place.
+    std::span<Slot> slots() { return slots_; }
+    std::span<const Slot> slots() const { return slots_; }
+
+    // Bytes held, for the memory figures.
+    size_t MemoryBytes() const;
+
+  private:
+    struct PathNode {
+        PathId parent;
+        uint32_t length;
+        uint64_t offset;
+    };
+    std::vector<Slot> slots_;
+    std::vector<PathNode> paths_;
+    std::string arena_;
+};
+
+// Part of the record's contract that the walk relies on.
+static_assert(sizeof(DirList::Slot) == 24);
+
+}  // namespace talvek

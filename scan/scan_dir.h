@@ -1,0 +1,34 @@
+// The tree walk: one record per directory, children before their parent.
+//
+// ScanDir(state, path, yield) walks `path` (ending with the separator) and every directory below
+// it, on the calling thread. For each directory it writes the status text (the first 80
+// characters of its path and 0-9 dots), counts the sizes of the files directly in it into the
+// record's root size and into state.TotalBytes, and pushes the record after those of all its
+// subdirectories. Subdirectories are walked in the order the enumeration returned them, so read
+// from the front of DirList they come in the reverse of that order.
+//
+// `yield` is called before every directory entry is handled; the front end processes its events
+// there. StopRequested is checked before each enumeration and before each entry: after a stop
+// every entered directory still gets its record with the sizes counted so far.
+//
+// Enumeration failures become protocol lines "Error: CODE (TEXT) PATH", written after the
+// entries that were read. The walk keeps its depth off the C++ stack.
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <functional>
+#include <string>
+
+namespace talvek {
+
+void ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
+
+// The status text for a directory: its first 80 characters (UTF-8 sequences are not cut) and
+// `dots` full stops.
+std::string WalkStatusText(std::string_view path, int dots);
+
+// "Error: CODE (TEXT) PATH".
+std::string ErrorLine(int code, const std::string& path);
+
+}  // namespace talvek

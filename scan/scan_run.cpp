@@ -1,0 +1,43 @@
+#include "scan/scan_run.h"
+
+#include "scan/walk.h"
+
+namespace talvek {
+
+std::string TotalLine(int64_t totalBytes) {
+    return "Total bytes:" + std::to_string(totalBytes) + "  (" +
+           std::to_string(totalBytes / 1024 / 1024) + " MB )";
+}
+
+RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
+    state.Log.Clear();
+    state.StartTime = state.Now();
+    state.Log.Add(platform::DateTimeText(*state.StartTime));
+    host.SetDirectoryEnabled(false);
+    host.SetExitEnabled(false);
+    state.ScanRoot = host.DirectoryText();
+    if (!platform::HasDrive(state.ScanRoot)) {
+        host.ShowNoDrive();
+        return RunOutcome::NoDrive;
+    }
+    state.Log.Add("Volume ID:" + platform::VolumeLabel(state.ScanRoot));
+    const platform::DiskSpace disk = platform::QueryDiskSpace(state.ScanRoot);
+    if (disk.size >= 0) state.Log.Add("Disk size:" + std::to_string(disk.size / 1024) + " KB");
+    if (disk.free >= 0) state.Log.Add("Disk free:" + std::to_string(disk.free / 1024) + " KB");
+    if (state.ScanRoot.empty() || state.ScanRoot.back() != platform::kSeparator)
+        state.ScanRoot.push_back(platform::kSeparator);
+    host.ClearRows();
+    state.Log.Add(state.ScanRoot);
+    state.StopRequested = false;
+    state.TotalBytes = 0;
+    state.Dirs.Clear();
+    Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
+    state.Status.Set({});
+    state.Log.Add(state.StampSinceStart());
+    state.Log.Add(TotalLine(state.TotalBytes));
+    host.Refresh();
+    host.SetDirectoryEnabled(true);
+    return RunOutcome::Completed;
+}
+
+}  // namespace talvek

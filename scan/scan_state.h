@@ -1,0 +1,76 @@
+// The state one scan shares between the walk, the list refresh and a front end.
+//
+// One ScanState is owned by the front end (the window, or talvek-cli) and lives as long as it.
+// The walk and the scan run write it; the refresh reads it. Everything here is used on the
+// front end's thread, except:
+//   - StopRequested, an atomic any thread may set (a STOP button, a signal handler, a window
+//     close) and any walker thread polls;
+//   - StatusText, which a walker thread may write while the front end reads it on a timer.
+#pragma once
+
+#include "platform/platform.h"
+#include "scan/dirlist.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace talvek {
+
+// The lines of the protocol pane. A front end watches it to show lines as they come.
+class Protocol {
+  public:
+    class Listener {
+      public:
+        virtual ~Listener() = default;
+        virtual void LineAdded(const std::string& line) = 0;
+        virtual void Cleared() = 0;
+    };
+
+    void Add(std::string line);
+    void Clear();
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void SetListener(Listener* l) { listener_ = l; }
+
+  private:
+    std::vector<std::string> lines_;
+    Listener* listener_ = nullptr;
+};
+
+// The status line's text: written by the walk and the refresh, read by a timer.
+class StatusText {
+  public:
+    void Set(std::string text);
+    std::string Get() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+struct ScanState {
+    std::string ScanRoot;
+    // Local time of the last START; empty before the first run (the zero date-time value).
+    std::optional<platform::TimePoint> StartTime;
+    int64_t TotalBytes = 0;
+    std::atomic<bool> StopRequested{false};
+    StatusText Status;
+    Protocol Log;
+    DirList Dirs;
+
+    // The clock behind every time line; tests replace it.
+    std::function<platform::TimePoint()> Now = [] { return std::chrono::system_clock::now(); };
+
+    // The never-seeded generator behind the status dots: the same sequence every run.
+    std::minstd_rand0 DotGenerator;
+
+    // "DATE TIME ( +ELAPSED)" for the current time against StartTime.
+    std::string StampSinceStart();
+};
+
+}  // namespace talvek

@@ -1,0 +1,18 @@
+// The walk a scan run uses: the sequential ScanDir, or the parallel walk for threads > 1.
+//
+// Both leave the same records in the same order, the same TotalBytes and the same protocol
+// lines. `yield` is called on the calling thread: between entries by the sequential walk, and
+// repeatedly while the workers run by the parallel one.
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <functional>
+#include <string>
+
+namespace talvek {
+
+void Walk(ScanState& state, const std::string& root, unsigned threads,
+          const std::function<void()>& yield);
+
+}  // namespace talvek
