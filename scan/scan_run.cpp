@@ -9,6 +9,10 @@ std::string TotalLine(int64_t totalBytes) {
            std::to_string(totalBytes / 1024 / 1024) + " MB )";
 }
 
+std::string DiskLine(const char* label, int64_t bytes) {
+    return label + std::to_string(bytes / 1024) + " KB";
+}
+
 RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     state.Log.Clear();
     state.StartTime = state.Now();
@@ -22,8 +26,8 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     }
     state.Log.Add("Volume ID:" + platform::VolumeLabel(state.ScanRoot));
     const platform::DiskSpace disk = platform::QueryDiskSpace(state.ScanRoot);
-    if (disk.size >= 0) state.Log.Add("Disk size:" + std::to_string(disk.size / 1024) + " KB");
-    if (disk.free >= 0) state.Log.Add("Disk free:" + std::to_string(disk.free / 1024) + " KB");
+    if (disk.size >= 0) state.Log.Add(DiskLine("Disk size:", disk.size));
+    if (disk.free >= 0) state.Log.Add(DiskLine("Disk free:", disk.free));
     if (state.ScanRoot.empty() || state.ScanRoot.back() != platform::kSeparator)
         state.ScanRoot.push_back(platform::kSeparator);
     host.ClearRows();

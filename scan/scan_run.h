@@ -32,6 +32,9 @@ enum class RunOutcome { NoDrive, Completed };
 
 RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options = {});
 
+// "Disk size:N KB" and the like: a label and bytes div 1024.
+std::string DiskLine(const char* label, int64_t bytes);
+
 // "Total bytes:N  (M MB )".
 std::string TotalLine(int64_t totalBytes);
 

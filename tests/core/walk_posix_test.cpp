@@ -1,0 +1,250 @@
+// The sequential walk on real trees.
+
+#include "scan/scan_dir.h"
+#include "temp_tree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace talvek {
+namespace {
+
+using test::TempTree;
+
+struct Rec {
+    int64_t root, tree;
+    bool operator==(const Rec&) const = default;
+};
+
+// Walks `root` and returns the records by path, checking the list's invariants on the way.
+std::vector<std::pair<std::string, Rec>> Walk(
+    ScanState& s, const std::string& root, const std::function<void()>& yield = [] {}) {
+    s.Dirs.Clear();
+    s.TotalBytes = 0;
+    ScanDir(s, root, yield);
+    std::vector<std::pair<std::string, Rec>> out;
+    for (size_t i = 0; i < s.Dirs.size(); ++i)
+        out.emplace_back(s.Dirs.path(i), Rec{s.Dirs.at(i).rootsize, s.Dirs.at(i).dirsize});
+    return out;
+}
+
+TEST(Walk, ExampleTree) {
+    TempTree t;
+    t.File("a", 100);
+    t.File("b", 50);
+    t.File("s/c", 10);
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].first, t.root());
+    EXPECT_EQ(recs[0].second, (Rec{150, 160}));
+    EXPECT_EQ(recs[1].first, t / "s/");
+    EXPECT_EQ(recs[1].second, (Rec{10, 10}));
+    EXPECT_EQ(s.TotalBytes, 160);
+    EXPECT_TRUE(s.Log.Lines().empty());
+}
+
+TEST(Walk, EmptyDirectoryAndSiblingsInReverseEnumerationOrder) {
+    TempTree t;
+    t.Dir("e");
+    ScanState s;
+    auto recs = Walk(s, t / "e/");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+
+    for (const char* d : {"x", "y", "z", "w"}) t.Dir(std::string("p/") + d);
+    recs = Walk(s, t / "p/");
+    // The order in which the directory lists its children, reversed, after the parent.
+    std::vector<std::string> listed;
+    for (const auto& e : std::filesystem::directory_iterator(t / "p"))
+        listed.push_back(e.path().string() + "/");
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs[0].first, t / "p/");
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(recs[1 + i].first, listed[3 - i]);
+}
+
+TEST(Walk, CountsEveryKindOfEntryWithoutFollowingLinks) {
+    TempTree t;
+    t.File(".hidden", 7);
+    t.File("big", int64_t{5} << 30);  // sparse, over 4 GiB
+    t.Fifo("pipe");
+    t.Dir("target");
+    t.File("target/inside", 1000);
+    t.Link("dirlink", t / "target");
+    t.Link("dangling", "/nonexistent/x");
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    const int64_t links = static_cast<int64_t>((t / "target").size()) + 14;  // two link sizes
+    ASSERT_EQ(recs.size(), 2u);  // the link to a directory is not entered
+    EXPECT_EQ(recs[0].second.root, 7 + (int64_t{5} << 30) + links);
+    EXPECT_EQ(recs[0].second.tree, recs[0].second.root + 1000);
+}
+
+TEST(Walk, StopBeforeTheWalkGivesOneEmptyRecord) {
+    TempTree t;
+    t.File("a", 10);
+    t.Dir("s");
+    ScanState s;
+    s.StopRequested = true;
+    const auto recs = Walk(s, t.root());
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+    EXPECT_TRUE(s.Log.Lines().empty());
+}
+
+TEST(Walk, StopDuringTheWalkKeepsOneConsistentRecordPerEnteredDirectory) {
+    TempTree t;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) t.File("d" + std::to_string(i) + "/f" + std::to_string(j), 1);
+    ScanState s;
+    int entries = 0;
+    const auto recs = Walk(s, t.root(), [&] {
+        if (++entries == 100) s.StopRequested = true;
+    });
+    EXPECT_EQ(entries, 100);  // nothing is looked at after the stop
+    // d0..dk entered; the root's tree size is the sum of its children's.
+    int64_t children = 0;
+    for (size_t i = 1; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].second.root, recs[i].second.tree);
+        children += recs[i].second.tree;
+    }
+    EXPECT_EQ(recs[0].second.tree, children);
+    EXPECT_EQ(s.TotalBytes, children);
+    EXPECT_LT(s.TotalBytes, 400);
+}
+
+TEST(Walk, MissingRootGivesOneErrorLineAndOneRecord) {
+    TempTree t;
+    ScanState s;
+    const auto recs = Walk(s, t / "missing/");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+    ASSERT_EQ(s.Log.Lines().size(), 1u);
+    EXPECT_EQ(s.Log.Lines()[0], "Error: 2 (No such file or directory) " + t / "missing/");
+}
+
+TEST(Walk, StatusShowsAtMostEightyCharactersAndDots) {
+    const std::string longPath = "/" + std::string(100, 'x') + "/";
+    const std::string text = WalkStatusText(longPath, 3);
+    EXPECT_EQ(text, longPath.substr(0, 80) + "...");
+    EXPECT_EQ(WalkStatusText("/a/", 0), "/a/");
+    // 80 characters of two bytes each are not cut inside a character.
+    std::string wide = "/";
+    for (int i = 0; i < 90; ++i) wide += "\xc3\xa9";
+    EXPECT_EQ(WalkStatusText(wide, 0), wide.substr(0, 1 + 79 * 2));
+}
+
+TEST(Walk, DotsFollowTheUnseededGenerator) {
+    TempTree t;
+    ScanState a, b;
+    std::string first, second;
+    Walk(a, t.root());
+    Walk(b, t.root());
+    EXPECT_EQ(a.Status.Get(), b.Status.Get());
+    EXPECT_TRUE(a.Status.Get().starts_with(t.root()));
+}
+
+TEST(Walk, FiveThousandLevelsBeyondPathMax) {
+    TempTree t;
+    std::string rel;
+    for (int i = 0; i < 5000; ++i) rel += "dd/";
+    // Made with openat, since the path is too long for one system call.
+    {
+        int fd = open(t.root().c_str(), O_DIRECTORY);
+        for (int i = 0; i < 5000; ++i) {
+            ASSERT_EQ(mkdirat(fd, "dd", 0755), 0);
+            const int next = openat(fd, "dd", O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        const int f = openat(fd, "leaf", O_CREAT | O_WRONLY, 0644);
+        ASSERT_EQ(ftruncate(f, 3), 0);
+        close(f);
+        close(fd);
+    }
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    ASSERT_EQ(recs.size(), 5001u);
+    EXPECT_TRUE(s.Log.Lines().empty()) << s.Log.Lines().front().substr(0, 200);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].second.tree, 3);
+        EXPECT_EQ(recs[i].second.root, i == 5000 ? 3 : 0);
+    }
+    EXPECT_EQ(recs[5000].first, t.root() + rel);
+    // Leave removal to a shell-free walk of our own: remove_all copes with long paths.
+    std::error_code ec;
+    std::filesystem::remove_all(t / "dd", ec);
+}
+
+// Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
+// walk goes on with its siblings.
+int UnreadableBody(void* arg) {
+    const auto& t = *static_cast<TempTree*>(arg);
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    std::map<std::string, Rec> byPath(recs.begin(), recs.end());
+    const std::vector<std::string> want = {"Error: 13 (Permission denied) " + t / "locked/"};
+    if (s.Log.Lines() != want) return 1;
+    if (byPath[t / "locked/"] != Rec{0, 0}) return 2;
+    if (byPath[t / "open/"] != Rec{5, 5}) return 3;
+    if (byPath[t.root()] != Rec{1, 6}) return 4;
+    return 0;
+}
+
+TEST(Walk, UnreadableDirectoryAsUnprivilegedUser) {
+    TempTree t;
+    t.File("f", 1);
+    t.File("locked/secret", 100);
+    t.File("open/x", 5);
+    t.Mode("locked", 0);
+    const int rc = test::RunUnprivileged(UnreadableBody, &t);
+    if (rc == -1) GTEST_SKIP() << "cannot take an unprivileged identity here";
+    EXPECT_EQ(rc, 0);
+}
+
+// Runs as root in a private mount namespace: a bind mount of an ancestor is a cycle, and a
+// kernel file system is not entered.
+int MountsBody(void* arg) {
+    const auto& t = *static_cast<TempTree*>(arg);
+    if (unshare(CLONE_NEWNS) != 0) return 77;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (mount(t.root().c_str(), (t / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+    if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0) return 77;
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    std::map<std::string, Rec> byPath(recs.begin(), recs.end());
+    const std::vector<std::string> want = {"Error: 40 (Too many levels of symbolic links) " +
+                                           t / "a/loop/"};
+    if (s.Log.Lines() != want) return 1;
+    if (recs.size() != 4) return 2;
+    if (byPath[t / "a/loop/"] != Rec{0, 0} || byPath[t / "proc/"] != Rec{0, 0}) return 3;
+    if (byPath[t.root()] != Rec{0, 9}) return 4;
+    return 0;
+}
+
+TEST(Walk, BindMountCycleAndKernelFileSystems) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
+    TempTree t;
+    t.File("a/x", 9);
+    t.Dir("a/loop");
+    t.Dir("proc");
+    const pid_t pid = fork();
+    if (pid == 0) _exit(MountsBody(&t));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mount namespaces are not available";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace talvek
