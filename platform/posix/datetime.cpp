@@ -52,14 +52,20 @@ TimeShape ReadTimeShape() {
     return shape;
 }
 
-std::string TwoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+void AppendTwoDigits(std::string& out, long v) {
+    out.push_back(static_cast<char>('0' + v / 10 % 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+}
 
 }  // namespace
 
 std::string DateTimeText(TimePoint t) {
     const std::tm tm = LocalTm(t);
     std::string text = Format("%x", tm);
-    if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) text += " " + Format("%X", tm);
+    if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) {
+        text += ' ';
+        text += Format("%X", tm);
+    }
     return text;
 }
 
@@ -68,8 +74,17 @@ std::string ElapsedText(std::chrono::seconds d) {
     if (secs < 0) secs += 86400;
     const TimeShape shape = ReadTimeShape();
     const long h = secs / 3600;
-    return (shape.hourZero ? TwoDigits(h) : std::to_string(h)) + shape.hourMinute +
-           TwoDigits(secs / 60 % 60) + shape.minuteSecond + TwoDigits(secs % 60);
+    std::string out;
+    if (shape.hourZero) {
+        AppendTwoDigits(out, h);
+    } else {
+        out += std::to_string(h);
+    }
+    out += shape.hourMinute;
+    AppendTwoDigits(out, secs / 60 % 60);
+    out += shape.minuteSecond;
+    AppendTwoDigits(out, secs % 60);
+    return out;
 }
 
 std::chrono::seconds LocalTimeOfDay(TimePoint t) {
