@@ -1,0 +1,42 @@
+// The operating system side of the row actions: open a directory in the file manager, start a
+// terminal in it, delete the files directly in it, remove it.
+//
+// Every function returns 0 on success, otherwise a positive code for the "Error:" box: an errno
+// value (the program was not found, the directory is gone, ...) or the exit status of the helper
+// program that did the work. docs/design.md lists what each code means on Linux.
+//
+// Helper programs are started from an argument vector, never through a command interpreter, so
+// no byte of a path can change what runs. They run detached from this process (their own
+// session; nothing for the caller to reap) and inherit its environment.
+//
+// Called on the window's thread; the file manager call may block while its helper runs (bounded,
+// see OpenInFileManager).
+#pragma once
+
+#include <string>
+
+namespace talvek::platform {
+
+// Shows `dir` in the user's file manager: the desktop's FileManager1 service over the session
+// bus when it answers, else xdg-open. Waits for the helper's exit status (a helper still
+// running after some seconds counts as success).
+int OpenInFileManager(const std::string& dir);
+
+// Starts a terminal emulator whose working directory is `dir`, without waiting for it. The
+// program: $TERMINAL when set (one program name or path, no arguments), else the first of
+// x-terminal-emulator and a list of common terminals found on PATH.
+int StartTerminalIn(const std::string& dir);
+
+// Deletes every entry directly in `dir` that is not a directory: hidden ones too, symbolic links
+// themselves (never what they point to). Subdirectories and their contents stay. `dir` itself
+// must be a real directory: a symbolic link in its place is refused (ENOTDIR), not followed. Goes
+// on past a failure and returns the first one.
+int DeleteFilesIn(const std::string& dir);
+
+// Removes `dir`, which succeeds only for an empty directory.
+int RemoveEmptyDirectory(const std::string& dir);
+
+// The terminal StartTerminalIn would start, as found on PATH now; empty when there is none.
+std::string TerminalProgram();
+
+}  // namespace talvek::platform

@@ -1,0 +1,203 @@
+// The system side of the row actions on real directories and with stand-in helper programs.
+
+#include "platform/posix/launch.h"
+#include "platform/shell.h"
+#include "tests/actions/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace talvek {
+namespace {
+
+using platform::DeleteFilesIn;
+using platform::OpenInFileManager;
+using platform::RemoveEmptyDirectory;
+using platform::StartTerminalIn;
+using test::Scratch;
+using test::StandIns;
+using Lines = std::vector<std::string>;
+
+// A directory with every kind of entry Clear meets, and a file elsewhere that a link points to.
+struct ClearTree {
+    Scratch s;
+    ClearTree() {
+        s.File("d/plain", "12345");
+        s.File("d/.hidden");
+        s.File("d/with blank and \xFF byte");
+        s.File("elsewhere/target", "keep me");
+        s.Link("d/link-to-file", s / "elsewhere/target");
+        s.Link("d/dangling", s / "nowhere");
+        s.Link("d/link-to-dir", s / "elsewhere");
+        s.File("d/sub/inner");
+        s.Dir("d/.hidden-sub");
+    }
+};
+
+TEST(DeleteFilesIn, RemovesOnlyTheNonDirectoriesDirectlyInTheDirectory) {
+    ClearTree t;
+    ASSERT_EQ(DeleteFilesIn(t.s / "d/"), 0);  // rows give the path with its separator
+    for (const char* gone : {"d/plain", "d/.hidden", "d/with blank and \xFF byte", "d/link-to-file",
+                             "d/dangling", "d/link-to-dir"})
+        EXPECT_FALSE(t.s.Exists(gone)) << gone;
+    for (const char* kept :
+         {"d", "d/sub", "d/sub/inner", "d/.hidden-sub", "elsewhere/target", "elsewhere"})
+        EXPECT_TRUE(t.s.Exists(kept)) << kept;
+}
+
+TEST(DeleteFilesIn, RefusesADirectorySwappedForALink) {
+    ClearTree t;
+    // The user confirmed "d/"; meanwhile d became a link to a directory with files in it.
+    t.s.File("victim/precious");
+    ASSERT_EQ(rename((t.s / "d").c_str(), (t.s / "old-d").c_str()), 0);
+    t.s.Link("d", t.s / "victim");
+    for (const std::string form : {"d/", "d", "d//"})
+        EXPECT_EQ(DeleteFilesIn(t.s / form), ENOTDIR) << form;
+    EXPECT_TRUE(t.s.Exists("victim/precious"));
+}
+
+TEST(DeleteFilesIn, ReportsAMissingDirectoryOrAFile) {
+    Scratch s;
+    s.File("f");
+    EXPECT_EQ(DeleteFilesIn(s / "missing/"), ENOENT);
+    EXPECT_EQ(DeleteFilesIn(s / "f"), ENOTDIR);
+    s.Dir("empty");
+    EXPECT_EQ(DeleteFilesIn(s / "empty/"), 0);
+}
+
+TEST(RemoveEmptyDirectory, RemovesOnlyAnEmptyOne) {
+    Scratch s;
+    s.Dir("empty");
+    s.File("full/f");
+    EXPECT_EQ(RemoveEmptyDirectory(s / "empty/"), 0);
+    EXPECT_FALSE(s.Exists("empty"));
+    EXPECT_EQ(RemoveEmptyDirectory(s / "full/"), ENOTEMPTY);
+    EXPECT_TRUE(s.Exists("full/f"));
+    EXPECT_EQ(RemoveEmptyDirectory(s / "missing/"), ENOENT);
+}
+
+// The folder has characters a shell or a D-Bus text argument would take apart.
+const std::string kAwkwardName = "it's a \"dir\" $(x) \\ %41;";
+
+TEST(OpenInFileManager, AsksTheFileManagerServiceFirst) {
+    StandIns bin;
+    Scratch s;
+    s.Dir(kAwkwardName);
+    bin.Add("gdbus");
+    bin.Add("xdg-open");
+    ASSERT_EQ(OpenInFileManager(s / (kAwkwardName + "/")), 0);
+    const Lines log = bin.Log("gdbus");
+    ASSERT_EQ(log.size(), 13u);
+    EXPECT_EQ(
+        Lines(log.begin() + 1, log.end()),
+        (Lines{"call", "--session", "--timeout", "10", "--dest", "org.freedesktop.FileManager1",
+               "--object-path", "/org/freedesktop/FileManager1", "--method",
+               "org.freedesktop.FileManager1.ShowFolders",
+               "['file://" + s.root() + "it%27s%20a%20%22dir%22%20%24%28x%29%20%5C%20%2541%3B/']",
+               "''"}));
+    EXPECT_FALSE(bin.Ran("xdg-open"));
+}
+
+TEST(OpenInFileManager, FallsBackToXdgOpenWithThePathAsOneArgument) {
+    Scratch s;
+    s.Dir(kAwkwardName);
+    const std::string dir = s / (kAwkwardName + "/");
+    for (const bool haveGdbus : {false, true}) {
+        StandIns bin;
+        if (haveGdbus) bin.Add("gdbus", 1);  // no session bus, or no such service
+        bin.Add("xdg-open");
+        EXPECT_EQ(OpenInFileManager(dir), 0);
+        // xdg-open runs in our own working directory; the folder is its only argument.
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        EXPECT_EQ(bin.Log("xdg-open"), (Lines{cwd, dir})) << haveGdbus;
+    }
+}
+
+TEST(OpenInFileManager, ReportsTheHelpersExitStatusOrErrno) {
+    Scratch s;
+    s.Dir("d");
+    {
+        StandIns bin;
+        bin.Add("xdg-open", 3);  // "no method available for opening"
+        EXPECT_EQ(OpenInFileManager(s / "d/"), 3);
+    }
+    {
+        StandIns bin;  // neither gdbus nor xdg-open
+        EXPECT_EQ(OpenInFileManager(s / "d/"), ENOENT);
+    }
+    {
+        StandIns bin;
+        bin.Add("xdg-open");
+        EXPECT_EQ(OpenInFileManager(s / "gone/"), ENOENT);
+        EXPECT_FALSE(bin.Ran("xdg-open"));
+    }
+}
+
+TEST(StartTerminalIn, StartsInTheDirectoryByTheDocumentedOrder) {
+    Scratch s;
+    s.Dir(kAwkwardName);
+    const std::string dir = s / (kAwkwardName + "/");
+    const std::string cwd = s / kAwkwardName;  // pwd prints no trailing '/'
+    struct Case {
+        const char* why;
+        std::vector<const char*> present;
+        const char* terminal;  // $TERMINAL, or nullptr
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"$TERMINAL first", {"x-terminal-emulator", "xterm", "my-term"}, "my-term", "my-term"},
+        {"then x-terminal-emulator",
+         {"xterm", "x-terminal-emulator"},
+         nullptr,
+         "x-terminal-emulator"},
+        {"then the list in order", {"xterm", "konsole"}, nullptr, "konsole"},
+        {"an empty $TERMINAL counts as unset", {"xterm"}, "", "xterm"},
+    };
+    for (const Case& c : cases) {
+        StandIns bin;
+        for (const char* p : c.present) bin.Add(p);
+        if (c.terminal != nullptr) setenv("TERMINAL", c.terminal, 1);
+        EXPECT_EQ(StartTerminalIn(dir), 0) << c.why;
+        EXPECT_EQ(bin.Log(c.expected), Lines{cwd}) << c.why;
+    }
+}
+
+TEST(StartTerminalIn, ReportsAMissingProgramOrDirectory) {
+    Scratch s;
+    s.Dir("d");
+    {
+        StandIns bin;
+        EXPECT_EQ(StartTerminalIn(s / "d/"), ENOENT);
+        setenv("TERMINAL", "not-there", 1);
+        bin.Add("xterm");  // $TERMINAL is the user's choice: no quiet fallback
+        EXPECT_EQ(StartTerminalIn(s / "d/"), ENOENT);
+    }
+    StandIns bin;
+    bin.Add("xterm");
+    EXPECT_EQ(StartTerminalIn(s / "gone/"), ENOENT);
+    s.File("file");
+    EXPECT_EQ(StartTerminalIn(s / "file"), ENOTDIR);
+    EXPECT_FALSE(bin.Ran("xterm"));
+}
+
+TEST(Launch, ReportsExecFailuresAndSignals) {
+    using platform::posix::Launch;
+    using platform::posix::LaunchWait;
+    Scratch s;
+    s.File("not-executable", "#!/bin/sh\n");
+    EXPECT_EQ(Launch({{s / "not-executable"}, {}}, LaunchWait::Start), EACCES);
+    s.File("bad-interpreter", "#!/nonexistent/sh\n");
+    chmod((s / "bad-interpreter").c_str(), 0755);
+    EXPECT_EQ(Launch({{s / "bad-interpreter"}, {}}, LaunchWait::Exit), ENOENT);
+    s.File("killed", "#!/bin/sh\nkill -TERM $$\n");
+    chmod((s / "killed").c_str(), 0755);
+    EXPECT_EQ(Launch({{s / "killed"}, {}}, LaunchWait::Exit), 128 + 15);
+}
+
+}  // namespace
+}  // namespace talvek
