@@ -73,6 +73,60 @@ class DirCursor {
     std::unique_ptr<Impl> impl_;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Parallel enumeration
+//
+// For a walk on several threads. A DirNode is one directory of the tree as the platform needs
+// it; the walk allocates the nodes and keeps them, and the name bytes they point to, in place
+// until it has called CloseDirNode on every node it read. Each worker thread owns a DirReader
+// and reads one whole directory at a time with it, in any order, provided a directory's parent
+// was read before it; any number of readers may read one tree at once.
+//
+// The rules are DirCursor's: the root may be reached through a link, nothing below it is; a
+// directory whose identity is already on its path from the root is not entered (Failed, ELOOP);
+// a virtual kernel file system is Skipped; an entry gone before it was looked at is left out;
+// the first other failure is the directory's error. A read directory stays open while its
+// subdirectories still need it (within a process-wide budget of descriptors), so that each is
+// opened relative to its parent; otherwise the parent is reopened from an open ancestor.
+struct DirNode {
+    DirNode* parent = nullptr;  // none for the root
+    std::string_view name;      // the root: its whole path; otherwise the name in the parent
+    uint64_t device = 0;        // identity, from the parent's listing (the root's: when read)
+    uint64_t inode = 0;
+    // The reader's: users of the open directory (its subdirectories yet to be read), and it.
+    std::atomic<int32_t> users{0};
+    intptr_t handle = -1;
+};
+
+class DirReader {
+  public:
+    // `stop`, when set, ends a read between two entries.
+    explicit DirReader(const std::atomic<bool>* stop);
+    ~DirReader();
+    DirReader(const DirReader&) = delete;
+    DirReader& operator=(const DirReader&) = delete;
+
+    // Reads `dir` completely. Every subdirectory listed must later be read once, or left to
+    // CloseDirNode.
+    DirCursor::Result Read(DirNode& dir);
+    // The last read's entries; valid until the next Read.
+    std::span<const DirCursor::Entry> Entries() const;
+    // The last read ended early because `stop` was set.
+    bool Stopped() const;
+    // Gives `child`, made for the directory Entries()[index], its identity.
+    void Identify(size_t index, DirNode& child) const;
+    // Bytes this reader holds in buffers.
+    size_t MemoryBytes() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Releases what a read left open for subdirectories that were never read. Call it for every
+// read node once no reader runs any more.
+void CloseDirNode(DirNode& node);
+
 // The system's message text for an error code, without trailing full stops, blanks and line
 // breaks; empty when the system has none.
 std::string ErrorText(int code);

@@ -7,16 +7,14 @@
 // level it is reopened from the root, name by name, and checked to be the same directory.
 
 #include "platform/platform.h"
+#include "platform/posix/dir_read.h"
 #include "platform/posix/mounts.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -24,20 +22,11 @@ namespace talvek::platform {
 
 namespace {
 
-constexpr size_t kMaxOpen = 64;
-constexpr size_t kReadBuffer = 64 * 1024;
+using posix::FileId;
+using posix::FileIdHash;
+using posix::OpenDirAt;
 
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FileId&) const = default;
-};
-struct FileIdHash {
-    size_t operator()(const FileId& id) const noexcept {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(id.ino) * 1000003u ^
-                                     static_cast<uint64_t>(id.dev));
-    }
-};
+constexpr size_t kMaxOpen = 64;
 
 struct Level {
     int fd = -1;
@@ -49,30 +38,17 @@ struct Level {
     std::vector<FileId> ids;  // per entry; meaningful for directories
 };
 
-int OpenDirAt(int parentFd, const char* name, bool followLinks) {
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-    if (!followLinks) flags |= O_NOFOLLOW;
-    return openat(parentFd, name, flags);
-}
-
 }  // namespace
 
-struct Pending {
-    size_t nameOffset;
-    size_t nameLength;
-    unsigned char type;
-};
-
 struct DirCursor::Impl {
-    std::vector<Pending> pending;  // names listed, not yet looked at; reused by every level
-    std::vector<Level> levels;     // [0, depth) in use; deeper ones kept for their buffers
+    posix::EntryReader reader;  // buffers reused by every level
+    std::vector<Level> levels;  // [0, depth) in use; deeper ones kept for their buffers
     size_t depth = 0;
     size_t openCount = 0;   // open levels besides the root
     size_t lowestOpen = 1;  // levels [1, lowestOpen) are closed
     std::string rootPath;
     std::unordered_set<FileId, FileIdHash> onPath;
     posix::MountTable mounts;
-    std::vector<char> buffer = std::vector<char>(kReadBuffer);
 
     Level& Push() {
         if (levels.size() == depth) levels.emplace_back();
@@ -144,54 +120,12 @@ struct DirCursor::Impl {
     }
 
     // Reads every entry of l.fd. Returns the first failure, or 0.
-    int ReadAll(Level& l) {
-        int firstError = 0;
-        pending.clear();
-        for (;;) {
-            const long n = syscall(SYS_getdents64, l.fd, buffer.data(), buffer.size());
-            if (n == 0) break;
-            if (n < 0) {
-                firstError = errno;
-                break;
-            }
-            for (long pos = 0; pos < n;) {
-                auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + pos);
-                pos += d->d_reclen;
-                const char* name = d->d_name;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                const size_t len = std::strlen(name);
-                pending.push_back({l.names.size(), len, d->d_type});
-                l.names.insert(l.names.end(), name, name + len + 1);
-            }
-        }
-        l.entries.reserve(pending.size());
-        l.ids.reserve(pending.size());
-        for (const Pending& p : pending) {
-            const char* name = l.names.data() + p.nameOffset;
-            struct stat st;
-            bool isDir = p.type == DT_DIR;
-            int64_t size = 0;
-            FileId id{};
-            if (fstatat(l.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                isDir = S_ISDIR(st.st_mode);
-                size = isDir ? 0 : static_cast<int64_t>(st.st_size);
-                id = {st.st_dev, st.st_ino};
-            } else if (errno == ENOENT) {
-                continue;  // gone between listing and looking: as if never listed
-            } else if (firstError == 0) {
-                firstError = errno;
-            }
-            l.entries.push_back({std::string_view(name, p.nameLength), isDir, size});
-            l.ids.push_back(id);
-        }
-        return firstError;
-    }
+    int ReadAll(Level& l) { return reader.ReadAll(l.fd, l.names, l.entries, l.ids); }
 
     // Finishes entering level l whose descriptor is open.
     Result Finish(Level& l, size_t d, const FileId& parentDevice, bool checkMount) {
         if (checkMount && l.id.dev != parentDevice.dev) {
-            const posix::MountInfo* m = mounts.Find(l.id.dev);
-            if (m && posix::IsVirtualFileSystem(m->fsType)) {
+            if (posix::IsSkippedMount(mounts, l.id.dev)) {
                 CloseLevel(l);
                 return {Status::Skipped, 0};
             }
@@ -217,8 +151,7 @@ DirCursor::Result DirCursor::EnterRoot(const std::string& path) {
     struct stat st;
     if (fstat(l.fd, &st) != 0) return {Status::Failed, errno};
     l.id = {st.st_dev, st.st_ino};
-    const posix::MountInfo* info = m.mounts.Find(st.st_dev);
-    if (info && posix::IsVirtualFileSystem(info->fsType)) {
+    if (posix::IsSkippedMount(m.mounts, st.st_dev)) {
         m.CloseLevel(l);
         return {Status::Skipped, 0};
     }

@@ -1,0 +1,39 @@
+// The directories waiting to be read by a parallel walk, shared by its workers.
+//
+// Each worker keeps its own stack and takes from here only when that is empty; it hands the
+// older half of its stack over while some worker is waiting. The walk is over when the shared
+// stack is empty and no worker holds work, or when the stop flag is set.
+#pragma once
+
+#include "scan/parallel_tree.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace talvek {
+
+class WorkQueue {
+  public:
+    WorkQueue(unsigned workers, const std::atomic<bool>& stop);
+
+    void Give(std::vector<ParallelNode*>& local);  // moves the older half of `local` here
+    void Push(ParallelNode* node);
+    // The next directory; waits for one. nullptr once the walk is over.
+    ParallelNode* Take();
+    bool Hungry() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    // Lets waiting workers see the stop flag.
+    void Wake();
+
+  private:
+    const std::atomic<bool>& stop_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<ParallelNode*> items_;
+    unsigned busy_;  // workers not waiting in Take
+    bool over_ = false;
+    std::atomic<unsigned> waiting_{0};
+};
+
+}  // namespace talvek

@@ -1,0 +1,39 @@
+// The tree walk on several threads, with the very records the sequential walk gives.
+//
+// ParallelWalk(state, root, workers, yield) is called, like ScanDir, on the front end's thread
+// with DirList empty. It starts `workers` threads that read directories (each opened relative to
+// its parent, read to its end, closed) into a lean tree of nodes, and meanwhile calls `yield`
+// on the calling thread every few milliseconds until they have finished; the front end serves
+// its events there and may set StopRequested. Then, on the calling thread, it pushes the
+// records, the error lines and the total exactly as ScanDir would have: children before their
+// parent, subdirectories in the reverse of their listing order, equal sizes.
+//
+// Threads: the workers touch only the nodes, their own readers and StopRequested. Everything
+// else in `state` (DirList, the protocol, TotalBytes, DotGenerator, StatusText) is written by
+// the calling thread alone; StatusText is set there from the directory a worker is reading.
+//
+// Stop: every worker ends within one directory entry of StopRequested being set. Every
+// directory a worker reached gets its record, with sizes that add up (a directory's tree size
+// is its own size plus the tree sizes of its subdirectories that were reached), and the root
+// always gets one.
+#pragma once
+
+#include "scan/scan_state.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace talvek {
+
+// Memory figures of the last parallel walk, for the benchmark.
+struct ParallelWalkStats {
+    size_t directories = 0;
+    size_t nodeBytes = 0;    // the lean tree: nodes and names
+    size_t readerBytes = 0;  // all workers' buffers at their largest, together
+};
+
+void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
+                  const std::function<void()>& yield, ParallelWalkStats* stats = nullptr);
+
+}  // namespace talvek
