@@ -1,0 +1,70 @@
+#include "ui/directory_edit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace talvek::ui {
+
+namespace {
+
+QString DecodedPath(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString WithoutTrailingSeparator(QString dir) {
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+    return dir;
+}
+
+}  // namespace
+
+DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
+    setAcceptDrops(false);
+    browse_ = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    browse_->setObjectName(QStringLiteral("DirectoryEdit1Browse"));
+    browse_->setToolTip(tr("Browse"));
+    connect(browse_, &QAction::triggered, this, &DirectoryEdit::Browse);
+}
+
+void DirectoryEdit::SetPath(const std::string& bytes) {
+    bytes_ = bytes;
+    bytesText_ = DecodedPath(bytes);
+    setText(bytesText_);
+}
+
+std::string DirectoryEdit::Path() const {
+    const QString shown = text();
+    if (shown == bytesText_) return bytes_;
+    const QByteArray utf8 = shown.toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+void DirectoryEdit::Browse() {
+    if (!isEnabled()) return;
+    const QFileInfo current(text());
+    const QString start =
+        !text().isEmpty() && current.isDir() ? current.absoluteFilePath() : QDir::currentPath();
+    QFileDialog dialog(this, tr("Select Directory"), start);
+    dialog.setObjectName(QStringLiteral("DirectoryChooser"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = WithoutTrailingSeparator(dialog.selectedFiles().constFirst());
+    const QByteArray bytes = QFile::encodeName(chosen);
+    SetPath(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void DirectoryEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) {
+        Browse();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+}  // namespace talvek::ui

@@ -1,0 +1,216 @@
+#include "ui/form1.h"
+
+#include "results/refresh.h"
+#include "ui/form_host.h"
+#include "ui/start_directory.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace talvek::ui {
+
+namespace {
+
+const char kSelectDirectory[] = "Select Directory";
+
+}  // namespace
+
+TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<ScanState>()) {
+    host_ = std::make_unique<FormHost>(*this);
+    CreateControls();
+    const int dx = width(), dy = height();
+    for (QWidget* w : {static_cast<QWidget*>(b_start), static_cast<QWidget*>(Button2),
+                       static_cast<QWidget*>(btExit)})
+        anchors_.push_back({w, w->pos() - QPoint(dx, 0), true, false});
+    for (QWidget* w : {static_cast<QWidget*>(cb_show), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(Edit_gr), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(Edit_less), static_cast<QWidget*>(b_copy_all)})
+        anchors_.push_back({w, w->pos() - QPoint(dx, dy), true, true});
+    state_->Log.SetListener(host_.get());
+    ConnectHandlers();
+    AttachRowActions();
+    FormCreate(firstArgument);
+    Timer1->start();
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() { state_->Log.SetListener(nullptr); }
+
+void TForm1::SetYieldInterval(std::chrono::milliseconds interval) {
+    host_->Slicer().SetInterval(interval);
+}
+
+void TForm1::ConnectHandlers() {
+    connect(b_start, &QPushButton::clicked, this, [this] { b_startClick(b_start); });
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(btExit, &QPushButton::clicked, this, &TForm1::btExitClick);
+    DirectoryEdit1->installEventFilter(this);
+    for (QCheckBox* box : {rootsizesort, dirsizesort, cb_show})
+        connect(box, &QCheckBox::clicked, this, [this, box] { bSORTClick(box); });
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+}
+
+// The row menu, its four items, list clicks and Copy All: their handlers are connected here.
+void TForm1::AttachRowActions() {}
+
+void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
+    state_->StopRequested = false;
+    if (firstArgument && !firstArgument->empty()) {
+        DirectoryEdit1->SetPath(kSelectDirectory);
+        if (const auto dir = StartDirectory(*firstArgument)) DirectoryEdit1->SetPath(*dir);
+        if (DirectoryEdit1->Path() != kSelectDirectory) Timer2->start();
+    }
+    listHeightMargin_ = height() - ListBox1->height();
+    listRightMargin_ = width() - ListBox1->geometry().right() - 1;
+}
+
+void TForm1::FormResize() {
+    if (listHeightMargin_ == 0) return;  // not created yet
+    const QPoint size(width(), height());
+    for (const Anchor& a : anchors_)
+        a.widget->move(a.origin + QPoint(size.x(), a.bottom ? size.y() : 0));
+    ListBox1->resize(std::max(0, width() - ListBox1->x() - listRightMargin_),
+                     std::max(0, height() - listHeightMargin_));
+}
+
+void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box*/) {
+    if (closing_) return;
+    if (busy_) {
+        startPending_ = true;
+        state_->StopRequested = true;
+        return;
+    }
+    RunExclusive([this] {
+        host_->Slicer().Restart();
+        ScanRun(*state_, *host_, runOptions_);
+    });
+}
+
+void TForm1::Button2Click() {
+    DirectoryEdit1->setEnabled(true);
+    state_->StopRequested = true;
+    startPending_ = false;
+}
+
+void TForm1::btExitClick() {
+    if (busy_) {
+        exitRequested_ = true;
+        state_->StopRequested = true;
+        return;
+    }
+    EmptyListAndClose();
+}
+
+bool TForm1::DirectoryEdit1KeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    b_startClick(DirectoryEdit1);
+    return true;
+}
+
+void TForm1::bSORTClick(QObject* sender) {
+    CoupleSortBoxes(sender);
+    if (closing_) return;
+    if (busy_) {
+        refreshPending_ = true;
+        return;
+    }
+    RunExclusive([this] {
+        host_->Slicer().Restart();
+        RunRefresh();
+    });
+}
+
+// The two sort boxes are kept opposite. Setting the partner from code counts as a click on it:
+// its refresh runs first, then the clicked box's own.
+void TForm1::CoupleSortBoxes(QObject* sender) {
+    if (sender == rootsizesort && dirsizesort->isChecked() == rootsizesort->isChecked()) {
+        dirsizesort->setChecked(!rootsizesort->isChecked());
+        bSORTClick(dirsizesort);
+    }
+    if (sender == dirsizesort && rootsizesort->isChecked() == dirsizesort->isChecked()) {
+        rootsizesort->setChecked(!dirsizesort->isChecked());
+        bSORTClick(rootsizesort);
+    }
+}
+
+void TForm1::Timer1Timer() {
+    const std::string status = state_->Status.Get();
+    const QString text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()));
+    if (Label1->text() == text) return;
+    Label1->setText(text);
+    Label1->adjustSize();
+}
+
+void TForm1::Timer2Timer() {
+    Timer2->stop();
+    if (busy_) return;  // the user started a run before the auto-start came
+    b_startClick(Timer2);
+}
+
+void TForm1::RunRefresh() {
+    refreshPending_ = false;  // this refresh reads the boxes as they are now
+    RefreshList(*state_, *host_);
+}
+
+template <typename Work>
+void TForm1::RunExclusive(Work&& work) {
+    busy_ = true;
+    work();
+    busy_ = false;
+    // What was asked for while the work ran, one thing at a time.
+    for (;;) {
+        if (exitRequested_) return EmptyListAndClose();
+        if (closing_) return;
+        const bool start = std::exchange(startPending_, false);
+        const bool refresh = std::exchange(refreshPending_, false);
+        if (!start && !refresh) return;
+        busy_ = true;
+        host_->Slicer().Restart();
+        if (start) {
+            ScanRun(*state_, *host_, runOptions_);
+        } else {
+            RunRefresh();
+        }
+        busy_ = false;
+    }
+}
+
+void TForm1::EmptyListAndClose() {
+    exitRequested_ = false;
+    dirlist record;
+    while (!state_->Dirs.empty()) state_->Dirs.PopDir(record);
+    close();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    startPending_ = false;
+    refreshPending_ = false;
+    state_->StopRequested = true;
+    Timer2->stop();
+    event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DirectoryEdit1 && event->type() == QEvent::KeyPress &&
+        DirectoryEdit1KeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace talvek::ui

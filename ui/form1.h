@@ -1,0 +1,144 @@
+// The main window: every control of TALVEK, and the handlers that drive the engine.
+//
+// TForm1 owns the scan state and hands the engine's calls to a FormHost (form_host.h); the
+// window itself keeps no scanning, sorting or formatting logic.
+//
+// Reentrancy. The engine yields to the event loop while it walks and sorts, so any handler may
+// run inside a walk or a refresh. The window serialises the two commands that rewrite the scan
+// state instead of nesting them:
+//   - START during a walk or refresh stops it and starts again once it has unwound (STOP in
+//     between cancels that restart); the auto-start timer does nothing if a run already started.
+//   - A sort box click during a walk or refresh couples the boxes at once and refreshes once
+//     more after the running work returns (a walk's own refresh already sees the new boxes).
+//   - EXIT during a refresh, and closing the window at any time, set StopRequested; the list is
+//     emptied and the window closed when the outermost handler returns.
+// So DirList is never cleared under a walk and the list never gets the rows of two refreshes.
+#pragma once
+
+#include "scan/scan_run.h"
+#include "scan/scan_state.h"
+#include "ui/directory_edit.h"
+#include "ui/protocol_pane.h"
+#include "ui/row_list_view.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace talvek::ui {
+
+class FormHost;
+
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `firstArgument`: the program's first command-line argument, if it had one.
+    explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, owned by the window. Named as in the handlers below.
+    DirectoryEdit* DirectoryEdit1 = nullptr;
+    QPushButton* b_start = nullptr;
+    QPushButton* Button2 = nullptr;  // STOP
+    QPushButton* btExit = nullptr;
+    ProtocolPane* Memo1 = nullptr;
+    QLabel* Label1 = nullptr;  // status line
+    QCheckBox* rootsizesort = nullptr;
+    QCheckBox* dirsizesort = nullptr;
+    RowListView* ListBox1 = nullptr;
+    QCheckBox* cb_show = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit_gr = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit_less = nullptr;
+    QPushButton* b_copy_all = nullptr;
+    QMenu* PopupMenu1 = nullptr;  // the row menu, opened by the row actions
+    QAction* Explore1 = nullptr;
+    QAction* Can1 = nullptr;
+    QAction* Clear1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QTimer* Timer1 = nullptr;  // status line, every second
+    QTimer* Timer2 = nullptr;  // one-shot auto-start
+
+    ScanState& State() { return *state_; }
+    RowModel& Rows() { return ListBox1->Rows(); }
+    std::optional<int> SelectedRow() const { return ListBox1->SelectedRow(); }
+    // Window height minus list height, taken at creation.
+    int ListHeightMargin() const { return listHeightMargin_; }
+    // A walk or a refresh is running (some handler below is inside the engine).
+    bool Busy() const { return busy_; }
+
+    // The walk's worker threads (1: the sequential walk).
+    void SetThreads(unsigned threads) { runOptions_.threads = threads; }
+    // Events are processed at most this often while the engine works (tests use 0).
+    void SetYieldInterval(std::chrono::milliseconds interval);
+
+    // Handlers.
+    void FormCreate(const std::optional<std::string>& firstArgument);
+    void FormResize();
+    void b_startClick(QObject* sender);
+    void Button2Click();
+    void btExitClick();
+    // True when the key was handled (Enter), so it goes no further.
+    bool DirectoryEdit1KeyDown(int key);
+    void bSORTClick(QObject* sender);
+    void Timer1Timer();
+    void Timer2Timer();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class FormHost;
+
+    void CreateControls();  // form1_layout.cpp
+    void ConnectHandlers();
+    void AttachRowActions();
+    void CoupleSortBoxes(QObject* sender);
+    // The list refresh of a run or a sort box click; called with busy_ set.
+    void RunRefresh();
+    // Runs `work` as the outermost engine call, then what was asked for while it ran.
+    template <typename Work>
+    void RunExclusive(Work&& work);
+    void EmptyListAndClose();
+
+    // A control that keeps its distance to the right and/or bottom edge of the window.
+    struct Anchor {
+        QWidget* widget;
+        QPoint origin;  // its place in the window at its design size
+        bool right;
+        bool bottom;
+    };
+    std::vector<Anchor> anchors_;
+
+    std::unique_ptr<ScanState> state_;
+    std::unique_ptr<FormHost> host_;
+    RunOptions runOptions_;
+    int listHeightMargin_ = 0;
+    int listRightMargin_ = 0;
+
+    bool busy_ = false;
+    bool closing_ = false;
+    bool exitRequested_ = false;
+    bool refreshPending_ = false;
+    bool startPending_ = false;
+};
+
+}  // namespace talvek::ui
