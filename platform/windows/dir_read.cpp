@@ -1,0 +1,105 @@
+// FindFirstFileExW over "<dir>\*" until ERROR_NO_MORE_FILES, then FindClose, so that no handle
+// stays open while a caller descends.
+//
+// Links: a directory entry that is a name-surrogate reparse point (a symbolic link, a junction,
+// a volume mount point) is reported as a non-directory and so never entered. NTFS has no hard
+// links to directories, so without links the tree has no cycles and no directory can be on the
+// current path twice.
+
+#include "platform/windows/dir_read.h"
+
+#include "platform/windows/long_path.h"
+#include "platform/windows/text.h"
+
+#include <windows.h>
+
+namespace talvek::platform::windows {
+
+namespace {
+
+// Entries the enumeration admits: read-only, hidden, system, volume label, directory and
+// archive. An entry is left out when it carries one of the attributes that must be asked for
+// (hidden, system, volume label, directory) and the mask does not ask for it; with every one of
+// them asked for, nothing is left out.
+constexpr DWORD kVolumeLabel = 0x08;  // the DOS attribute; NT never reports it
+constexpr DWORD kAttributeMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | kVolumeLabel | FILE_ATTRIBUTE_DIRECTORY |
+                                 FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kMustAskFor =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kVolumeLabel | FILE_ATTRIBUTE_DIRECTORY;
+static_assert(kAttributeMask == 0x3F);
+
+bool Admitted(DWORD attributes) { return (attributes & ~kAttributeMask & kMustAskFor) == 0; }
+
+bool IsDotOrDotDot(const wchar_t* n) {
+    return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0));
+}
+
+bool IsLink(const WIN32_FIND_DATAW& d) {
+    // dwReserved0 holds the reparse tag when the attribute is set.
+    return (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           IsReparseTagNameSurrogate(d.dwReserved0);
+}
+
+int64_t CountedSize(const WIN32_FIND_DATAW& d) {
+    if ((d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabel)) != 0) return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
+}
+
+}  // namespace
+
+DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& names,
+                                       std::vector<DirCursor::Entry>& entries,
+                                       const std::atomic<bool>* stop) {
+    listed_.clear();
+    stopped_ = false;
+    WIN32_FIND_DATAW d;
+    const std::wstring pattern = path + L"*";
+    const HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch,
+                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        // Nothing matched "*": an existing directory without even "." and "..", which is what
+        // an empty drive root gives. A missing directory is ERROR_PATH_NOT_FOUND.
+        if (e == ERROR_FILE_NOT_FOUND) return {DirCursor::Status::Read, 0};
+        return {DirCursor::Status::Failed, static_cast<int>(e)};
+    }
+    int error = 0;
+    for (;;) {
+        if (!IsDotOrDotDot(d.cFileName) && Admitted(d.dwFileAttributes)) {
+            const std::string name = ToUtf8(d.cFileName);
+            const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(d);
+            listed_.push_back({names.size(), name.size(), isDir, CountedSize(d)});
+            names += name;
+        }
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            stopped_ = true;
+            break;
+        }
+        if (!FindNextFileW(h, &d)) {
+            if (const DWORD e = GetLastError(); e != ERROR_NO_MORE_FILES)
+                error = static_cast<int>(e);
+            break;
+        }
+    }
+    FindClose(h);
+    entries.reserve(entries.size() + listed_.size());
+    for (const Listed& x : listed_)
+        entries.push_back({std::string_view(names).substr(x.offset, x.length), x.isDir, x.size});
+    return {DirCursor::Status::Read, error};
+}
+
+std::wstring ChildPath(const std::wstring& parent, std::string_view name) {
+    std::wstring path = parent;
+    path += ToWide(name);
+    path.push_back(L'\\');
+    return path;
+}
+
+std::wstring RootPath(const std::string& root) {
+    std::wstring wide = ExtendedPath(ToWide(root));
+    if (!wide.empty() && wide.back() != L'\\') wide.push_back(L'\\');
+    return wide;
+}
+
+}  // namespace talvek::platform::windows

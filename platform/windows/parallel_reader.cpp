@@ -1,0 +1,62 @@
+// DirReader on Windows: a directory's path is rebuilt from the node chain on every read (the
+// root node's name is the scan root as typed, the others' their names), put in the
+// extended-length form and listed completely (dir_read.h). Nothing stays open between reads, so
+// any order of reads works and CloseDirNode has nothing to release.
+//
+// Identity: links to directories are never entered and NTFS has no hard links to directories,
+// so no directory can be on its own path; nodes carry no identity here.
+
+#include "platform/platform.h"
+#include "platform/windows/dir_read.h"
+
+#include <vector>
+
+namespace talvek::platform {
+
+struct DirReader::Impl {
+    const std::atomic<bool>* stop;
+    windows::EntryReader reader;
+    std::string names;
+    std::vector<DirCursor::Entry> entries;
+    std::vector<const DirNode*> chain;
+
+    std::wstring PathOf(const DirNode& dir) {
+        chain.clear();
+        for (const DirNode* n = &dir; n->parent; n = n->parent) chain.push_back(n);
+        const DirNode* root = chain.empty() ? &dir : chain.back()->parent;
+        std::wstring path = windows::RootPath(std::string(root->name));
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            path = windows::ChildPath(path, (*it)->name);
+        return path;
+    }
+};
+
+DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
+    impl_->stop = stop;
+}
+
+DirReader::~DirReader() = default;
+
+DirCursor::Result DirReader::Read(DirNode& dir) {
+    Impl& m = *impl_;
+    m.names.clear();
+    m.entries.clear();
+    return m.reader.ReadAll(m.PathOf(dir), m.names, m.entries, m.stop);
+}
+
+std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
+
+bool DirReader::Stopped() const { return impl_->reader.Stopped(); }
+
+void DirReader::Identify(size_t, DirNode&) const {}
+
+size_t DirReader::MemoryBytes() const {
+    const Impl& m = *impl_;
+    return m.reader.MemoryBytes() + m.names.capacity() +
+           m.entries.capacity() * sizeof(DirCursor::Entry) +
+           m.chain.capacity() * sizeof(const DirNode*);
+}
+
+void CloseDirNode(DirNode&) {}
+
+}  // namespace talvek::platform
