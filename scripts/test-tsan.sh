@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The parallel walk's tests under ThreadSanitizer (the tsan preset, without the window).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+rm -rf build/tsan
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "$jobs" --target talvek_parallel_tests
+ctest --preset tsan -L parallel -j "$jobs"

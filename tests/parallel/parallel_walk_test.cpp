@@ -1,0 +1,140 @@
+// The parallel walk leaves exactly what the sequential walk leaves: the same records in the same
+// order (path ids included), the same sizes, the same protocol lines and the same total, for any
+// number of workers and on every run.
+
+#include "scan/parallel_walk.h"
+#include "scan/scan_dir.h"
+#include "scan/walk.h"
+#include "tests/parallel/snapshot.h"
+#include "tests/parallel/temp_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace talvek::ptest {
+namespace {
+
+constexpr unsigned kWorkers[] = {1, 2, 8};
+
+// Compares every worker count, twice each, with the sequential walk; empty when all agree.
+std::string CompareAll(const std::string& root) {
+    const Snapshot expected = Sequential(root);
+    for (unsigned workers : kWorkers) {
+        for (int run = 0; run < 2; ++run) {
+            const std::string d = Difference(expected, Parallel(root, workers));
+            if (!d.empty()) return std::to_string(workers) + " workers: " + d;
+        }
+    }
+    return {};
+}
+
+bool HasLine(const Snapshot& s, const std::string& start) {
+    for (const auto& l : s.lines)
+        if (l.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+struct TreeCase {
+    const char* name;
+    uint32_t seed;
+    Shape shape;
+};
+
+const TreeCase kTrees[] = {
+    {"small and bushy", 1, {.dirs = 40, .maxFiles = 3, .wide = false}},
+    {"random with a wide directory", 2, {.dirs = 400}},
+    {"many empty directories", 3, {.dirs = 600, .maxFiles = 0, .wide = false}},
+    {"a chain deeper than the cursor keeps open", 4, {.dirs = 100, .deep = 300}},
+    {"large random", 5, {.dirs = 3000, .maxFiles = 4}},
+};
+
+TEST(ParallelWalkProperty, SameRecordsAsTheSequentialWalk) {
+    for (const TreeCase& c : kTrees) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeTree(dir.root(), c.seed, c.shape);
+        EXPECT_EQ(CompareAll(dir.root()), "");
+    }
+}
+
+TEST(ParallelWalkProperty, SameRecordsForEdgeRoots) {
+    TempDir dir;
+    const std::string empty = dir.root() + "empty/";
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(empty.c_str(), (dir.root() + "link").c_str()), 0);
+    std::FILE* f = std::fopen((dir.root() + "file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    // An empty root, a root reached through a link, a root that does not exist, a file as root.
+    for (const std::string& root : {empty, dir.root() + "link/", dir.root() + "missing/",
+                                    dir.root() + "file/", std::string("/proc/")}) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(CompareAll(root), "");
+    }
+    EXPECT_TRUE(HasLine(Sequential(dir.root() + "missing/"), "Error: 2 "));
+}
+
+// Unreadable directories give their error lines only to a walker that lacks the rights: root
+// reads everything, so the walks run in a child that has given them up.
+TEST(ParallelWalkProperty, SameErrorLinesForAnUnprivilegedWalker) {
+    TempDir dir;
+    MakeTree(dir.root(), 6, {.dirs = 500, .closedDirs = true});
+    const int status = RunInChild([&] {
+        if (!DropPrivileges()) return kSkipped;
+        const std::string d = CompareAll(dir.root());
+        if (!d.empty()) std::fprintf(stderr, "%s\n", d.c_str());
+        if (!HasLine(Sequential(dir.root()), "Error: 13 ")) {
+            std::fprintf(stderr, "the closed directories gave no permission error\n");
+            return 1;
+        }
+        return d.empty() ? 0 : 1;
+    });
+    if (status == kSkipped) GTEST_SKIP() << "cannot take the identity of nobody (65534) here";
+    EXPECT_EQ(status, 0);
+}
+
+// A bind mount of an ancestor (a cycle: ELOOP, not entered), a virtual kernel file system
+// (skipped), and another real file system (entered), in a mount namespace of the child's own.
+TEST(ParallelWalkProperty, SameRecordsAcrossMounts) {
+    TempDir dir;
+    MakeTree(dir.root(), 7, {.dirs = 60, .wide = false});
+    for (const char* d : {"m", "m/loop", "m/proc", "m/tmp"})
+        ASSERT_EQ(mkdir((dir.root() + d).c_str(), 0755), 0);
+    const int status = RunInChild([&] {
+        if (!PrivateMounts()) return kSkipped;
+        const std::string r = dir.root();
+        if (mount(r.c_str(), (r + "m/loop").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount("proc", (r + "m/proc").c_str(), "proc", 0, nullptr) != 0 ||
+            mount("tmpfs", (r + "m/tmp").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return kSkipped;
+        std::FILE* f = std::fopen((r + "m/tmp/x").c_str(), "w");
+        if (f) std::fclose(f);
+        const std::string d = CompareAll(r);
+        if (!d.empty()) std::fprintf(stderr, "%s\n", d.c_str());
+        if (!HasLine(Sequential(r), "Error: 40 ")) {
+            std::fprintf(stderr, "the bind mount of the root gave no ELOOP line\n");
+            return 1;
+        }
+        return d.empty() ? 0 : 1;
+    });
+    if (status == kSkipped) GTEST_SKIP() << "cannot make private mounts here (needs root)";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ParallelWalkProperty, WalkWithOneThreadIsTheSequentialWalk) {
+    TempDir dir;
+    MakeTree(dir.root(), 8, {.dirs = 100});
+    ScanState s;
+    int yields = 0;
+    Walk(s, dir.root(), 1, [&] { ++yields; });
+    // The sequential walk yields before every entry; the parallel one only on a timer.
+    EXPECT_GT(yields, 100);
+    EXPECT_GE(DefaultWalkThreads(), 2u);
+}
+
+}  // namespace
+}  // namespace talvek::ptest
