@@ -1,0 +1,125 @@
+// Resizing, the focus order, the protocol pane, the status line and the directory chooser.
+
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace talvek::test {
+namespace {
+
+TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
+    auto form = ShowWindow();
+    ASSERT_EQ(form->size(), QSize(598, 469));
+    EXPECT_EQ(form->ListHeightMargin(), 260);
+    struct Expect {
+        QWidget* widget;
+        int dx, dy;  // how far it moves with a window 40 px wider and 100 px taller
+    };
+    const Expect moves[] = {
+        {form->DirectoryEdit1, 0, 0}, {form->Memo1, 0, 0},         {form->Label1, 0, 0},
+        {form->rootsizesort, 0, 0},   {form->dirsizesort, 0, 0},   {form->b_start, 40, 0},
+        {form->Button2, 40, 0},       {form->btExit, 40, 0},       {form->cb_show, 40, 100},
+        {form->Label2, 40, 100},      {form->Edit_gr, 40, 100},    {form->Label3, 40, 100},
+        {form->Edit_less, 40, 100},   {form->b_copy_all, 40, 100},
+    };
+    std::vector<QRect> before;
+    for (const Expect& m : moves) before.push_back(m.widget->geometry());
+    const QRect list = form->ListBox1->geometry();
+    EXPECT_EQ(list, QRect(8, 226, 489, 209));
+
+    form->resize(598 + 40, 469 + 100);
+    for (size_t i = 0; i < std::size(moves); ++i)
+        EXPECT_EQ(moves[i].widget->geometry(), before[i].translated(moves[i].dx, moves[i].dy))
+            << moves[i].widget->objectName().toStdString();
+    EXPECT_EQ(form->ListBox1->geometry(), QRect(8, 226, 489 + 40, 209 + 100));
+
+    form->resize(598, 469);
+    EXPECT_EQ(form->ListBox1->geometry(), list);
+    EXPECT_EQ(form->b_copy_all->geometry(), QRect(512, 330, 57, 33));
+}
+
+TEST(Layout, TabVisitsTheControlsInTheirOrder) {
+    auto form = ShowWindow();
+    const char* order[] = {"b_start",      "Button2",        "ListBox1",   "btExit",
+                           "cb_show",      "Edit_gr",        "Edit_less",  "dirsizesort",
+                           "rootsizesort", "DirectoryEdit1", "b_copy_all", "b_start"};
+    form->b_start->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form->b_start->hasFocus(); }));
+    for (size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), order[i]) << i;
+    }
+}
+
+TEST(ProtocolPane, TakesNoInputShowsLimeAndFollowsTheNewestLine) {
+    auto form = ShowWindow();
+    EXPECT_FALSE(form->Memo1->isEnabled());
+    EXPECT_EQ(form->Memo1->palette().color(QPalette::Disabled, QPalette::Text), QColor(Qt::green));
+    for (int i = 0; i < 300; ++i) form->State().Log.Add("line " + std::to_string(i));
+    QScrollBar* bar = form->Memo1->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(form->Memo1->Lines().size(), 300);
+    form->State().Log.Clear();
+    EXPECT_TRUE(form->Memo1->Lines().isEmpty());
+}
+
+TEST(StatusLine, ShowsTheStatusTextOnlyOnTheTimersTick) {
+    auto form = ShowWindow();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("   "));
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    form->State().Status.Set("/srv/data/........");
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("   ")) << "shown before the tick";
+    ASSERT_TRUE(WaitFor([&] { return form->Label1->text() == "/srv/data/........"; }, 3000));
+    EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width()) << "text cut off";
+}
+
+// Opens the chooser with Alt+Down, checks where it starts, and accepts `choose`.
+std::string Choose(ui::TForm1& form, const QString& choose, QString* startedAt) {
+    AnswerNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        *startedAt = dialog->directory().absolutePath();
+        dialog->setDirectory(choose);
+        static_cast<QDialog*>(dialog)->accept();  // public there
+    });
+    QTest::keyClick(form.DirectoryEdit1, Qt::Key_Down, Qt::AltModifier);
+    return form.DirectoryEdit1->Path();
+}
+
+TEST(DirectoryChooser, StartsAtTheBoxOrTheCurrentDirectoryAndWritesTheChoice) {
+    ScanTree t;
+    auto form = ShowWindow();
+    QString started;
+    EXPECT_EQ(Choose(*form, QString::fromStdString(t.root() + "big"), &started), t.root() + "big");
+    EXPECT_EQ(started, QDir::currentPath()) << "from \"Select Directory\"";
+    EXPECT_EQ(Choose(*form, QStringLiteral("/"), &started), "/");
+    EXPECT_EQ(started, QString::fromStdString(t.root() + "big"));
+    EXPECT_FALSE(form->DirectoryEdit1->acceptDrops());
+}
+
+TEST(DirectoryChooser, ItsButtonIsDisabledWithTheBox) {
+    auto form = ShowWindow();
+    QToolButton* button = nullptr;
+    for (QToolButton* b : form->DirectoryEdit1->findChildren<QToolButton*>())
+        if (b->defaultAction() == form->DirectoryEdit1->BrowseAction()) button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    form->DirectoryEdit1->setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+}
+
+}  // namespace
+}  // namespace talvek::test
