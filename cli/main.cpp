@@ -134,7 +134,7 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
     using namespace talvek;
     platform::InitLocale();
-    const cli::Parsed p = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const cli::Parsed p = cli::ParseOptions(platform::CommandLineArguments(argc, argv));
     if (!p.error.empty()) {
         platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::kUsage);
         return 2;

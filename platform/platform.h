@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvek::platform {
 
@@ -182,5 +183,10 @@ bool Interrupted();
 // Writes bytes to standard output or standard error, unbuffered by the C++ streams.
 void WriteOut(std::string_view bytes);
 void WriteErr(std::string_view bytes);
+
+// The command line's arguments after the program name, as UTF-8. `argc` and `argv` are main()'s;
+// where those are not UTF-8 (Windows hands main() the ANSI code page, which loses characters),
+// the arguments are read again from the system.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace talvek::platform
