@@ -2,6 +2,7 @@
 
 #include "results/refresh.h"
 #include "ui/form_host.h"
+#include "ui/row_actions.h"
 #include "ui/start_directory.h"
 
 #include <QCheckBox>
@@ -61,7 +62,10 @@ void TForm1::ConnectHandlers() {
 }
 
 // The row menu, its four items, list clicks and Copy All: their handlers are connected here.
-void TForm1::AttachRowActions() {}
+void TForm1::AttachRowActions() {
+    new RowActions(
+        {this, ListBox1, PopupMenu1, Explore1, Can1, Clear1, Delete1, b_copy_all, state_.get()});
+}
 
 void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
     state_->StopRequested = false;

@@ -1,0 +1,184 @@
+#include "ui/row_actions.h"
+
+#include "platform/shell.h"
+#include "results/copy_text.h"
+#include "results/row_path.h"
+#include "scan/scan_state.h"
+#include "ui/message_boxes.h"
+#include "ui/row_list_view.h"
+#include "ui/simple_box.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace talvek::ui {
+
+namespace {
+
+// The title bar the menu position allows for: the window's position is that of its frame, the
+// list's is in the client area below the title bar.
+constexpr int kTitleBarHeight = 20;
+
+QString Text(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+RowActions::RowActions(const RowActionControls& controls) : QObject(controls.window), c_(controls) {
+    ConnectControls();
+}
+
+void RowActions::ConnectControls() {
+    c_.list->installEventFilter(this);
+    c_.list->viewport()->installEventFilter(this);
+    // Menu items run from the event loop once the menu's own exec has returned.
+    const auto queued = Qt::QueuedConnection;
+    connect(c_.explore, &QAction::triggered, this, &RowActions::ListBox1DblClick, queued);
+    connect(c_.console, &QAction::triggered, this, &RowActions::Can1Click, queued);
+    connect(c_.clear, &QAction::triggered, this, &RowActions::Clear1Click, queued);
+    connect(c_.remove, &QAction::triggered, this, &RowActions::Delete1Click, queued);
+    connect(c_.copyAll, &QPushButton::clicked, this, &RowActions::b_copy_allClick);
+
+    // Only the user's changes of the selected row open the menu: a selection change counts
+    // while an input event of the list is handled, and not while the program adds, clears or
+    // removes rows (the view moves the selection along with the rows).
+    RowModel& rows = c_.list->Rows();
+    const auto begin = [this] { ++rowChanges_; };
+    const auto end = [this] { --rowChanges_; };
+    connect(&rows, &RowModel::modelAboutToBeReset, this, begin);
+    connect(&rows, &RowModel::modelReset, this, end);
+    connect(&rows, &RowModel::rowsAboutToBeInserted, this, begin);
+    connect(&rows, &RowModel::rowsInserted, this, end);
+    connect(&rows, &RowModel::rowsAboutToBeRemoved, this, begin);
+    connect(&rows, &RowModel::rowsRemoved, this, end);
+    connect(c_.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (inInput_ && rowChanges_ == 0) QueueClick();
+    });
+}
+
+bool RowActions::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            MarkInput();
+            break;
+        default:
+            break;
+    }
+    if (watched == c_.list->viewport()) {
+        // The second press of a double click comes as a double click event.
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            ListBox1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (type == QEvent::MouseButtonDblClick)
+            QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RowActions::ListBox1MouseDown(QPoint pos) {
+    const QPoint listInWindow = c_.list->mapTo(c_.window, QPoint(0, 0));
+    const QPoint windowOnScreen = c_.window->pos();
+    PopupX = pos.x() + listInWindow.x() + windowOnScreen.x();
+    PopupY = pos.y() + listInWindow.y() + windowOnScreen.y() + kTitleBarHeight;
+}
+
+void RowActions::MarkInput() {
+    if (inInput_) return;
+    inInput_ = true;
+    // Runs once this event (and any others already queued with it) has been handled.
+    QTimer::singleShot(0, this, [this] { inInput_ = false; });
+}
+
+void RowActions::QueueClick() {
+    if (clickQueued_) return;
+    clickQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        clickQueued_ = false;
+        ListBox1Click();
+    });
+}
+
+void RowActions::ListBox1Click() {
+    const std::optional<int> row = SelectedRow();
+    if (!row) return;
+    c_.state->Status.Set(c_.list->Rows().Row(*row));
+    c_.menu->exec(PopupPoint());
+}
+
+std::optional<int> RowActions::SelectedRow() const { return c_.list->SelectedRow(); }
+
+void RowActions::ListBox1DblClick() { DoDirAction(DirAction::Explore); }
+void RowActions::Can1Click() { DoDirAction(DirAction::Console); }
+void RowActions::Clear1Click() { DoDirAction(DirAction::Clear); }
+void RowActions::Delete1Click() { DoDirAction(DirAction::Delete); }
+
+void RowActions::ShowErrorCode(int code) {
+    ShowSimpleBox(c_.window, QStringLiteral("Error:") + QString::number(code));
+}
+
+void RowActions::DoDirAction(DirAction action) {
+    const std::optional<int> index = SelectedRow();
+    if (!index || !c_.list->IsRowSelected(*index)) return;
+    const std::string row = c_.list->Rows().Row(*index);
+    const std::optional<std::string> dir = DirFromRow(row, c_.state->ScanRoot);
+    if (!dir) return;
+    switch (action) {
+        case DirAction::Explore:
+            if (const int code = platform::OpenInFileManager(*dir)) ShowErrorCode(code);
+            break;
+        case DirAction::Console:
+            if (const int code = platform::StartTerminalIn(*dir)) ShowErrorCode(code);
+            break;
+        case DirAction::Clear:
+            if (!AskWarningBox(c_.window,
+                               QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
+                break;
+            if (const int code = platform::DeleteFilesIn(*dir)) ShowErrorCode(code);
+            break;
+        case DirAction::Delete: {
+            if (!AskWarningBox(c_.window,
+                               QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
+                break;
+            if (platform::RemoveEmptyDirectory(*dir) != 0) {
+                ShowErrorBox(c_.window,
+                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
+                break;
+            }
+            // The box let events run: a refresh may have rewritten the list meanwhile, and then
+            // the row at that index is another directory's.
+            RowModel& rows = c_.list->Rows();
+            if (*index < rows.RowCount() && rows.Row(*index) == row) {
+                // The view moves the selection off the row as it goes: not the user's doing.
+                ++rowChanges_;
+                rows.RemoveRow(*index);
+                --rowChanges_;
+            }
+            break;
+        }
+    }
+}
+
+void RowActions::b_copy_allClick() {
+    const std::string text = CopyAllText(c_.list->Rows().AllRows());
+    // The bytes as they are (a name need not be UTF-8): served as text/plain and, on X11, as
+    // UTF8_STRING. The clipboard takes ownership.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/plain"),
+                  QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
+}
+
+}  // namespace talvek::ui
