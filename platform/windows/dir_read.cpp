@@ -35,18 +35,17 @@ bool IsDotOrDotDot(const wchar_t* n) {
     return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0));
 }
 
-bool IsLink(const WIN32_FIND_DATAW& d) {
-    // dwReserved0 holds the reparse tag when the attribute is set.
-    return (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           IsReparseTagNameSurrogate(d.dwReserved0);
-}
-
 int64_t CountedSize(const WIN32_FIND_DATAW& d) {
     if ((d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabel)) != 0) return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
 }
 
 }  // namespace
+
+bool IsLink(unsigned long attributes, unsigned long reparseTag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           IsReparseTagNameSurrogate(reparseTag);
+}
 
 DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& names,
                                        std::vector<DirCursor::Entry>& entries,
@@ -68,7 +67,9 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
     for (;;) {
         if (!IsDotOrDotDot(d.cFileName) && Admitted(d.dwFileAttributes)) {
             const std::string name = ToUtf8(d.cFileName);
-            const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(d);
+            // dwReserved0 holds the reparse tag when the attribute is set.
+            const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                               !IsLink(d.dwFileAttributes, d.dwReserved0);
             listed_.push_back({names.size(), name.size(), isDir, CountedSize(d)});
             names += name;
         }

@@ -33,6 +33,10 @@ class EntryReader {
     bool stopped_ = false;
 };
 
+// A name-surrogate reparse point: a symbolic link, a junction or a mounted volume, which the walk
+// does not enter. Other reparse points (cloud placeholders, deduplicated files) hold data.
+bool IsLink(unsigned long attributes, unsigned long reparseTag);
+
 // The directory path `parent` + `name` + '\', for the API.
 std::wstring ChildPath(const std::wstring& parent, std::string_view name);
 

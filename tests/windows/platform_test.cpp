@@ -1,0 +1,94 @@
+// The Windows layer's system texts and queries, as far as they do not depend on the machine.
+
+#include "platform/platform.h"
+#include "platform/windows/dir_read.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace talvek::platform {
+namespace {
+
+TEST(WindowsErrorText, SystemTextWithoutTrailingStopsBlanksOrLineBreaks) {
+    for (const int code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                           ERROR_FILENAME_EXCED_RANGE}) {
+        const std::string text = ErrorText(code);
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find_last_not_of(". \r\n"), text.size() - 1) << code << ": " << text;
+    }
+    EXPECT_EQ(ErrorText(0x2FFFFFFF), "");  // no such message
+}
+
+TEST(WindowsVolumes, DriveWithoutAVolumeHasNoLabelAndNoSizes) {
+    // The first letter that names no drive on this machine.
+    const DWORD used = GetLogicalDrives();
+    char letter = 0;
+    for (char c = 'Z'; c >= 'D' && !letter; --c)
+        if ((used & (1u << (c - 'A'))) == 0) letter = c;
+    if (!letter) GTEST_SKIP() << "every drive letter is in use";
+    const std::string root = std::string(1, letter) + ":\\data";
+    EXPECT_EQ(VolumeLabel(root), "");
+    const DiskSpace d = QueryDiskSpace(root);
+    EXPECT_EQ(d.size, -1);
+    EXPECT_EQ(d.free, -1);
+}
+
+TEST(WindowsVolumes, AnyPathOnADriveIsAnsweredForItsRoot) {
+    const DiskSpace root = QueryDiskSpace("C:\\");
+    ASSERT_GT(root.size, 0);
+    EXPECT_GE(root.free, 0);
+    EXPECT_LE(root.free, root.size);
+    for (const char* p : {"c:\\", "C:", "c:\\no\\such\\dir\\"}) {
+        EXPECT_EQ(QueryDiskSpace(p).size, root.size) << p;
+        EXPECT_EQ(VolumeLabel(p), VolumeLabel("C:\\")) << p;
+    }
+}
+
+// Local midnight of the day `t` falls on, as the system's time zone has it.
+TimePoint LocalMidnight(TimePoint t) { return t - LocalTimeOfDay(t); }
+
+TEST(WindowsDateTime, DateAloneAtMidnightDateAndLongTimeOtherwise) {
+    const TimePoint midnight = LocalMidnight(std::chrono::system_clock::now());
+    EXPECT_EQ(LocalTimeOfDay(midnight), std::chrono::seconds(0));
+    const std::string date = DateTimeText(midnight);
+    ASSERT_FALSE(date.empty());
+    const TimePoint later = midnight + std::chrono::seconds(13 * 3600 + 5 * 60 + 9);
+    EXPECT_EQ(LocalTimeOfDay(later), std::chrono::seconds(13 * 3600 + 5 * 60 + 9));
+    const std::string text = DateTimeText(later);
+    ASSERT_TRUE(text.starts_with(date + " ")) << text;
+    const std::string time = text.substr(date.size() + 1);
+    const auto m = time.find("05"), s = time.find("09");
+    EXPECT_TRUE(m != std::string::npos && s != std::string::npos && m < s) << time;
+}
+
+TEST(WindowsDateTime, ElapsedTimeDropsDaysAndHasNoDayHalfMarker) {
+    using std::chrono::seconds;
+    const std::string t = ElapsedText(seconds(13 * 3600 + 2 * 60 + 3));
+    EXPECT_TRUE(t.starts_with("13")) << t;  // a 24-hour clock, whatever the locale's
+    EXPECT_TRUE(t.find("02") != std::string::npos && t.ends_with("03")) << t;
+    EXPECT_EQ(ElapsedText(seconds(2 * 86400 + 3723)), ElapsedText(seconds(3723)));
+    EXPECT_NE(ElapsedText(seconds(0)), "");
+}
+
+TEST(WindowsLinks, OnlyNameSurrogateReparsePointsCountAsLinks) {
+    constexpr unsigned long kDir = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr unsigned long kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    const struct {
+        unsigned long attributes;
+        unsigned long tag;
+        bool link;
+    } cases[] = {
+        {kDir, 0, false},
+        {kDir | kReparse, IO_REPARSE_TAG_SYMLINK, true},
+        {kDir | kReparse, IO_REPARSE_TAG_MOUNT_POINT, true},  // junctions, mounted volumes
+        {kReparse, IO_REPARSE_TAG_SYMLINK, true},             // a file link
+        {kDir | kReparse, 0x9000601A, false},                 // a cloud-files placeholder: data
+        {kDir | kReparse, IO_REPARSE_TAG_DEDUP, false},
+        {kDir, IO_REPARSE_TAG_SYMLINK, false},  // the tag means nothing without the attribute
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windows::IsLink(c.attributes, c.tag), c.link) << std::hex << c.tag;
+}
+
+}  // namespace
+}  // namespace talvek::platform
