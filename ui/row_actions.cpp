@@ -39,7 +39,8 @@ RowActions::RowActions(const RowActionControls& controls) : QObject(controls.win
 
 void RowActions::ConnectControls() {
     c_.list->installEventFilter(this);
-    c_.list->viewport()->installEventFilter(this);
+    viewport_ = c_.list->viewport();
+    viewport_->installEventFilter(this);
     // Menu items run from the event loop once the menu's own exec has returned.
     const auto queued = Qt::QueuedConnection;
     connect(c_.explore, &QAction::triggered, this, &RowActions::ListBox1DblClick, queued);
@@ -78,7 +79,8 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
-    if (watched == c_.list->viewport()) {
+    // Compared by address only: events still come while the list is being destroyed.
+    if (watched == viewport_) {
         // The second press of a double click comes as a double click event.
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
             ListBox1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());

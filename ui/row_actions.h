@@ -80,6 +80,7 @@ class RowActions final : public QObject {
     void MarkInput();
 
     RowActionControls c_;
+    QWidget* viewport_ = nullptr;  // the list's client area, where mouse events arrive
     int PopupX = 0;
     int PopupY = 0;
     bool clickQueued_ = false;
