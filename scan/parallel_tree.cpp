@@ -8,8 +8,8 @@
 namespace talvek {
 
 namespace {
-constexpr size_t kNodeBlock = 4096;
-constexpr size_t kNameBlock = 64 * 1024;
+constexpr size_t kNodeBlock = 512;  // small: every worker starts one
+constexpr size_t kNameBlock = 16 * 1024;
 }  // namespace
 
 ParallelNode* NodeArena::Allocate(size_t count) {

@@ -1,0 +1,84 @@
+// The floor for a single-threaded walk: getdents64 and fstatat, nothing else. Each directory is
+// opened relative to its parent, read to its end and closed before its subdirectories are
+// walked, as the real walk does; no records, no paths, no status.
+//
+//   bare_walk DIR      prints the directories, the entries and the bytes of the files
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Totals {
+    uint64_t dirs = 0, entries = 0, bytes = 0;
+};
+
+// A directory to walk: its parent's descriptor (kept open until its last child is opened) and
+// its name there.
+struct Todo {
+    int parentFd;
+    std::string name;
+};
+
+char buffer[64 * 1024];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bare_walk DIR\n");
+        return 2;
+    }
+    Totals t;
+    std::vector<Todo> stack{{AT_FDCWD, argv[1]}};
+    std::vector<std::string> subdirs;
+    while (!stack.empty()) {
+        Todo todo = std::move(stack.back());
+        stack.pop_back();
+        const int fd = openat(todo.parentFd, todo.name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        // The parent's descriptor is shared by its pending children: the first child listed is
+        // the last one opened, and it closes it.
+        if (todo.parentFd != AT_FDCWD && (stack.empty() || stack.back().parentFd != todo.parentFd))
+            close(todo.parentFd);
+        if (fd < 0) continue;
+        ++t.dirs;
+        subdirs.clear();
+        for (;;) {
+            const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long pos = 0; pos < n;) {
+                auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
+                pos += d->d_reclen;
+                const char* name = d->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                subdirs.emplace_back(name);
+            }
+        }
+        size_t kept = 0;
+        for (const std::string& name : subdirs) {
+            struct stat st;
+            ++t.entries;
+            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                stack.push_back({fd, name});
+                ++kept;
+            } else {
+                t.bytes += static_cast<uint64_t>(st.st_size);
+            }
+        }
+        if (kept == 0) close(fd);
+    }
+    std::printf("%llu directories, %llu entries, %llu bytes\n",
+                static_cast<unsigned long long>(t.dirs), static_cast<unsigned long long>(t.entries),
+                static_cast<unsigned long long>(t.bytes));
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Times talvek-cli against its peers on one generated tree (and on /usr), in one run.
+
+Hot cache: every command runs once to warm up, then --repeat times; the median wall time and the
+peak RSS (/usr/bin/time -f %M) are printed with the ratio of each median to TALVEK's. Cold cache:
+when this user may write /proc/sys/vm/drop_caches, the caches are dropped before each of
+--cold-repeat runs. --sweep times talvek-cli for a list of thread counts instead.
+
+  bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--sweep 1,2,4,...]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def drop_caches():
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def run_once(argv, cold):
+    """Wall seconds and peak RSS in KiB of one run, output discarded."""
+    if cold:
+        drop_caches()
+    with tempfile.NamedTemporaryFile("r") as rss:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + argv,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        lines = rss.read().split()
+    if proc.returncode not in (0, 1):  # 1: the walk logged an error line (talvek-cli, du)
+        sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+    return wall, int(lines[-1]) if lines else 0
+
+
+def measure(argv, repeat, cold):
+    if not cold:
+        run_once(argv, False)
+    runs = [run_once(argv, cold) for _ in range(repeat)]
+    return statistics.median(w for w, _ in runs), max(r for _, r in runs)
+
+
+def commands(build, target):
+    cli = os.path.join(build, "cli", "talvek-cli")
+    out = [
+        ("talvek-cli --all", [cli, "--all", target]),
+        ("talvek-cli --all --threads 1", [cli, "--all", "--threads", "1", target]),
+        ("bare_walk (1 thread)", [os.path.join(build, "bench", "bare_walk"), target]),
+        ("du -s --apparent-size -b", ["du", "-s", "--apparent-size", "-b", target]),
+    ]
+    if shutil.which("gdu"):
+        out.append(("gdu -n -p", ["gdu", "-n", "-p", target]))
+    if shutil.which("ncdu"):
+        out.append(("ncdu -o /dev/null", ["ncdu", "-o", "/dev/null", target]))
+    return out
+
+
+def table(title, target, build, repeat, cold):
+    print(f"\n{title}: {target}, median of {repeat}")
+    print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
+    print("|---|---:|---:|---:|---:|")
+    base = None
+    for name, argv in commands(build, target):
+        wall, rss = measure(argv, repeat, cold)
+        base = base or (wall, rss)
+        print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
+              f" {rss / base[1]:.1f} |", flush=True)
+
+
+def sweep(build, target, counts, repeat, cold):
+    cli = os.path.join(build, "cli", "talvek-cli")
+    kind = "cold" if cold else "hot"
+    print(f"\nthread sweep, {kind}: {target}, median of {repeat}")
+    print("| threads | median s | peak RSS MiB |")
+    print("|---:|---:|---:|")
+    for n in counts:
+        wall, rss = measure([cli, "--all", "--threads", str(n), target], repeat, cold)
+        print(f"| {n} | {wall:.3f} | {rss / 1024:.1f} |", flush=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    p.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    p.add_argument("--tree", default=os.path.join(tempfile.gettempdir(), "talvek-bench-tree"))
+    p.add_argument("--repeat", type=int, default=7)
+    p.add_argument("--cold-repeat", type=int, default=3)
+    p.add_argument("--no-usr", action="store_true", help="leave out /usr")
+    p.add_argument("--sweep", help="comma-separated thread counts to time instead")
+    a = p.parse_args()
+
+    if not os.path.isdir(a.tree):
+        print(f"generating {a.tree} ...", flush=True)
+        subprocess.run([os.path.join(a.build, "bench", "make_tree"), a.tree], check=True)
+    print(f"machine: {os.cpu_count()} cores, "
+          f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') / 2**30:.1f} GiB memory, "
+          f"load {os.getloadavg()[0]:.1f}")
+    cold = drop_caches()
+    if a.sweep:
+        counts = [int(n) for n in a.sweep.split(",")]
+        sweep(a.build, a.tree, counts, a.repeat, False)
+        if cold:
+            sweep(a.build, a.tree, counts, a.cold_repeat, True)
+        return
+    targets = [a.tree] + ([] if a.no_usr else ["/usr"])
+    for t in targets:
+        table("hot cache", t, a.build, a.repeat, False)
+    if cold:
+        for t in targets:
+            table("cold cache (caches dropped before each run)", t, a.build, a.cold_repeat, True)
+    else:
+        print("\ncold cache: not measured (cannot write /proc/sys/vm/drop_caches)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,102 @@
+// Memory and timing figures of the engine that the command line cannot show: bytes per record
+// and per worker, time spent outside the walk, and how fast a stop ends a parallel walk.
+//
+//   walk_stats DIR [THREADS]
+
+#include "results/refresh.h"
+#include "scan/parallel_walk.h"
+#include "scan/scan_dir.h"
+#include "scan/walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Sorts and makes rows as talvek-cli --all does, and throws the rows away.
+class NullHost final : public talvek::RefreshHost {
+  public:
+    bool SortByTree() override { return false; }
+    bool FilterOn() override { return false; }
+    std::string GreaterText() override { return "1000"; }
+    std::string LessText() override { return "1"; }
+    void SetThresholdTexts(const std::string&, const std::string&) override {}
+    void SetThresholdsEnabled(bool) override {}
+    void SetExitEnabled(bool) override {}
+    void ClearRows() override {}
+    void AddRows(std::vector<std::string>& rows) override { count += rows.size(); }
+    void Yield() override {}
+    size_t count = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvek;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: walk_stats DIR [THREADS]\n");
+        return 2;
+    }
+    std::string root = argv[1];
+    if (root.back() != '/') root.push_back('/');
+    const unsigned threads = argc > 2 ? std::atoi(argv[2]) : DefaultWalkThreads();
+
+    {
+        ScanState s;
+        const auto t0 = Clock::now();
+        ScanDir(s, root, [] {});
+        const auto t1 = Clock::now();
+        NullHost host;
+        RefreshList(s, host);
+        const auto t2 = Clock::now();
+        const size_t bytes = s.Dirs.MemoryBytes();
+        s.Dirs.Clear();
+        const auto t3 = Clock::now();
+        std::printf("records: %zu, DirList %.1f bytes/record (%.1f MiB)\n", host.count,
+                    static_cast<double>(bytes) / static_cast<double>(host.count),
+                    bytes / 1048576.0);
+        std::printf(
+            "sequential walk %.3f s; outside the walk: refresh (sort + %zu rows) %.3f s, "
+            "release %.3f s\n",
+            Seconds(t1 - t0), host.count, Seconds(t2 - t1), Seconds(t3 - t2));
+    }
+    {
+        ScanState s;
+        ParallelWalkStats stats;
+        const auto t0 = Clock::now();
+        ParallelWalk(
+            s, root, threads, [] {}, &stats);
+        const auto t1 = Clock::now();
+        std::printf(
+            "parallel walk, %u threads: %.3f s; lean tree %.1f bytes/directory, "
+            "worker buffers %.1f KiB/worker\n",
+            threads, Seconds(t1 - t0),
+            static_cast<double>(stats.nodeBytes) / static_cast<double>(stats.directories),
+            static_cast<double>(stats.readerBytes) / threads / 1024.0);
+    }
+    // Stop latency: set StopRequested part-way and time until the walk has returned.
+    double worst = 0;
+    for (int delayMs : {10, 30, 60, 100}) {
+        ScanState s;
+        Clock::time_point stopAt;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            stopAt = Clock::now();
+            s.StopRequested = true;
+        });
+        ParallelWalk(s, root, threads, [] {});
+        const auto end = Clock::now();
+        stopper.join();
+        if (end > stopAt) worst = std::max(worst, Seconds(end - stopAt));
+    }
+    std::printf("stop: at most %.1f ms from StopRequested to the records\n", worst * 1000);
+}
