@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "scan/scan_run.h"
+#include "scan/walk.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -118,7 +119,7 @@ int Run(const Options& o) {
     platform::StopOnInterrupt(&state.StopRequested);
     if (platform::StderrIsTerminal()) host.StartTicker();
     RunOptions run;
-    run.threads = o.threads == 0 ? 1 : o.threads;
+    run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;
