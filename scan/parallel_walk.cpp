@@ -32,7 +32,10 @@ class Worker {
             } else if (!(n = queue_.Take())) {
                 break;
             }
-            if (stop_.load(std::memory_order_relaxed)) break;
+            if (stop_.load(std::memory_order_relaxed)) {
+                queue_.Wake();  // the others need not wait for the calling thread to notice
+                break;
+            }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
             if (local_.size() > 1 && queue_.Hungry()) queue_.Give(local_);
