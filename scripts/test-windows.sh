@@ -14,6 +14,9 @@ jobs=$(nproc)
 
 export WINEPREFIX="$PWD/build/wine-prefix"
 export WINEDEBUG=-all
+# Wine stores Windows names in the Unix locale's character set: UTF-8, so that any name can be
+# made (under C/POSIX every non-ASCII name fails).
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64  # the 64-bit loader itself: no 32-bit Wine needed
