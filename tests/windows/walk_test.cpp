@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <tuple>
 #include <vector>
 
@@ -205,6 +206,35 @@ TEST(WindowsWalk, ParallelWalkLeavesWhatTheSequentialWalkLeaves) {
     Walk(missing, t / "nope\\", 4, [] {});
     EXPECT_EQ(missing.Log.Lines(),
               std::vector<std::string>{ErrorLine(ERROR_PATH_NOT_FOUND, t / "nope\\")});
+}
+
+TEST(WindowsWalk, ParallelReaderStopsBetweenEntriesAndReadsChildrenByTheirChain) {
+    WinTree t;
+    for (int i = 0; i < 20; ++i) t.File("f" + std::to_string(i), 1);
+    t.File("sub\\deeper\\x", 6);
+    std::atomic<bool> stop{true};
+    platform::DirReader reader(&stop);
+    platform::DirNode root;
+    root.name = t.root();
+    ASSERT_EQ(reader.Read(root).status, platform::DirCursor::Status::Read);
+    EXPECT_TRUE(reader.Stopped());
+    EXPECT_LE(reader.Entries().size(), 1u);
+
+    stop = false;
+    ASSERT_EQ(reader.Read(root).error, 0);
+    EXPECT_FALSE(reader.Stopped());
+    ASSERT_EQ(reader.Entries().size(), 21u);
+    platform::DirNode sub, deeper;
+    sub.parent = &root;
+    sub.name = "sub";
+    deeper.parent = &sub;
+    deeper.name = "deeper";
+    ASSERT_EQ(reader.Read(deeper).error, 0);  // any order: nothing is kept open between reads
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    EXPECT_EQ(reader.Entries()[0].name, "x");
+    EXPECT_EQ(reader.Entries()[0].size, 6);
+    sub.name = "gone";
+    EXPECT_EQ(reader.Read(deeper).error, ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace
