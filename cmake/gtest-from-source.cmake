@@ -14,3 +14,8 @@ add_subdirectory(${TALVEK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_F
 foreach(target gtest gtest_main gmock gmock_main)
   set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -w)
 endforeach()
+
+# The test programs of a cross build run only through the emulator: list their tests when ctest
+# starts (under the Wine that scripts/test-windows.sh prepared), not while building, so that the
+# build itself needs no Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
