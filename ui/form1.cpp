@@ -164,6 +164,7 @@ void TForm1::Timer2Timer() {
 void TForm1::RunRefresh() {
     refreshPending_ = false;  // this refresh reads the boxes as they are now
     RefreshList(*state_, *host_);
+    Rows().Show();
 }
 
 template <typename Work>

@@ -19,14 +19,28 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
 }
 
 void RowModel::AddRows(std::vector<std::string>& rows) {
-    if (rows.empty()) return;
+    for (std::string& r : rows) held_.push_back(std::move(r));
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
+}
+
+void RowModel::Show() {
+    if (held_.empty()) return;
+    lastShown_ = std::chrono::steady_clock::now();
     const int first = RowCount();
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    for (std::string& r : rows) rows_.push_back(std::move(r));
+    beginInsertRows({}, first, first + static_cast<int>(held_.size()) - 1);
+    if (rows_.empty()) {
+        rows_.swap(held_);
+    } else {
+        for (std::string& r : held_) rows_.push_back(std::move(r));
+        held_.clear();
+    }
     endInsertRows();
 }
 
 void RowModel::Clear() {
+    held_.clear();
+    lastShown_.reset();
     if (rows_.empty()) return;
     beginResetModel();
     rows_.clear();

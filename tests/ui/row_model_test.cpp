@@ -13,8 +13,10 @@ TEST(RowModel, KeepsTheBytesAndShowsThemDecoded) {
     ui::RowModel model;
     std::vector<std::string> batch{"  1 KB  2 KB /a/caf\xe9/", "  3 KB  4 KB /a/b/"};
     model.AddRows(batch);
+    EXPECT_EQ(model.RowCount(), 2) << "the first rows after a clear show at once";
     std::vector<std::string> more{"  5 KB  6 KB /a/"};
     model.AddRows(more);
+    model.Show();
     ASSERT_EQ(model.RowCount(), 3);
     EXPECT_EQ(model.Row(0), "  1 KB  2 KB /a/caf\xe9/");
     EXPECT_EQ(model.Row(2), "  5 KB  6 KB /a/");
@@ -25,6 +27,19 @@ TEST(RowModel, KeepsTheBytesAndShowsThemDecoded) {
               (std::vector<std::string>{"  1 KB  2 KB /a/caf\xe9/", "  5 KB  6 KB /a/"}));
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0);
+}
+
+TEST(RowModel, ClearDropsRowsNotShownYet) {
+    ui::RowModel model;
+    std::vector<std::string> first{"a"}, second{"b"};
+    model.AddRows(first);
+    model.AddRows(second);  // shown or held, depending on the clock
+    model.Clear();
+    model.Show();
+    EXPECT_EQ(model.RowCount(), 0);
+    std::vector<std::string> third{"c"};
+    model.AddRows(third);
+    EXPECT_EQ(model.AllRows(), std::vector<std::string>{"c"});
 }
 
 TEST(RowList, SelectedRowIsTheFirstSelectedOrTheLast) {
