@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "results/refresh.h"
+#include "scan/walk.h"
 #include "ui/form_host.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
@@ -26,6 +27,7 @@ const char kSelectDirectory[] = "Select Directory";
 
 TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
     : QWidget(parent), state_(std::make_unique<ScanState>()) {
+    runOptions_.threads = DefaultWalkThreads();
     host_ = std::make_unique<FormHost>(*this);
     CreateControls();
     const int dx = width(), dy = height();

@@ -83,7 +83,7 @@ class TForm1 final : public QWidget {
     // A walk or a refresh is running (some handler below is inside the engine).
     bool Busy() const { return busy_; }
 
-    // The walk's worker threads (1: the sequential walk).
+    // The walk's worker threads (1: the sequential walk; the default is the engine's).
     void SetThreads(unsigned threads) { runOptions_.threads = threads; }
     // Events are processed at most this often while the engine works (tests use 0).
     void SetYieldInterval(std::chrono::milliseconds interval);

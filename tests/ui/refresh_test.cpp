@@ -77,11 +77,13 @@ TEST(Thresholds, UnreadableTextsFallBackAndTheRowsFollowTheBoxes) {
     }
 }
 
-// The engine yields at every step here, so the clicks queued below run at its first yield.
+// The sequential walk yields before every entry, and here at every yield, so the clicks queued
+// below run at the first one.
 class Reentrancy : public ::testing::Test {
   protected:
     void SetUp() override {
         form = ShowWindow();
+        form->SetThreads(1);
         form->SetYieldInterval(std::chrono::milliseconds(0));
     }
     void During(std::function<void()> click) { QTimer::singleShot(0, form.get(), click); }

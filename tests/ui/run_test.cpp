@@ -75,6 +75,7 @@ TEST(Start, RelativePathShowsNoDriveBoxAndLeavesTheBoxesDisabled) {
 TEST(Stop, DuringTheWalkLeavesTheListEmptyAndTheProtocolComplete) {
     ScanTree t;
     auto form = ShowWindow();
+    form->SetThreads(1);  // yields before every entry, so the click below comes at the first
     form->SetYieldInterval(std::chrono::milliseconds(0));
     QTimer::singleShot(0, form->Button2, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
     StartScan(*form, t.typed());
@@ -103,6 +104,7 @@ TEST(Exit, EmptiesTheRecordsAndClosesTheWindow) {
 TEST(Exit, IsDisabledWhileTheWalkRuns) {
     ScanTree t;
     auto form = ShowWindow();
+    form->SetThreads(1);  // yields before every entry, so the click below comes at the first
     form->SetYieldInterval(std::chrono::milliseconds(0));
     bool exitEnabled = true, boxEnabled = true;
     QTimer::singleShot(0, form.get(), [&] {
