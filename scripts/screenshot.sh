@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the window after a real scan, in a private Xvfb:
+#   scripts/screenshot.sh [DIR [OUT.png]]     (default: /usr/share, docs/window.png)
+# Builds the release window first when it is missing. Needs Xvfb, xdotool, xclip, imagemagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-/usr/share}
+out=${2:-docs/window.png}
+talvek=build/release/app/talvek
+if [ ! -x "$talvek" ]; then
+  cmake --preset release >/dev/null
+  cmake --build build/release -j "$(nproc)" --target talvek
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
+pids+=($!)
+read -r -t 20 display <"$work/display"
+export DISPLAY=":$display"
+
+QT_QPA_PLATFORM=xcb "$talvek" "$dir" >"$work/talvek.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^TALVEK' | head -n 1)
+
+# The scan is through when Copy All (540, 346 in the window) gives the same rows twice running.
+last=""
+for _ in $(seq 1 240); do
+  sleep 1
+  xdotool mousemove --window "$window" 540 346 click 1
+  now=$(xclip -selection clipboard -o 2>/dev/null | md5sum)
+  [ "$now" = "$last" ] && [ "$(xclip -selection clipboard -o 2>/dev/null | head -c 1)" != "" ] && break
+  last=$now
+done
+sleep 1.5  # the status line follows once a second
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "wrote $out"
