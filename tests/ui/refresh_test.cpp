@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +156,19 @@ TEST_F(Reentrancy, ClosingDuringTheWalkStopsItAndRunsNothingMore) {
     EXPECT_TRUE(form->State().StopRequested);
     EXPECT_TRUE(RowsOf(*form).empty());
     EXPECT_EQ(SortingDone(*form), 1);
+}
+
+TEST_F(Reentrancy, ClosingDuringTheWalkEndsTheEventLoopWhenItUnwound) {
+    bool walkReturned = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        During([&] { form->close(); });
+        StartScan(*form, t.typed());
+        walkReturned = true;
+    });
+    QApplication::exec();  // returns only when the close has ended it
+    EXPECT_TRUE(walkReturned);
+    EXPECT_TRUE(form->State().StopRequested);
+    EXPECT_TRUE(RowsOf(*form).empty());
 }
 
 }  // namespace
