@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 #include "platform/windows/dir_read.h"
+#include "platform/windows/long_path.h"
+#include "platform/windows/text.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -68,6 +70,27 @@ TEST(WindowsDateTime, ElapsedTimeDropsDaysAndHasNoDayHalfMarker) {
     EXPECT_TRUE(t.find("02") != std::string::npos && t.ends_with("03")) << t;
     EXPECT_EQ(ElapsedText(seconds(2 * 86400 + 3723)), ElapsedText(seconds(3723)));
     EXPECT_NE(ElapsedText(seconds(0)), "");
+}
+
+TEST(WindowsLongPaths, ExtendedFormOfEachKindOfPath) {
+    const struct {
+        std::wstring in, out;
+    } cases[] = {
+        {L"C:\\Data\\", L"\\\\?\\C:\\Data\\"},
+        {L"c:/a/./b/../c", L"\\\\?\\c:\\a\\c"},  // resolved as Win32 would, letter as typed
+        {L"\\\\server\\share\\dir\\", L"\\\\?\\UNC\\server\\share\\dir\\"},
+        {L"\\\\?\\C:\\x\\..\\y", L"\\\\?\\C:\\x\\..\\y"},  // already extended: untouched
+        {L"\\\\.\\C:\\", L"\\\\.\\C:\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windows::ExtendedPath(c.in), c.out) << windows::ToUtf8(c.in);
+    // A relative path is taken against the current directory.
+    wchar_t cwd[MAX_PATH + 1];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, cwd);
+    ASSERT_GT(n, 0u);
+    std::wstring expected = L"\\\\?\\" + std::wstring(cwd, n);
+    if (expected.back() != L'\\') expected += L'\\';
+    EXPECT_EQ(windows::ExtendedPath(L"sub\\"), expected + L"sub\\");
 }
 
 TEST(WindowsLinks, OnlyNameSurrogateReparsePointsCountAsLinks) {
