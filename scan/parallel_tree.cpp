@@ -3,22 +3,27 @@
 #include "scan/scan_dir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace talvek {
 
 namespace {
-constexpr size_t kNodeBlock = 512;  // small: every worker starts one
+constexpr size_t kFirstNodeBlock = 64;
+constexpr size_t kNodeBlock = 4096;
 constexpr size_t kNameBlock = 16 * 1024;
+constexpr auto kYieldEvery = std::chrono::milliseconds(10);
 }  // namespace
 
 ParallelNode* NodeArena::Allocate(size_t count) {
     if (count > nodesLeft_) {
         // A wide directory gets a block of its own; the rest of the current block stays in use.
-        const size_t size = std::max(count, kNodeBlock);
+        const size_t block = nodeBlocks_.empty() ? kFirstNodeBlock : nextBlock_;
+        nextBlock_ = std::min(block * 2, kNodeBlock);
+        const size_t size = std::max(count, block);
         nodeBlocks_.emplace_back(new ParallelNode[size]);
         bytes_ += size * sizeof(ParallelNode);
-        if (size > kNodeBlock) return nodeBlocks_.back().get();
+        if (size > block) return nodeBlocks_.back().get();
         nextNode_ = nodeBlocks_.back().get();
         nodesLeft_ = size;
     }
@@ -66,7 +71,8 @@ std::string NodePath(const platform::DirNode& node) {
     return path;
 }
 
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath) {
+void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+                  const std::function<void()>& yield) {
     struct Frame {
         const ParallelNode* node;
         DirList::PathId path;
@@ -78,7 +84,12 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     std::string segment, path;
     frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
     int64_t total = 0;
-    while (!frames.empty()) {
+    auto slice = std::chrono::steady_clock::now() + kYieldEvery;
+    for (uint32_t step = 1; !frames.empty(); ++step) {
+        if (step % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
+            yield();
+            slice = std::chrono::steady_clock::now() + kYieldEvery;
+        }
         Frame& f = frames.back();
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];

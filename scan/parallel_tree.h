@@ -14,6 +14,7 @@
 #include "scan/scan_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ class NodeArena {
   private:
     std::vector<std::unique_ptr<ParallelNode[]>> nodeBlocks_;
     size_t nodesLeft_ = 0;
+    size_t nextBlock_ = 0;  // grows, so that a worker that reads little holds little
     ParallelNode* nextNode_ = nullptr;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t charsLeft_ = 0;
@@ -54,7 +56,9 @@ class NodeArena {
 // root), children before their parent, the later-listed first; adds the error lines in the
 // sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
 // subdirectories a stop cut short gets its record with the sizes reached but no error line.
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath);
+// `yield` runs at least every 10 ms, so that a front end stays served on a huge tree.
+void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+                  const std::function<void()>& yield);
 
 // Closes what the reads left open for subdirectories a stop kept from being read.
 void CloseNodes(ParallelNode& root);

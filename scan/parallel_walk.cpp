@@ -133,7 +133,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
     }
     for (std::thread& t : threads) t.join();
 
-    BuildRecords(state, top, root);
+    BuildRecords(state, top, root, yield);
     if (stats) {
         stats->directories = state.Dirs.size();
         stats->nodeBytes = sizeof(top);

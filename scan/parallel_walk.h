@@ -6,7 +6,8 @@
 // on the calling thread every few milliseconds until they have finished; the front end serves
 // its events there and may set StopRequested. Then, on the calling thread, it pushes the
 // records, the error lines and the total exactly as ScanDir would have: children before their
-// parent, subdirectories in the reverse of their listing order, equal sizes.
+// parent, subdirectories in the reverse of their listing order, equal sizes (still calling
+// `yield` every 10 ms). The front end must not start another walk from inside `yield`.
 //
 // Threads: the workers touch only the nodes, their own readers and StopRequested. Everything
 // else in `state` (DirList, the protocol, TotalBytes, DotGenerator, StatusText) is written by

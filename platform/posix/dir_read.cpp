@@ -34,16 +34,16 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
     entries.clear();
     ids.clear();
     pending_.clear();
-    if (buffer_.empty()) buffer_.resize(kReadBuffer);
+    if (!buffer_) buffer_.reset(new char[kReadBuffer]);
     for (;;) {
-        const long n = syscall(SYS_getdents64, fd, buffer_.data(), buffer_.size());
+        const long n = syscall(SYS_getdents64, fd, buffer_.get(), kReadBuffer);
         if (n == 0) break;
         if (n < 0) {
             firstError = errno;
             break;
         }
         for (long pos = 0; pos < n;) {
-            auto* d = reinterpret_cast<struct dirent64*>(buffer_.data() + pos);
+            auto* d = reinterpret_cast<struct dirent64*>(buffer_.get() + pos);
             pos += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
@@ -80,7 +80,7 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
 }
 
 size_t EntryReader::MemoryBytes() const {
-    return pending_.capacity() * sizeof(Pending) + buffer_.capacity();
+    return pending_.capacity() * sizeof(Pending) + (buffer_ ? kReadBuffer : 0);
 }
 
 }  // namespace talvek::platform::posix

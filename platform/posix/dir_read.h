@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace talvek::platform::posix {
@@ -52,7 +53,8 @@ class EntryReader {
         unsigned char type;
     };
     std::vector<Pending> pending_;
-    std::vector<char> buffer_;
+    // Not zeroed: the kernel fills what it returns, and a small directory touches a page or two.
+    std::unique_ptr<char[]> buffer_;
     bool stopped_ = false;
 };
 
