@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace talvek::ui {
@@ -30,14 +31,7 @@ TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
     runOptions_.threads = DefaultWalkThreads();
     host_ = std::make_unique<FormHost>(*this);
     CreateControls();
-    const int dx = width(), dy = height();
-    for (QWidget* w : {static_cast<QWidget*>(b_start), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(btExit)})
-        anchors_.push_back({w, w->pos() - QPoint(dx, 0), true, false});
-    for (QWidget* w : {static_cast<QWidget*>(cb_show), static_cast<QWidget*>(Label2),
-                       static_cast<QWidget*>(Edit_gr), static_cast<QWidget*>(Label3),
-                       static_cast<QWidget*>(Edit_less), static_cast<QWidget*>(b_copy_all)})
-        anchors_.push_back({w, w->pos() - QPoint(dx, dy), true, true});
+    RecordAnchors();
     state_->Log.SetListener(host_.get());
     ConnectHandlers();
     AttachRowActions();
@@ -80,11 +74,20 @@ void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
     listRightMargin_ = width() - ListBox1->geometry().right() - 1;
 }
 
+// The buttons at the top right keep their distance to the right edge; the filter group and Copy
+// All keep theirs to the right and bottom edges.
+void TForm1::RecordAnchors() {
+    for (QWidget* w : std::initializer_list<QWidget*>{b_start, Button2, btExit})
+        anchors_.push_back({w, w->pos() - QPoint(width(), 0), false});
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cb_show, Label2, Edit_gr, Label3, Edit_less, b_copy_all})
+        anchors_.push_back({w, w->pos() - QPoint(width(), height()), true});
+}
+
 void TForm1::FormResize() {
     if (listHeightMargin_ == 0) return;  // not created yet
-    const QPoint size(width(), height());
     for (const Anchor& a : anchors_)
-        a.widget->move(a.origin + QPoint(size.x(), a.bottom ? size.y() : 0));
+        a.widget->move(a.origin + QPoint(width(), a.bottom ? height() : 0));
     ListBox1->resize(std::max(0, width() - ListBox1->x() - listRightMargin_),
                      std::max(0, height() - listHeightMargin_));
 }

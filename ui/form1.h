@@ -119,13 +119,13 @@ class TForm1 final : public QWidget {
     void RunExclusive(Work&& work);
     void EmptyListAndClose();
 
-    // A control that keeps its distance to the right and/or bottom edge of the window.
+    // A control that keeps its distance to the right edge of the window, and maybe the bottom.
     struct Anchor {
         QWidget* widget;
-        QPoint origin;  // its place in the window at its design size
-        bool right;
+        QPoint origin;  // its place less the window's width (and height, for `bottom`)
         bool bottom;
     };
+    void RecordAnchors();
     std::vector<Anchor> anchors_;
 
     std::unique_ptr<ScanState> state_;

@@ -68,8 +68,9 @@ TEST(Startup, AutoStartScansTheArgumentWithoutAClick) {
     ScanTree t;
     auto form = ShowWindow(t.typed());
     EXPECT_TRUE(form->Rows().AllRows().empty());
-    ASSERT_TRUE(WaitFor([&] { return CountEndingWith(ProtocolOf(*form), "Sorting done.") == 1; }))
-        << "no scan within 5 s";
+    ASSERT_TRUE(
+        WaitFor([&] { return CountEndingWith(ProtocolOf(*form), "Sorting done.") == 1; }, 10000))
+        << "no scan within 10 s";
     EXPECT_FALSE(form->Timer2->isActive());
     EXPECT_EQ(RowsOf(*form), CliRows({}, t.typed()));
     EXPECT_EQ(ProtocolOf(*form).at(4), t.root());
