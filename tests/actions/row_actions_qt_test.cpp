@@ -268,6 +268,22 @@ TEST_F(RowActionsTest, DeleteRemovesAnEmptyDirectoryAndItsRowOnly) {
     ExpectNothingUnexpected();
 }
 
+TEST_F(RowActionsTest, DeleteKeepsTheRowsARefreshWroteDuringTheQuestion) {
+    s.Dir("empty");
+    SetRows({"x/", "empty/"});
+    answers.Menu(ModalAnswers::Pick(form.Delete1));
+    answers.Box([&](QMessageBox* box) {
+        SetRows({"p/", "q/", "r/"});  // the auto-start's refresh, say
+        box->button(QMessageBox::Ok)->click();
+    });
+    Click(1);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_FALSE(s.Exists("empty"));  // the directory the user said yes to
+    ASSERT_EQ(form.Rows().RowCount(), 3);
+    EXPECT_EQ(form.Rows().Row(1), RowFor(s / "q/"));
+    ExpectNothingUnexpected();
+}
+
 TEST_F(RowActionsTest, CopyAllPutsEveryRowsBytesWithCrLf) {
     s.Dir("x");
     const std::string odd = "bad \xFF\xFE name/";
