@@ -318,8 +318,9 @@ TEST_F(RowActionsTest, ExploreAndConsoleStartTheirProgramsInTheDirectory) {
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(bin.Log("xdg-open"), (Lines{cwd, s / (name + "/")}));
 
+    bin.Forget("xdg-open");
     QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, RowCentre(0));  // the row is selected
-    QTest::qWait(20);
+    ASSERT_TRUE(answers.Done());
     EXPECT_EQ(bin.Log("xdg-open"), (Lines{cwd, s / (name + "/")}));
 
     form.Can1->trigger();

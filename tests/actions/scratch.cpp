@@ -92,4 +92,8 @@ std::vector<std::string> StandIns::Log(const std::string& name) const {
 
 bool StandIns::Ran(const std::string& name) const { return scratch_.Exists(name + ".log"); }
 
+void StandIns::Forget(const std::string& name) const {
+    std::filesystem::remove(scratch_ / (name + ".log"));
+}
+
 }  // namespace talvek::test

@@ -42,6 +42,7 @@ class StandIns {
     // empty when it did not run.
     std::vector<std::string> Log(const std::string& name) const;
     bool Ran(const std::string& name) const;
+    void Forget(const std::string& name) const;  // removes the log of the last run
 
   private:
     Scratch scratch_;
