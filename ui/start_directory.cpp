@@ -7,10 +7,12 @@ namespace talvek::ui {
 
 namespace fs = std::filesystem;
 
-std::string DirectoryPart(std::string_view file) {
-    const size_t last = file.rfind('/');
+std::string DirectoryPart(std::string_view file, char separator) {
+    const bool drives = separator == '\\';
+    const size_t last = drives ? file.find_last_of("\\:") : file.rfind(separator);
     if (last == std::string_view::npos) return {};
-    const bool keep = last == 0 || file[last - 1] == '/';
+    if (file[last] == ':') return std::string(file.substr(0, last + 1));
+    const bool keep = last == 0 ? !drives : file[last - 1] == separator || file[last - 1] == ':';
     return std::string(file.substr(0, keep ? last + 1 : last));
 }
 
@@ -20,7 +22,7 @@ std::optional<std::string> StartDirectory(const std::string& arg) {
     const fs::file_status st = fs::status(arg, ec);
     if (ec || !fs::exists(st)) return std::nullopt;
     std::string path = arg;
-    if (path.front() != '/') {
+    if (!fs::path(arg).is_absolute()) {
         path = fs::canonical(arg, ec).string();
         if (ec) return std::nullopt;
     }

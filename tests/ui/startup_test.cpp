@@ -14,11 +14,24 @@ namespace talvek::test {
 namespace {
 
 TEST(DirectoryPart, KeepsTheSeparatorOnlyForTheRootOrADoubleOne) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/a/b.txt", "/a"}, {"/b.txt", "/"}, {"/a/b/c", "/a/b"},
-        {"/a//b", "/a//"},  {"b.txt", ""},   {"/a/", "/a"},
+    struct Case {
+        const char *file, *dir;
+        char separator;
     };
-    for (const auto& [file, dir] : cases) EXPECT_EQ(ui::DirectoryPart(file), dir) << file;
+    const Case cases[] = {
+        {"/a/b.txt", "/a", '/'},
+        {"/b.txt", "/", '/'},
+        {"/a//b", "/a//", '/'},
+        {"b.txt", "", '/'},
+        {"/a/", "/a", '/'},
+        {"a:b/c", "a:b", '/'},  // a colon is a name's character here
+        {"C:\\a\\b.txt", "C:\\a", '\\'},
+        {"C:\\b.txt", "C:\\", '\\'},
+        {"C:b.txt", "C:", '\\'},
+        {"\\\\srv\\x.txt", "\\\\srv", '\\'},
+        {"\\b.txt", "", '\\'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::DirectoryPart(c.file, c.separator), c.dir) << c.file;
 }
 
 struct ArgumentCase {
