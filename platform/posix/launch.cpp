@@ -47,6 +47,7 @@ struct Prepared {
     std::string program;
     std::vector<char*> argv;
     const char* dir;  // nullptr: stay
+    bool quiet;
     sigset_t noSignals;
 };
 
@@ -68,10 +69,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
     signal(SIGPIPE, SIG_DFL);
     signal(SIGCHLD, SIG_DFL);
     sigprocmask(SIG_SETMASK, &p.noSignals, nullptr);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0 && null != STDIN_FILENO) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
         dup2(null, STDIN_FILENO);
-        close(null);
+        if (p.quiet) dup2(null, STDOUT_FILENO);
+        if (null > STDERR_FILENO) close(null);
     }
     int error = 0;
     if (p.dir != nullptr && chdir(p.dir) != 0) error = errno;
@@ -159,6 +161,7 @@ int Launch(const LaunchRequest& request, LaunchWait wait, std::chrono::milliseco
     for (std::string& a : args) p.argv.push_back(a.data());
     p.argv.push_back(nullptr);
     p.dir = request.dir.empty() ? nullptr : request.dir.c_str();
+    p.quiet = request.quiet;
     sigemptyset(&p.noSignals);
 
     int statusPipe[2];

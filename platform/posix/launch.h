@@ -21,6 +21,7 @@ std::string FindProgram(std::string_view name);
 struct LaunchRequest {
     std::vector<std::string> argv;  // argv[0] is looked up with FindProgram
     std::string dir;                // working directory; empty keeps this process's
+    bool quiet = false;             // its standard output goes to /dev/null
 };
 
 enum class LaunchWait {

@@ -48,7 +48,8 @@ int ShowFoldersOverDBus(const std::string& dir) {
         {{"gdbus", "call", "--session", "--timeout", "10", "--dest", "org.freedesktop.FileManager1",
           "--object-path", "/org/freedesktop/FileManager1", "--method",
           "org.freedesktop.FileManager1.ShowFolders", "['" + FileUri(dir) + "']", "''"},
-         {}},
+         {},
+         /*quiet=*/true},  // its only output is the empty reply "()"
         LaunchWait::Exit, std::chrono::seconds(15));
 }
 
