@@ -79,15 +79,19 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
-    // Compared by address only: events still come while the list is being destroyed.
-    if (watched == viewport_) {
-        // The second press of a double click comes as a double click event.
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-            ListBox1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (type == QEvent::MouseButtonDblClick)
-            QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
-    }
-    return QObject::eventFilter(watched, event);
+    // The viewport is compared by address only: events still come while the list is destroyed.
+    const bool button = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                        type == QEvent::MouseButtonRelease;
+    if (watched != viewport_ || !button) return QObject::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // The second press of a double click comes as a double click event.
+    if (type != QEvent::MouseButtonRelease) ListBox1MouseDown(mouse->position().toPoint());
+    // Only the left button selects a row and double-clicks; Qt's view would select with any,
+    // and a right click would then open the row menu, which belongs to no button.
+    if (mouse->button() != Qt::LeftButton) return true;
+    if (type == QEvent::MouseButtonDblClick)
+        QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
+    return false;
 }
 
 void RowActions::ListBox1MouseDown(QPoint pos) {

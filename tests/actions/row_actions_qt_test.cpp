@@ -101,6 +101,14 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     ExpectNothingUnexpected("click on the selected row");
     EXPECT_EQ(Actions().PopupPoint(), expected + QPoint(3, 0));
 
+    // Other buttons select nothing (the menu is attached to no button) but move the point.
+    QTest::mouseClick(Viewport(), Qt::RightButton, {}, RowCentre(0));
+    QTest::mouseClick(Viewport(), Qt::MiddleButton, {}, RowCentre(2));
+    ExpectNothingUnexpected("other buttons");
+    EXPECT_EQ(Actions().SelectedRow(), 1);
+    EXPECT_EQ(Actions().PopupPoint().y(), expected.y() + (RowCentre(2).y() - press.y()));
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press + QPoint(3, 0));
+
     // The keys move the selection too, and the menu opens at the last press.
     answers.Menu(ModalAnswers::Escape(), &opened);
     QTest::keyClick(form.ListBox1, Qt::Key_Down);
