@@ -89,6 +89,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
 // how the helper ended.
 [[noreturn]] void BecomeWatcher(const Prepared& p, LaunchWait wait, int statusFd) {
     signal(SIGPIPE, SIG_IGN);  // the caller may stop listening; the helper must not suffer
+    signal(SIGCHLD, SIG_DFL);  // an ignored SIGCHLD would reap the helper before waitpid
     setsid();
     int execPipe[2];
     if (pipe2(execPipe, O_CLOEXEC) != 0) {
