@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -197,6 +198,12 @@ TEST(Launch, ReportsExecFailuresAndSignals) {
     s.File("killed", "#!/bin/sh\nkill -TERM $$\n");
     chmod((s / "killed").c_str(), 0755);
     EXPECT_EQ(Launch({{s / "killed"}, {}}, LaunchWait::Exit), 128 + 15);
+    // A caller that ignores SIGCHLD still gets the exit status.
+    s.File("three", "#!/bin/sh\nexit 3\n");
+    chmod((s / "three").c_str(), 0755);
+    const auto old = signal(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(Launch({{s / "three"}, {}}, LaunchWait::Exit), 3);
+    signal(SIGCHLD, old);
 }
 
 }  // namespace
