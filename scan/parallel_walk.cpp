@@ -133,8 +133,11 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
     }
     for (std::thread& t : threads) t.join();
 
+    const auto built = std::chrono::steady_clock::now();
     BuildRecords(state, top, root, yield);
     if (stats) {
+        stats->buildSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         stats->directories = state.Dirs.size();
         stats->nodeBytes = sizeof(top);
         stats->readerBytes = 0;

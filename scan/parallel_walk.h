@@ -30,8 +30,9 @@ namespace talvek {
 // Memory figures of the last parallel walk, for the benchmark.
 struct ParallelWalkStats {
     size_t directories = 0;
-    size_t nodeBytes = 0;    // the lean tree: nodes and names
-    size_t readerBytes = 0;  // all workers' buffers at their largest, together
+    size_t nodeBytes = 0;     // the lean tree: nodes and names
+    size_t readerBytes = 0;   // all workers' buffers at their largest, together
+    double buildSeconds = 0;  // making the records from the nodes, after the workers
 };
 
 void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
