@@ -9,10 +9,12 @@
 // no byte of a path can change what runs. They run detached from this process (their own
 // session; nothing for the caller to reap) and inherit its environment.
 //
-// Called on the window's thread; the file manager call may block while its helper runs (bounded,
-// see OpenInFileManager).
+// Called on the window's thread. The file manager call waits for its helper (bounded, see
+// OpenInFileManager) and runs `idle` about every 10 ms meanwhile, so the window keeps serving
+// its events.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace talvek::platform {
@@ -20,7 +22,7 @@ namespace talvek::platform {
 // Shows `dir` in the user's file manager: the desktop's FileManager1 service over the session
 // bus when it answers, else xdg-open. Waits for the helper's exit status (a helper still
 // running after some seconds counts as success).
-int OpenInFileManager(const std::string& dir);
+int OpenInFileManager(const std::string& dir, const std::function<void()>& idle = {});
 
 // Starts a terminal emulator whose working directory is `dir`, without waiting for it. The
 // program: $TERMINAL when set (one program name or path, no arguments), else the first of

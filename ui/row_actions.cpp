@@ -143,7 +143,10 @@ void RowActions::DoDirAction(DirAction action) {
     if (!dir) return;
     switch (action) {
         case DirAction::Explore:
-            if (const int code = platform::OpenInFileManager(*dir)) ShowErrorCode(code);
+            // The window keeps serving its events while the file manager's helper runs.
+            if (const int code =
+                    platform::OpenInFileManager(*dir, [] { QCoreApplication::processEvents(); }))
+                ShowErrorCode(code);
             break;
         case DirAction::Console:
             if (const int code = platform::StartTerminalIn(*dir)) ShowErrorCode(code);

@@ -1,11 +1,13 @@
 #include "platform/posix/launch.h"
 
 #include <fcntl.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -126,7 +128,8 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 // Reads one message; false at the end of the pipe or when `deadline` has passed.
-bool ReadMessage(int fd, std::chrono::steady_clock::time_point deadline, Message& m) {
+bool ReadMessage(int fd, std::chrono::steady_clock::time_point deadline, Message& m,
+                 const std::function<void()>& idle) {
     size_t got = 0;
     char* p = reinterpret_cast<char*>(&m);
     while (got < sizeof m) {
@@ -134,8 +137,14 @@ bool ReadMessage(int fd, std::chrono::steady_clock::time_point deadline, Message
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+        const int slice = idle ? std::min<int>(static_cast<int>(left.count()), 10)
+                               : static_cast<int>(left.count());
+        const int ready = poll(&pfd, 1, slice);
         if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && idle) {
+            idle();
+            continue;
+        }
         if (ready <= 0) return false;
         const ssize_t n = read(fd, p + got, sizeof m - got);
         if (n < 0 && errno == EINTR) continue;
@@ -153,7 +162,8 @@ int ExitCode(int status) {
 
 }  // namespace
 
-int Launch(const LaunchRequest& request, LaunchWait wait, std::chrono::milliseconds limit) {
+int Launch(const LaunchRequest& request, LaunchWait wait, std::chrono::milliseconds limit,
+           const std::function<void()>& idle) {
     if (request.argv.empty()) return EINVAL;
     Prepared p;
     p.program = FindProgram(request.argv[0]);
@@ -190,7 +200,7 @@ int Launch(const LaunchRequest& request, LaunchWait wait, std::chrono::milliseco
     if (result == 0) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         Message m{};
-        while (ReadMessage(statusPipe[0], deadline, m)) {
+        while (ReadMessage(statusPipe[0], deadline, m, idle)) {
             if (m.kind == Message::Failed) {
                 result = m.value;
                 break;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,14 @@ enum class LaunchWait {
     Exit,   // until it ends, or `limit` has passed
 };
 
+// `idle`, when given, runs about every 10 ms while Launch waits (a window serves its events
+// there, so a slow helper does not freeze it).
+//
 // 0 when the program started (Start) or ended with status 0 or was still running after `limit`
 // (Exit). Otherwise ENOENT when the program is not found, the errno of a failed fork, chdir or
 // exec, or (Exit) the program's exit status, 128 + the signal number when a signal ended it.
 int Launch(const LaunchRequest& request, LaunchWait wait,
-           std::chrono::milliseconds limit = std::chrono::seconds(20));
+           std::chrono::milliseconds limit = std::chrono::seconds(20),
+           const std::function<void()>& idle = {});
 
 }  // namespace talvek::platform::posix

@@ -42,7 +42,7 @@ std::string FileUri(const std::string& path) {
 // org.freedesktop.FileManager1.ShowFolders(as uris, s startupId) through gdbus, which also
 // starts an activatable file manager. Non-zero when there is no session bus, no such service,
 // or it answered with an error.
-int ShowFoldersOverDBus(const std::string& dir) {
+int ShowFoldersOverDBus(const std::string& dir, const std::function<void()>& idle) {
     if (FindProgram("gdbus").empty()) return ENOENT;
     return Launch(
         {{"gdbus", "call", "--session", "--timeout", "10", "--dest", "org.freedesktop.FileManager1",
@@ -50,7 +50,7 @@ int ShowFoldersOverDBus(const std::string& dir) {
           "org.freedesktop.FileManager1.ShowFolders", "['" + FileUri(dir) + "']", "''"},
          {},
          /*quiet=*/true},  // its only output is the empty reply "()"
-        LaunchWait::Exit, std::chrono::seconds(15));
+        LaunchWait::Exit, std::chrono::seconds(15), idle);
 }
 
 // Tried in this order after $TERMINAL and x-terminal-emulator (Debian's alternative).
@@ -61,14 +61,14 @@ constexpr std::array kCommonTerminals = {
 
 }  // namespace
 
-int OpenInFileManager(const std::string& dir) {
+int OpenInFileManager(const std::string& dir, const std::function<void()>& idle) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (ShowFoldersOverDBus(dir) == 0) return 0;
+    if (ShowFoldersOverDBus(dir, idle) == 0) return 0;
     // The path always starts with '/' (it comes from an absolute scan root), so xdg-open cannot
     // take it for an option.
-    return Launch({{"xdg-open", dir}, {}}, LaunchWait::Exit);
+    return Launch({{"xdg-open", dir}, {}}, LaunchWait::Exit, std::chrono::seconds(20), idle);
 }
 
 std::string TerminalProgram() {

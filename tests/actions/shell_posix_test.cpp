@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,21 @@ TEST(OpenInFileManager, ReportsTheHelpersExitStatusOrErrno) {
         EXPECT_EQ(OpenInFileManager(s / "gone/"), ENOENT);
         EXPECT_FALSE(bin.Ran("xdg-open"));
     }
+}
+
+TEST(OpenInFileManager, ServesTheCallersEventsWhileTheHelperRuns) {
+    Scratch s;
+    s.Dir("d");
+    StandIns bin;
+    {
+        // A slow helper: the caller's idle work runs meanwhile, about every 10 ms.
+        std::ofstream script(bin.dir() + "xdg-open");
+        script << "#!/bin/sh\n/bin/sleep 0.3\nexit 0\n";
+    }
+    chmod((bin.dir() + "xdg-open").c_str(), 0755);
+    int idles = 0;
+    EXPECT_EQ(OpenInFileManager(s / "d/", [&] { ++idles; }), 0);
+    EXPECT_GE(idles, 10);
 }
 
 TEST(StartTerminalIn, StartsInTheDirectoryByTheDocumentedOrder) {
