@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times talvek-cli against its peers on one generated tree (and on /usr), in one run.
 
-Hot cache: every command runs once to warm up, then --repeat times; the median wall time and the
-peak RSS (/usr/bin/time -f %M) are printed with the ratio of each median to TALVEK's. Cold cache:
+Hot cache: every command runs once to warm up, then the commands take turns for --repeat rounds;
+the median wall time and the peak RSS (/usr/bin/time -f %M) of each are printed with the ratio to
+TALVEK's. Cold cache:
 when this user may write /proc/sys/vm/drop_caches, the caches are dropped before each of
 --cold-repeat runs. --sweep times talvek-cli for a list of thread counts instead.
 
@@ -47,11 +48,17 @@ def run_once(argv, cold):
     return wall, int(lines[-1]) if lines else 0
 
 
-def measure(argv, repeat, cold):
+def measure_all(argvs, repeat, cold):
+    """Median wall time and peak RSS per command. The commands take turns, round after round,
+    so that a change in the machine's load falls on all of them alike."""
     if not cold:
-        run_once(argv, False)
-    runs = [run_once(argv, cold) for _ in range(repeat)]
-    return statistics.median(w for w, _ in runs), max(r for _, r in runs)
+        for argv in argvs:
+            run_once(argv, False)
+    runs = [[] for _ in argvs]
+    for _ in range(repeat):
+        for i, argv in enumerate(argvs):
+            runs[i].append(run_once(argv, cold))
+    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in runs]
 
 
 def commands(build, target):
@@ -70,13 +77,13 @@ def commands(build, target):
 
 
 def table(title, target, build, repeat, cold):
-    print(f"\n{title}: {target}, median of {repeat}")
+    print(f"\n{title}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
     print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
     print("|---|---:|---:|---:|---:|")
-    base = None
-    for name, argv in commands(build, target):
-        wall, rss = measure(argv, repeat, cold)
-        base = base or (wall, rss)
+    cmds = commands(build, target)
+    results = measure_all([argv for _, argv in cmds], repeat, cold)
+    base = results[0]
+    for (name, _), (wall, rss) in zip(cmds, results):
         print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
               f" {rss / base[1]:.1f} |", flush=True)
 
@@ -84,11 +91,11 @@ def table(title, target, build, repeat, cold):
 def sweep(build, target, counts, repeat, cold):
     cli = os.path.join(build, "cli", "talvek-cli")
     kind = "cold" if cold else "hot"
-    print(f"\nthread sweep, {kind}: {target}, median of {repeat}")
+    print(f"\nthread sweep, {kind}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
     print("| threads | median s | peak RSS MiB |")
     print("|---:|---:|---:|")
-    for n in counts:
-        wall, rss = measure([cli, "--all", "--threads", str(n), target], repeat, cold)
+    argvs = [[cli, "--all", "--threads", str(n), target] for n in counts]
+    for n, (wall, rss) in zip(counts, measure_all(argvs, repeat, cold)):
         print(f"| {n} | {wall:.3f} | {rss / 1024:.1f} |", flush=True)
 
 
