@@ -3,11 +3,12 @@
 
 Hot cache: every command runs once to warm up, then the commands take turns for --repeat rounds;
 the median wall time and the peak RSS (/usr/bin/time -f %M) of each are printed with the ratio to
-TALVEK's. Cold cache:
-when this user may write /proc/sys/vm/drop_caches, the caches are dropped before each of
---cold-repeat runs. --sweep times talvek-cli for a list of thread counts instead.
+TALVEK's. Cold cache: when this user may write /proc/sys/vm/drop_caches, the caches are dropped
+before every run, for --cold-repeat rounds. --sweep times talvek-cli for a list of thread counts
+instead; --cpus N pins every command to N cores, as on a smaller machine.
 
-  bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--sweep 1,2,4,...]
+  bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--no-usr]
+               [--cpus N] [--sweep 1,2,4,...]
 """
 
 import argparse
@@ -61,10 +62,12 @@ def measure_all(argvs, repeat, cold):
     return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in runs]
 
 
-def commands(build, target):
+def commands(build, target, cpus):
     cli = os.path.join(build, "cli", "talvek-cli")
+    # On fewer cores talvek-cli is told the thread count its default gives there.
+    default = ["--threads", str(min(max(4 * cpus, 8), 64))] if cpus else []
     out = [
-        ("talvek-cli --all", [cli, "--all", target]),
+        ("talvek-cli --all", [cli, "--all"] + default + [target]),
         ("talvek-cli --all --threads 1", [cli, "--all", "--threads", "1", target]),
         ("bare_walk (1 thread)", [os.path.join(build, "bench", "bare_walk"), target]),
         ("du -s --apparent-size -b", ["du", "-s", "--apparent-size", "-b", target]),
@@ -73,14 +76,17 @@ def commands(build, target):
         out.append(("gdu -n -p", ["gdu", "-n", "-p", target]))
     if shutil.which("ncdu"):
         out.append(("ncdu -o /dev/null", ["ncdu", "-o", "/dev/null", target]))
+    if cpus:
+        pin = ["taskset", "-c", f"0-{cpus - 1}"]
+        out = [(name, pin + argv) for name, argv in out]
     return out
 
 
-def table(title, target, build, repeat, cold):
+def table(title, target, build, repeat, cold, cpus):
     print(f"\n{title}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
     print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
     print("|---|---:|---:|---:|---:|")
-    cmds = commands(build, target)
+    cmds = commands(build, target, cpus)
     results = measure_all([argv for _, argv in cmds], repeat, cold)
     base = results[0]
     for (name, _), (wall, rss) in zip(cmds, results):
@@ -107,12 +113,15 @@ def main():
     p.add_argument("--cold-repeat", type=int, default=3)
     p.add_argument("--no-usr", action="store_true", help="leave out /usr")
     p.add_argument("--sweep", help="comma-separated thread counts to time instead")
+    p.add_argument("--cpus", type=int, default=0,
+                   help="pin every command to the first N cores (taskset), as on a smaller machine")
     a = p.parse_args()
 
     if not os.path.isdir(a.tree):
         print(f"generating {a.tree} ...", flush=True)
         subprocess.run([os.path.join(a.build, "bench", "make_tree"), a.tree], check=True)
-    print(f"machine: {os.cpu_count()} cores, "
+    cores = f"{a.cpus} of {os.cpu_count()}" if a.cpus else f"{os.cpu_count()}"
+    print(f"machine: {cores} cores, "
           f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') / 2**30:.1f} GiB memory, "
           f"load {os.getloadavg()[0]:.1f}")
     cold = drop_caches()
@@ -124,10 +133,11 @@ def main():
         return
     targets = [a.tree] + ([] if a.no_usr else ["/usr"])
     for t in targets:
-        table("hot cache", t, a.build, a.repeat, False)
+        table("hot cache", t, a.build, a.repeat, False, a.cpus)
     if cold:
         for t in targets:
-            table("cold cache (caches dropped before each run)", t, a.build, a.cold_repeat, True)
+            table("cold cache (caches dropped before each run)", t, a.build, a.cold_repeat, True,
+                  a.cpus)
     else:
         print("\ncold cache: not measured (cannot write /proc/sys/vm/drop_caches)")
 

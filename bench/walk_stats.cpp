@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
             s, root, threads, [] {}, &stats);
         const auto t1 = Clock::now();
         std::printf(
-            "parallel walk, %u threads: %.3f s (records built in %.3f s); lean tree %.1f "
-            "bytes/directory, worker buffers %.1f KiB/worker\n",
-            threads, Seconds(t1 - t0), stats.buildSeconds,
+            "parallel walk, up to %u threads (%u started): %.3f s (records built in %.3f s); "
+            "lean tree %.1f bytes/directory, worker buffers %.1f KiB/worker\n",
+            threads, stats.workers, Seconds(t1 - t0), stats.buildSeconds,
             static_cast<double>(stats.nodeBytes) / static_cast<double>(stats.directories),
-            static_cast<double>(stats.readerBytes) / threads / 1024.0);
+            static_cast<double>(stats.readerBytes) / stats.workers / 1024.0);
     }
     // Stop latency: set StopRequested part-way and time until the walk has returned.
     double worst = 0;

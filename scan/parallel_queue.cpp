@@ -2,8 +2,14 @@
 
 namespace talvek {
 
-WorkQueue::WorkQueue(unsigned workers, const std::atomic<bool>& stop)
-    : stop_(stop), busy_(workers) {}
+WorkQueue::WorkQueue(const std::atomic<bool>& stop) : stop_(stop) {}
+
+bool WorkQueue::AddWorker() {
+    std::lock_guard lock(mutex_);
+    if (over_) return false;
+    ++busy_;
+    return true;
+}
 
 void WorkQueue::Push(ParallelNode* node) {
     {

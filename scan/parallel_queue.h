@@ -16,7 +16,10 @@ namespace talvek {
 
 class WorkQueue {
   public:
-    WorkQueue(unsigned workers, const std::atomic<bool>& stop);
+    explicit WorkQueue(const std::atomic<bool>& stop);
+
+    // Counts one more worker, before its thread starts; false once the walk is over.
+    bool AddWorker();
 
     void Give(std::vector<ParallelNode*>& local);  // moves the older half of `local` here
     void Push(ParallelNode* node);
@@ -31,7 +34,7 @@ class WorkQueue {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<ParallelNode*> items_;
-    unsigned busy_;  // workers not waiting in Take
+    unsigned busy_ = 0;  // workers not waiting in Take
     bool over_ = false;
     std::atomic<unsigned> waiting_{0};
 };

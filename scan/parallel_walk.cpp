@@ -4,7 +4,12 @@
 #include "scan/parallel_tree.h"
 #include "scan/scan_dir.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace talvek {
@@ -89,10 +94,91 @@ class Worker {
     std::vector<ParallelNode*> local_;
 };
 
+// The workers of one walk, started by the calling thread: a first few, then more on demand.
+class Crew {
+  public:
+    Crew(WorkQueue& queue, const std::atomic<bool>& stop, unsigned most)
+        : queue_(queue), stop_(stop), slots_(most) {}
+
+    // Starts up to `count` more workers (never more than `most` in all).
+    void Start(unsigned count) {
+        for (; count > 0 && crew_.size() < slots_.size() && queue_.AddWorker(); --count) {
+            {
+                std::lock_guard lock(doneMutex_);
+                ++running_;
+            }
+            crew_.push_back(std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()]));
+            threads_.emplace_back([this, w = crew_.back().get()] {
+                w->Run();
+                std::lock_guard lock(doneMutex_);
+                if (--running_ == 0) doneCv_.notify_all();
+            });
+        }
+    }
+    // Waits up to `slice`; true once every worker has ended.
+    bool Ended(std::chrono::milliseconds slice) {
+        std::unique_lock lock(doneMutex_);
+        return doneCv_.wait_for(lock, slice, [this] { return running_ == 0; });
+    }
+    void Join() {
+        for (std::thread& t : threads_) t.join();
+    }
+    unsigned Started() const { return static_cast<unsigned>(crew_.size()); }
+    bool Full() const { return crew_.size() == slots_.size(); }
+    // What one of the workers, a different one each turn, is reading (or nullptr).
+    const platform::DirNode* Reading(unsigned turn) const {
+        return crew_.empty() ? nullptr
+                             : slots_[turn % crew_.size()].current.load(std::memory_order_acquire);
+    }
+    void AddStats(ParallelWalkStats& stats) const {
+        stats.workers = Started();
+        for (const auto& w : crew_) {
+            stats.nodeBytes += w->ArenaBytes();
+            stats.readerBytes += w->BufferBytes();
+        }
+    }
+
+  private:
+    WorkQueue& queue_;
+    const std::atomic<bool>& stop_;
+    std::vector<WorkerSlot> slots_;
+    std::vector<std::unique_ptr<Worker>> crew_;
+    std::vector<std::thread> threads_;
+    std::mutex doneMutex_;
+    std::condition_variable doneCv_;
+    unsigned running_ = 0;
+};
+
+// Tells, every 20 ms, whether the workers leave their cores idle (process CPU time against
+// the wall clock).
+class IdleMeter {
+  public:
+    explicit IdleMeter(double busyBelow) : busyBelow_(busyBelow) { Reset(); }
+    bool Idle(unsigned workers) {
+        const auto wall = std::chrono::steady_clock::now() - wallStart_;
+        if (wall < kGrowEvery) return false;
+        const double cores = static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC /
+                             std::chrono::duration<double>(wall).count();
+        Reset();
+        return cores < busyBelow_ * workers;
+    }
+
+  private:
+    static constexpr auto kGrowEvery = std::chrono::milliseconds(20);
+    void Reset() {
+        wallStart_ = std::chrono::steady_clock::now();
+        cpuStart_ = std::clock();
+    }
+    double busyBelow_;
+    std::chrono::steady_clock::time_point wallStart_;
+    std::clock_t cpuStart_;
+};
+
 }  // namespace
 
 void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
-                  const std::function<void()>& yield, ParallelWalkStats* stats) {
+                  const std::function<void()>& yield, ParallelWalkStats* stats,
+                  const ParallelGrowth& growth) {
     if (workers == 0) workers = 1;
     auto showStatus = [&state](std::string_view path) {
         state.Status.Set(WalkStatusText(path, static_cast<int>(state.DotGenerator() % 10)));
@@ -101,37 +187,23 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
 
     ParallelNode top;
     top.dir.name = root;
-    WorkQueue queue(workers, state.StopRequested);
+    WorkQueue queue(state.StopRequested);
     if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
 
-    std::vector<WorkerSlot> slots(workers);
-    std::vector<std::unique_ptr<Worker>> crew;
-    std::mutex doneMutex;
-    std::condition_variable doneCv;
-    unsigned running = workers;
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < workers; ++i) {
-        crew.push_back(std::make_unique<Worker>(queue, state.StopRequested, slots[i]));
-        threads.emplace_back([&, w = crew.back().get()] {
-            w->Run();
-            std::lock_guard lock(doneMutex);
-            if (--running == 0) doneCv.notify_all();
-        });
-    }
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
+    Crew crew(queue, state.StopRequested, workers);
+    crew.Start(first);
+    IdleMeter meter(growth.busyBelow);
 
     // The calling thread serves its front end until the workers are through.
-    for (unsigned turn = 0;; ++turn) {
-        {
-            std::unique_lock lock(doneMutex);
-            if (doneCv.wait_for(lock, kYieldEvery, [&] { return running == 0; })) break;
-        }
+    for (unsigned turn = 0; !crew.Ended(kYieldEvery); ++turn) {
         yield();
         if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-        const platform::DirNode* reading =
-            slots[turn % workers].current.load(std::memory_order_acquire);
-        if (reading) showStatus(NodePath(*reading));
+        if (const platform::DirNode* reading = crew.Reading(turn)) showStatus(NodePath(*reading));
+        if (!crew.Full() && meter.Idle(crew.Started()) && !queue.Hungry()) crew.Start(first);
     }
-    for (std::thread& t : threads) t.join();
+    crew.Join();
 
     const auto built = std::chrono::steady_clock::now();
     BuildRecords(state, top, root, yield);
@@ -141,10 +213,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
         stats->directories = state.Dirs.size();
         stats->nodeBytes = sizeof(top);
         stats->readerBytes = 0;
-        for (const auto& w : crew) {
-            stats->nodeBytes += w->ArenaBytes();
-            stats->readerBytes += w->BufferBytes();
-        }
+        crew.AddStats(*stats);
     }
     CloseNodes(top);
 }

@@ -1,13 +1,13 @@
 // The tree walk on several threads, with the very records the sequential walk gives.
 //
 // ParallelWalk(state, root, workers, yield) is called, like ScanDir, on the front end's thread
-// with DirList empty. It starts `workers` threads that read directories (each opened relative to
-// its parent, read to its end, closed) into a lean tree of nodes, and meanwhile calls `yield`
-// on the calling thread every few milliseconds until they have finished; the front end serves
-// its events there and may set StopRequested. Then, on the calling thread, it pushes the
-// records, the error lines and the total exactly as ScanDir would have: children before their
-// parent, subdirectories in the reverse of their listing order, equal sizes (still calling
-// `yield` every 10 ms). The front end must not start another walk from inside `yield`.
+// with DirList empty. It starts up to `workers` threads that read directories (each opened relative
+// to its parent, read to its end, closed) into a lean tree of nodes, and meanwhile calls `yield` on
+// the calling thread every few milliseconds until they have finished; the front end serves its
+// events there and may set StopRequested. Then, on the calling thread, it pushes the records, the
+// error lines and the total exactly as ScanDir would have: children before their parent,
+// subdirectories in the reverse of their listing order, equal sizes (still calling `yield` every 10
+// ms). The front end must not start another walk from inside `yield`.
 //
 // Threads: the workers touch only the nodes, their own readers and StopRequested. Everything
 // else in `state` (DirList, the protocol, TotalBytes, DotGenerator, StatusText) is written by
@@ -32,10 +32,21 @@ struct ParallelWalkStats {
     size_t directories = 0;
     size_t nodeBytes = 0;     // the lean tree: nodes and names
     size_t readerBytes = 0;   // all workers' buffers at their largest, together
+    unsigned workers = 0;     // started
     double buildSeconds = 0;  // making the records from the nodes, after the workers
 };
 
+// How the crew grows: it starts with `initial` workers (0: as many as there are cores), and adds
+// as many again, up to `workers`, whenever for 20 ms none of them waited for work and together
+// they used less than `busyBelow` of a core each: then they wait on the disk, and more of them
+// keep more reads in flight. On a hot cache the walk so stays at the core count.
+struct ParallelGrowth {
+    unsigned initial = 0;
+    double busyBelow = 0.5;
+};
+
 void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
-                  const std::function<void()>& yield, ParallelWalkStats* stats = nullptr);
+                  const std::function<void()>& yield, ParallelWalkStats* stats = nullptr,
+                  const ParallelGrowth& growth = {});
 
 }  // namespace talvek

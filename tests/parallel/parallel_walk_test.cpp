@@ -20,7 +20,11 @@ namespace {
 
 constexpr unsigned kWorkers[] = {1, 2, 8};
 
-// Compares every worker count, twice each, with the sequential walk; empty when all agree.
+// A crew that starts with one worker and grows by one at every chance, up to eight.
+constexpr ParallelGrowth kGrowing{.initial = 1, .busyBelow = 1e9};
+
+// Compares every worker count, twice each, and a growing crew with the sequential walk; empty
+// when all agree.
 std::string CompareAll(const std::string& root) {
     const Snapshot expected = Sequential(root);
     for (unsigned workers : kWorkers) {
@@ -29,7 +33,8 @@ std::string CompareAll(const std::string& root) {
             if (!d.empty()) return std::to_string(workers) + " workers: " + d;
         }
     }
-    return {};
+    const std::string d = Difference(expected, Parallel(root, 8, kGrowing));
+    return d.empty() ? d : "a growing crew: " + d;
 }
 
 bool HasLine(const Snapshot& s, const std::string& start) {

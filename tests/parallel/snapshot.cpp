@@ -41,9 +41,10 @@ Snapshot Sequential(const std::string& root) {
     return Take(s);
 }
 
-Snapshot Parallel(const std::string& root, unsigned workers) {
+Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth) {
     ScanState s;
-    ParallelWalk(s, root, workers, [] {});
+    ParallelWalk(
+        s, root, workers, [] {}, nullptr, growth);
     return Take(s);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scan/dirlist.h"
+#include "scan/parallel_walk.h"
 #include "scan/scan_state.h"
 
 #include <cstdint>
@@ -19,9 +20,10 @@ struct Snapshot {
 
 Snapshot Take(const ScanState& state);
 
-// The walk of `root` by the sequential ScanDir, and by the parallel walk with `workers` threads.
+// The walk of `root` by the sequential ScanDir, and by the parallel walk with up to `workers`
+// threads.
 Snapshot Sequential(const std::string& root);
-Snapshot Parallel(const std::string& root, unsigned workers);
+Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth = {});
 
 // Empty when equal, byte for byte; else the first difference, for a failure message.
 std::string Difference(const Snapshot& expected, const Snapshot& actual);

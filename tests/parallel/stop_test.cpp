@@ -20,7 +20,8 @@ bool ReadingBelow(const ScanState& s, const std::string& root) {
     return text.size() > root.size();
 }
 
-Snapshot StoppedWalk(const std::string& root, unsigned workers, int pollsBeforeStop) {
+Snapshot StoppedWalk(const std::string& root, unsigned workers, const ParallelGrowth& growth,
+                     int pollsBeforeStop) {
     ScanState s;
     std::atomic<bool> walking{true};
     std::thread stopper([&] {
@@ -30,7 +31,8 @@ Snapshot StoppedWalk(const std::string& root, unsigned workers, int pollsBeforeS
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         s.StopRequested = true;
     });
-    ParallelWalk(s, root, workers, [] {});
+    ParallelWalk(
+        s, root, workers, [] {}, nullptr, growth);
     walking = false;
     stopper.join();
     return Take(s);
@@ -41,11 +43,17 @@ TEST(ParallelWalkStop, RecordsAddUpWhenStoppedMidWalk) {
     MakeTree(dir.root(), 11, {.dirs = 15000, .maxFiles = 8});
     const Snapshot full = Sequential(dir.root());
     int cut = 0, runs = 0;
-    for (unsigned workers : {2u, 8u}) {
+    struct Crew {
+        unsigned workers;
+        ParallelGrowth growth;
+    };
+    const Crew kCrews[] = {{2, {}}, {8, {}}, {8, {.initial = 1, .busyBelow = 1e9}}};
+    for (const Crew& crew : kCrews) {
         for (int polls : {0, 1, 3, 10, 30}) {
-            SCOPED_TRACE(std::to_string(workers) + " workers, stop after " + std::to_string(polls) +
-                         " polls");
-            const Snapshot partial = StoppedWalk(dir.root(), workers, polls);
+            SCOPED_TRACE(std::to_string(crew.workers) + " workers from " +
+                         std::to_string(crew.growth.initial) + ", stop after " +
+                         std::to_string(polls) + " polls");
+            const Snapshot partial = StoppedWalk(dir.root(), crew.workers, crew.growth, polls);
             EXPECT_EQ(Inconsistency(partial, full), "");
             cut += partial.slots.size() < full.slots.size();
             ++runs;
