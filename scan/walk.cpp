@@ -18,8 +18,8 @@ void Walk(ScanState& state, const std::string& root, unsigned threads,
 }
 
 unsigned DefaultWalkThreads() {
-    // Reads wait on the disk far more than on a core: a cold tree keeps gaining from several
-    // threads per core, a hot one loses little by them.
+    // The most the parallel walk's crew grows to. It starts at the core count; while reads wait
+    // on the disk, a cold tree keeps gaining from several threads per core.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp(cores * 4, 8u, 64u);
 }

@@ -15,7 +15,8 @@ namespace talvek {
 void Walk(ScanState& state, const std::string& root, unsigned threads,
           const std::function<void()>& yield);
 
-// The thread count a front end uses unless told otherwise (see docs/design.md, "Parallel walk").
+// The thread count a front end uses unless told otherwise: the most workers a parallel walk may
+// start (see docs/design.md, "Parallel walk").
 unsigned DefaultWalkThreads();
 
 }  // namespace talvek
