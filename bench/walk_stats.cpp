@@ -1,7 +1,7 @@
 // Memory and timing figures of the engine that the command line cannot show: bytes per record
 // and per worker, time spent outside the walk, and how fast a stop ends a parallel walk.
 //
-//   walk_stats DIR [THREADS]
+//   walk_stats DIR [THREADS [INITIAL]]   with INITIAL, times only the parallel walk
 
 #include "results/refresh.h"
 #include "scan/parallel_walk.h"
@@ -43,12 +43,25 @@ class NullHost final : public talvek::RefreshHost {
 int main(int argc, char** argv) {
     using namespace talvek;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: walk_stats DIR [THREADS]\n");
+        std::fprintf(stderr, "usage: walk_stats DIR [THREADS [INITIAL]]\n");
         return 2;
     }
     std::string root = argv[1];
     if (root.back() != '/') root.push_back('/');
     const unsigned threads = argc > 2 ? std::atoi(argv[2]) : DefaultWalkThreads();
+    if (argc > 3) {
+        // Only the parallel walk, its crew starting with INITIAL workers.
+        ParallelGrowth growth;
+        growth.initial = static_cast<unsigned>(std::atoi(argv[3]));
+        ScanState s;
+        ParallelWalkStats stats;
+        const auto t0 = Clock::now();
+        ParallelWalk(
+            s, root, threads, [] {}, &stats, growth);
+        std::printf("parallel walk, %u threads from %u (%u started): %.3f s\n", threads,
+                    growth.initial, stats.workers, Seconds(Clock::now() - t0));
+        return 0;
+    }
 
     {
         ScanState s;

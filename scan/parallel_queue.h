@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,8 @@ class WorkQueue {
     // The next directory; waits for one. nullptr once the walk is over.
     ParallelNode* Take();
     bool Hungry() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    // How many times a worker has begun to wait for work, so far.
+    uint64_t Waits() const { return waits_.load(std::memory_order_relaxed); }
     // Lets waiting workers see the stop flag.
     void Wake();
 
@@ -37,6 +40,7 @@ class WorkQueue {
     unsigned busy_ = 0;  // workers not waiting in Take
     bool over_ = false;
     std::atomic<unsigned> waiting_{0};
+    std::atomic<uint64_t> waits_{0};
 };
 
 }  // namespace talvek

@@ -149,29 +149,39 @@ class Crew {
     unsigned running_ = 0;
 };
 
-// Tells, every 20 ms, whether the workers leave their cores idle (process CPU time against
+// Tells, every 20 ms, whether the workers wait on the disk: they all had work, yet used less
+// than `busyBelow` of a core each, and the cores have room for more (process CPU time against
 // the wall clock).
 class IdleMeter {
   public:
-    explicit IdleMeter(double busyBelow) : busyBelow_(busyBelow) { Reset(); }
+    IdleMeter(const WorkQueue& queue, double busyBelow, unsigned cores)
+        : queue_(queue), busyBelow_(busyBelow), cores_(cores) {
+        Reset();
+    }
     bool Idle(unsigned workers) {
         const auto wall = std::chrono::steady_clock::now() - wallStart_;
-        if (wall < kGrowEvery) return false;
-        const double cores = static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC /
-                             std::chrono::duration<double>(wall).count();
+        if (wall < kWindow) return false;
+        const double used = static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC /
+                            std::chrono::duration<double>(wall).count();
+        const bool waited = queue_.Waits() != waitsStart_ || queue_.Hungry();
         Reset();
-        return cores < busyBelow_ * workers;
+        return !waited && used < busyBelow_ * workers && used < kRoom * cores_;
     }
 
   private:
-    static constexpr auto kGrowEvery = std::chrono::milliseconds(20);
+    static constexpr auto kWindow = std::chrono::milliseconds(20);
+    static constexpr double kRoom = 0.9;  // below this share of the cores there is room for more
     void Reset() {
         wallStart_ = std::chrono::steady_clock::now();
         cpuStart_ = std::clock();
+        waitsStart_ = queue_.Waits();
     }
+    const WorkQueue& queue_;
     double busyBelow_;
+    unsigned cores_;
     std::chrono::steady_clock::time_point wallStart_;
     std::clock_t cpuStart_;
+    uint64_t waitsStart_;
 };
 
 }  // namespace
@@ -194,14 +204,14 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
     Crew crew(queue, state.StopRequested, workers);
     crew.Start(first);
-    IdleMeter meter(growth.busyBelow);
+    IdleMeter meter(queue, growth.busyBelow, cores);
 
     // The calling thread serves its front end until the workers are through.
     for (unsigned turn = 0; !crew.Ended(kYieldEvery); ++turn) {
         yield();
         if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
         if (const platform::DirNode* reading = crew.Reading(turn)) showStatus(NodePath(*reading));
-        if (!crew.Full() && meter.Idle(crew.Started()) && !queue.Hungry()) crew.Start(first);
+        if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(first);
     }
     crew.Join();
 
