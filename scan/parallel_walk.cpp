@@ -211,7 +211,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
         yield();
         if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
         if (const platform::DirNode* reading = crew.Reading(turn)) showStatus(NodePath(*reading));
-        if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(first);
+        if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(workers);
     }
     crew.Join();
 

@@ -36,11 +36,10 @@ struct ParallelWalkStats {
     double buildSeconds = 0;  // making the records from the nodes, after the workers
 };
 
-// How the crew grows: it starts with `initial` workers (0: as many as there are cores), and adds
-// as many again, up to `workers`, whenever for 20 ms none of them waited for work and together
-// they used less than `busyBelow` of a core each while the cores had room: then they wait on
-// the disk, and more of them keep more reads in flight. On a hot cache the walk so stays at the
-// core count.
+// How the crew grows: it starts with `initial` workers (0: as many as there are cores), and
+// starts the rest, up to `workers`, once for 20 ms none of them waited for work and together they
+// used less than `busyBelow` of a core each while the cores had room: then they wait on the disk,
+// and more of them keep more reads in flight. On a hot cache the walk so stays at the core count.
 struct ParallelGrowth {
     unsigned initial = 0;
     double busyBelow = 0.5;

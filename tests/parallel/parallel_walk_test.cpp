@@ -20,7 +20,7 @@ namespace {
 
 constexpr unsigned kWorkers[] = {1, 2, 8};
 
-// A crew that starts with one worker and grows by one at every chance, up to eight.
+// A crew that starts with one worker and grows to eight at the first chance.
 constexpr ParallelGrowth kGrowing{.initial = 1, .busyBelow = 1e9};
 
 // Compares every worker count, twice each, and a growing crew with the sequential walk; empty
