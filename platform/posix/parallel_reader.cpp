@@ -79,6 +79,7 @@ struct DirReader::Impl {
     std::vector<posix::FileId> ids;
     std::vector<DirNode*> chain;
     std::string name;  // NUL-terminated copy for the system calls
+    bool stopped = false;
 
     const char* CName(const DirNode& n) {
         name.assign(n.name);
@@ -128,6 +129,7 @@ struct DirReader::Impl {
 
     Result Finish(DirNode& dir, int fd) {
         const int error = reader.ReadAll(fd, names, entries, ids, stop);
+        stopped = reader.Stopped();
         const auto subdirs = std::count_if(entries.begin(), entries.end(),
                                            [](const DirCursor::Entry& e) { return e.isDir; });
         if (subdirs > 0 && TakeKeep()) {
@@ -140,6 +142,7 @@ struct DirReader::Impl {
     }
 
     void Clear() {
+        stopped = false;
         names.clear();
         entries.clear();
         ids.clear();
@@ -203,7 +206,7 @@ DirCursor::Result DirReader::Read(DirNode& dir) {
 
 std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
 
-bool DirReader::Stopped() const { return impl_->reader.Stopped(); }
+bool DirReader::Stopped() const { return impl_->stopped; }
 
 void DirReader::Identify(size_t index, DirNode& child) const {
     child.device = impl_->ids[index].dev;
