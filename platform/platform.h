@@ -170,6 +170,12 @@ std::chrono::seconds LocalTimeOfDay(TimePoint t);
 bool InitLocale();
 
 // ---------------------------------------------------------------------------------------------
+// The machine
+
+// Cores this process may run on (its affinity mask where the system has one), at least 1.
+unsigned AvailableCores();
+
+// ---------------------------------------------------------------------------------------------
 // Console, for the command-line front end.
 
 // Standard error is a terminal (the status line is shown there then).

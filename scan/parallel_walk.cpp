@@ -200,7 +200,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
     WorkQueue queue(state.StopRequested);
     if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
 
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
     Crew crew(queue, state.StopRequested, workers);
     crew.Start(first);

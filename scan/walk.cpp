@@ -20,7 +20,7 @@ void Walk(ScanState& state, const std::string& root, unsigned threads,
 unsigned DefaultWalkThreads() {
     // The most the parallel walk's crew grows to. It starts at the core count; while reads wait
     // on the disk, a cold tree keeps gaining from several threads per core.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = platform::AvailableCores();
     return std::clamp(cores * 4, 8u, 64u);
 }
 

@@ -2,7 +2,8 @@
 // following links, then the enumeration is over and the caller may descend.
 //
 // Descriptors: each level keeps its directory open so that its subdirectories can be opened
-// relative to it, but at most kMaxOpen levels (besides the root) stay open. When a deeper level
+// relative to it, but at most 64 levels (fewer under a low descriptor limit; the root
+// besides) stay open. When a deeper level
 // needs one more, the shallowest open level is closed; when the walk comes back to a closed
 // level it is reopened from the root, name by name, and checked to be the same directory.
 
@@ -11,9 +12,11 @@
 #include "platform/posix/mounts.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_set>
 #include <vector>
@@ -26,7 +29,13 @@ using posix::FileId;
 using posix::FileIdHash;
 using posix::OpenDirAt;
 
-constexpr size_t kMaxOpen = 64;
+// Kept levels: at most 64, and at most a quarter of the descriptor limit, so that a low
+// `ulimit -n` leaves room for the rest of the process.
+size_t MaxOpenLevels() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
+    return std::clamp<size_t>(limit.rlim_cur / 4, 2, 64);
+}
 
 struct Level {
     int fd = -1;
@@ -43,6 +52,7 @@ struct Level {
 struct DirCursor::Impl {
     posix::EntryReader reader;  // buffers reused by every level
     std::vector<Level> levels;  // [0, depth) in use; deeper ones kept for their buffers
+    const size_t maxOpen = MaxOpenLevels();
     size_t depth = 0;
     size_t openCount = 0;   // open levels besides the root
     size_t lowestOpen = 1;  // levels [1, lowestOpen) are closed
@@ -71,7 +81,7 @@ struct DirCursor::Impl {
     void Opened(size_t d) {
         if (d == 0) return;
         ++openCount;
-        while (openCount > kMaxOpen && lowestOpen < d) {
+        while (openCount > maxOpen && lowestOpen < d) {
             Level& victim = levels[lowestOpen++];
             if (victim.fd >= 0) {
                 CloseLevel(victim);
@@ -89,7 +99,7 @@ struct DirCursor::Impl {
         }
         // Closed levels form the prefix [1, lowestOpen): reopen from the root down to d.
         if (int e = EnsureOpen(0)) return e;
-        const size_t first = d >= kMaxOpen ? d - kMaxOpen + 1 : 1;
+        const size_t first = d >= maxOpen ? d - maxOpen + 1 : 1;
         int parentFd = levels[0].fd;
         int scratch = -1;
         for (size_t j = 1; j <= d; ++j) {

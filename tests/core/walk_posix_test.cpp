@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,38 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
     // Leave removal to a shell-free walk of our own: remove_all copes with long paths.
     std::error_code ec;
     std::filesystem::remove_all(t / "dd", ec);
+}
+
+// Under a descriptor limit of 16 the cursor keeps at most 4 levels open and reopens the others
+// by their names; a tree 300 levels deep still gives every record.
+int LowLimitBody(void* arg) {
+    const auto& t = *static_cast<TempTree*>(arg);
+    const struct rlimit low = {16, 16};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) return 77;
+    ScanState s;
+    const auto recs = Walk(s, t.root());
+    if (!s.Log.Lines().empty()) return 1;
+    if (recs.size() != 331) return 2;
+    for (const auto& r : recs)
+        if (r.second.tree != (r.first.ends_with("side/") ? 0 : 1)) return 3;
+    return 0;
+}
+
+TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
+    TempTree t;
+    std::string rel;
+    for (int i = 0; i < 300; ++i) rel += "d/";
+    t.File(rel + "f", 1);
+    // Siblings of the deep branch on every tenth level: those listed after it are opened from a
+    // parent that had to be reopened by name.
+    for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
+    const pid_t pid = fork();
+    if (pid == 0) _exit(LowLimitBody(&t));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot lower the descriptor limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
