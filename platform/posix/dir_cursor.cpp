@@ -2,10 +2,10 @@
 // following links, then the enumeration is over and the caller may descend.
 //
 // Descriptors: each level keeps its directory open so that its subdirectories can be opened
-// relative to it, but at most 64 levels (fewer under a low descriptor limit; the root
-// besides) stay open. When a deeper level
-// needs one more, the shallowest open level is closed; when the walk comes back to a closed
-// level it is reopened from the root, name by name, and checked to be the same directory.
+// relative to it, but at most 64 levels besides the root stay open (a quarter of a lower
+// descriptor limit). When a deeper level needs one more, the shallowest open level is closed;
+// when the walk comes back to a closed level it is reopened from the root, name by name, and
+// checked to be the same directory.
 
 #include "platform/platform.h"
 #include "platform/posix/dir_read.h"
