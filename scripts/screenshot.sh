@@ -12,20 +12,8 @@ if [ ! -x "$talvek" ]; then
   cmake --build build/release -j "$(nproc)" --target talvek
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
-pids+=($!)
-read -r -t 20 display <"$work/display"
-export DISPLAY=":$display"
+source scripts/xvfb-session.sh
+xvfb_session
 
 QT_QPA_PLATFORM=xcb "$talvek" "$dir" >"$work/talvek.log" 2>&1 &
 pids+=($!)

@@ -68,6 +68,14 @@ void TempTree::Mode(const std::string& rel, unsigned mode) const {
     Check(chmod((root_ + rel).c_str(), mode) == 0, "chmod " + rel);
 }
 
+int RunInChild(int (*body)(void*), void* arg) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body(arg));
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int RunUnprivileged(int (*body)(void*), void* arg) {
     int ready[2];
     if (pipe(ready) != 0) return -1;

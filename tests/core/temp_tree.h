@@ -28,6 +28,11 @@ class TempTree {
     std::string root_;
 };
 
+// Runs `body` in a forked child and returns its exit status (128 + the signal that ended it).
+int RunInChild(int (*body)(void*), void* arg);
+// What a child's body returns when its setting is impossible here: the test is skipped.
+constexpr int kSkipped = 77;
+
 // Runs `body` in a child process with the identity of `nobody` (65534): root reads everything,
 // so permission errors need an unprivileged walker. Returns the child's exit status, or -1 when
 // the identity could not be taken (the caller skips then).

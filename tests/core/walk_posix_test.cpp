@@ -191,7 +191,7 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
 int LowLimitBody(void* arg) {
     const auto& t = *static_cast<TempTree*>(arg);
     const struct rlimit low = {16, 16};
-    if (setrlimit(RLIMIT_NOFILE, &low) != 0) return 77;
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) return test::kSkipped;
     ScanState s;
     const auto recs = Walk(s, t.root());
     if (!s.Log.Lines().empty()) return 1;
@@ -209,13 +209,9 @@ TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
     // Siblings of the deep branch on every tenth level: those listed after it are opened from a
     // parent that had to be reopened by name.
     for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
-    const pid_t pid = fork();
-    if (pid == 0) _exit(LowLimitBody(&t));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot lower the descriptor limit";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int rc = test::RunInChild(LowLimitBody, &t);
+    if (rc == test::kSkipped) GTEST_SKIP() << "cannot lower the descriptor limit";
+    EXPECT_EQ(rc, 0);
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
@@ -248,10 +244,11 @@ TEST(Walk, UnreadableDirectoryAsUnprivilegedUser) {
 // kernel file system is not entered.
 int MountsBody(void* arg) {
     const auto& t = *static_cast<TempTree*>(arg);
-    if (unshare(CLONE_NEWNS) != 0) return 77;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-    if (mount(t.root().c_str(), (t / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
-    if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0) return 77;
+    if (unshare(CLONE_NEWNS) != 0) return test::kSkipped;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return test::kSkipped;
+    if (mount(t.root().c_str(), (t / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return test::kSkipped;
+    if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0) return test::kSkipped;
     ScanState s;
     const auto recs = Walk(s, t.root());
     std::map<std::string, Rec> byPath(recs.begin(), recs.end());
@@ -270,13 +267,9 @@ TEST(Walk, BindMountCycleAndKernelFileSystems) {
     t.File("a/x", 9);
     t.Dir("a/loop");
     t.Dir("proc");
-    const pid_t pid = fork();
-    if (pid == 0) _exit(MountsBody(&t));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "mount namespaces are not available";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int rc = test::RunInChild(MountsBody, &t);
+    if (rc == test::kSkipped) GTEST_SKIP() << "mount namespaces are not available";
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

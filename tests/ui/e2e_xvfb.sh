@@ -10,14 +10,8 @@ for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/xvfb-session.sh"
+xvfb_session
 
 # The tree: sizes on both sides of the default thresholds, a blank and a non-UTF-8 name.
 tree="$work/tree"
@@ -28,13 +22,6 @@ truncate -s 500000 "$tree/mid/m"
 truncate -s 300 "$tree/mid/sub/s"
 truncate -s 1500000 "$tree/with blank/w"
 truncate -s 1100000 "$tree/caf$(printf '\351')/c"
-
-# A private server on a display number it picks itself, so that X tests may run side by side.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
-pids+=($!)
-read -r -t 20 display <"$work/display"
-export DISPLAY=":$display"
 
 "$cli" --threads 1 "$tree" 2>"$work/cli.log" | LC_ALL=C sed 's/$/\r/' >"$work/expected"
 [ -s "$work/expected" ] || { echo "talvek-cli printed no rows"; exit 1; }
