@@ -1,6 +1,6 @@
 // talvek-cli as a user runs it: rows, protocol, exit status, Ctrl-C.
 
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

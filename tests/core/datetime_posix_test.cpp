@@ -1,7 +1,7 @@
 // Date and time texts in real locales, generated for the test without root.
 
 #include "platform/platform.h"
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every record of a generated tree against an independent count made by a Python walk.
 
 #include "scan/scan_dir.h"
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 

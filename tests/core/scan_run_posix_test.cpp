@@ -1,7 +1,7 @@
 // A whole START run against a fake front end, with a fixed clock, time zone and locale.
 
 #include "fake_host.h"
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 

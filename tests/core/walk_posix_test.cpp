@@ -1,7 +1,7 @@
 // The sequential walk on real trees.
 
 #include "scan/scan_dir.h"
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -188,8 +188,7 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
 
 // Under a descriptor limit of 16 the cursor keeps at most 4 levels open and reopens the others
 // by their names; a tree 300 levels deep still gives every record.
-int LowLimitBody(void* arg) {
-    const auto& t = *static_cast<TempTree*>(arg);
+int LowLimitBody(const TempTree& t) {
     const struct rlimit low = {16, 16};
     if (setrlimit(RLIMIT_NOFILE, &low) != 0) return test::kSkipped;
     ScanState s;
@@ -209,15 +208,14 @@ TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
     // Siblings of the deep branch on every tenth level: those listed after it are opened from a
     // parent that had to be reopened by name.
     for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
-    const int rc = test::RunInChild(LowLimitBody, &t);
+    const int rc = test::RunInChild([&] { return LowLimitBody(t); });
     if (rc == test::kSkipped) GTEST_SKIP() << "cannot lower the descriptor limit";
     EXPECT_EQ(rc, 0);
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
 // walk goes on with its siblings.
-int UnreadableBody(void* arg) {
-    const auto& t = *static_cast<TempTree*>(arg);
+int UnreadableBody(const TempTree& t) {
     ScanState s;
     const auto recs = Walk(s, t.root());
     std::map<std::string, Rec> byPath(recs.begin(), recs.end());
@@ -235,17 +233,16 @@ TEST(Walk, UnreadableDirectoryAsUnprivilegedUser) {
     t.File("locked/secret", 100);
     t.File("open/x", 5);
     t.Mode("locked", 0);
-    const int rc = test::RunUnprivileged(UnreadableBody, &t);
-    if (rc == -1) GTEST_SKIP() << "cannot take an unprivileged identity here";
+    const int rc = test::RunInChild(
+        [&] { return test::DropPrivileges() ? UnreadableBody(t) : test::kSkipped; });
+    if (rc == test::kSkipped) GTEST_SKIP() << "cannot take an unprivileged identity here";
     EXPECT_EQ(rc, 0);
 }
 
 // Runs as root in a private mount namespace: a bind mount of an ancestor is a cycle, and a
 // kernel file system is not entered.
-int MountsBody(void* arg) {
-    const auto& t = *static_cast<TempTree*>(arg);
-    if (unshare(CLONE_NEWNS) != 0) return test::kSkipped;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return test::kSkipped;
+int MountsBody(const TempTree& t) {
+    if (!test::PrivateMounts()) return test::kSkipped;
     if (mount(t.root().c_str(), (t / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
         return test::kSkipped;
     if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0) return test::kSkipped;
@@ -267,7 +264,7 @@ TEST(Walk, BindMountCycleAndKernelFileSystems) {
     t.File("a/x", 9);
     t.Dir("a/loop");
     t.Dir("proc");
-    const int rc = test::RunInChild(MountsBody, &t);
+    const int rc = test::RunInChild([&] { return MountsBody(t); });
     if (rc == test::kSkipped) GTEST_SKIP() << "mount namespaces are not available";
     EXPECT_EQ(rc, 0);
 }

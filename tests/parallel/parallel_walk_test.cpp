@@ -6,7 +6,8 @@
 #include "scan/scan_dir.h"
 #include "scan/walk.h"
 #include "tests/parallel/snapshot.h"
-#include "tests/parallel/temp_tree.h"
+#include "tests/parallel/tree_gen.h"
+#include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -60,14 +61,14 @@ const TreeCase kTrees[] = {
 TEST(ParallelWalkProperty, SameRecordsAsTheSequentialWalk) {
     for (const TreeCase& c : kTrees) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        test::TempTree dir;
         MakeTree(dir.root(), c.seed, c.shape);
         EXPECT_EQ(CompareAll(dir.root()), "");
     }
 }
 
 TEST(ParallelWalkProperty, SameRecordsForEdgeRoots) {
-    TempDir dir;
+    test::TempTree dir;
     const std::string empty = dir.root() + "empty/";
     ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
     ASSERT_EQ(symlink(empty.c_str(), (dir.root() + "link").c_str()), 0);
@@ -86,10 +87,10 @@ TEST(ParallelWalkProperty, SameRecordsForEdgeRoots) {
 // Unreadable directories give their error lines only to a walker that lacks the rights: root
 // reads everything, so the walks run in a child that has given them up.
 TEST(ParallelWalkProperty, SameErrorLinesForAnUnprivilegedWalker) {
-    TempDir dir;
+    test::TempTree dir;
     MakeTree(dir.root(), 6, {.dirs = 500, .closedDirs = true});
-    const int status = RunInChild([&] {
-        if (!DropPrivileges()) return kSkipped;
+    const int status = test::RunInChild([&] {
+        if (!test::DropPrivileges()) return test::kSkipped;
         const std::string d = CompareAll(dir.root());
         if (!d.empty()) std::fprintf(stderr, "%s\n", d.c_str());
         if (!HasLine(Sequential(dir.root()), "Error: 13 ")) {
@@ -98,24 +99,24 @@ TEST(ParallelWalkProperty, SameErrorLinesForAnUnprivilegedWalker) {
         }
         return d.empty() ? 0 : 1;
     });
-    if (status == kSkipped) GTEST_SKIP() << "cannot take the identity of nobody (65534) here";
+    if (status == test::kSkipped) GTEST_SKIP() << "cannot take the identity of nobody (65534) here";
     EXPECT_EQ(status, 0);
 }
 
 // A bind mount of an ancestor (a cycle: ELOOP, not entered), a virtual kernel file system
 // (skipped), and another real file system (entered), in a mount namespace of the child's own.
 TEST(ParallelWalkProperty, SameRecordsAcrossMounts) {
-    TempDir dir;
+    test::TempTree dir;
     MakeTree(dir.root(), 7, {.dirs = 60, .wide = false});
     for (const char* d : {"m", "m/loop", "m/proc", "m/tmp"})
         ASSERT_EQ(mkdir((dir.root() + d).c_str(), 0755), 0);
-    const int status = RunInChild([&] {
-        if (!PrivateMounts()) return kSkipped;
+    const int status = test::RunInChild([&] {
+        if (!test::PrivateMounts()) return test::kSkipped;
         const std::string r = dir.root();
         if (mount(r.c_str(), (r + "m/loop").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount("proc", (r + "m/proc").c_str(), "proc", 0, nullptr) != 0 ||
             mount("tmpfs", (r + "m/tmp").c_str(), "tmpfs", 0, "size=1m") != 0)
-            return kSkipped;
+            return test::kSkipped;
         std::FILE* f = std::fopen((r + "m/tmp/x").c_str(), "w");
         if (f) std::fclose(f);
         const std::string d = CompareAll(r);
@@ -126,12 +127,12 @@ TEST(ParallelWalkProperty, SameRecordsAcrossMounts) {
         }
         return d.empty() ? 0 : 1;
     });
-    if (status == kSkipped) GTEST_SKIP() << "cannot make private mounts here (needs root)";
+    if (status == test::kSkipped) GTEST_SKIP() << "cannot make private mounts here (needs root)";
     EXPECT_EQ(status, 0);
 }
 
 TEST(ParallelWalkProperty, WalkWithOneThreadIsTheSequentialWalk) {
-    TempDir dir;
+    test::TempTree dir;
     MakeTree(dir.root(), 8, {.dirs = 100});
     ScanState s;
     int yields = 0;

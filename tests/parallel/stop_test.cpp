@@ -2,7 +2,8 @@
 
 #include "scan/parallel_walk.h"
 #include "tests/parallel/snapshot.h"
-#include "tests/parallel/temp_tree.h"
+#include "tests/parallel/tree_gen.h"
+#include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ Snapshot StoppedWalk(const std::string& root, unsigned workers, const ParallelGr
 }
 
 TEST(ParallelWalkStop, RecordsAddUpWhenStoppedMidWalk) {
-    TempDir dir;
+    test::TempTree dir;
     MakeTree(dir.root(), 11, {.dirs = 15000, .maxFiles = 8});
     const Snapshot full = Sequential(dir.root());
     int cut = 0, runs = 0;
@@ -63,7 +64,7 @@ TEST(ParallelWalkStop, RecordsAddUpWhenStoppedMidWalk) {
 }
 
 TEST(ParallelWalkStop, StopBeforeTheWalkGivesTheRootOnly) {
-    TempDir dir;
+    test::TempTree dir;
     MakeTree(dir.root(), 12, {.dirs = 50});
     ScanState s;
     s.StopRequested = true;

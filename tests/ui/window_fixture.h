@@ -2,7 +2,7 @@
 // for the event loop, and answering modal boxes.
 #pragma once
 
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 #include "ui/form1.h"
 
 #include <functional>

@@ -1,11 +1,7 @@
-#include "tests/parallel/temp_tree.h"
+#include "tests/parallel/tree_gen.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,27 +49,6 @@ int64_t RandomSize(std::mt19937& rng) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "talvek-par-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    Check(chmod(pattern.c_str(), 0755) == 0, "chmod");
-    root_ = pattern + "/";
-}
-
-TempDir::~TempDir() {
-    // Closed directories are opened up again, level by level, so that a non-root user can
-    // remove them too.
-    std::error_code ec;
-    for (int pass = 0; pass < 4 && fs::exists(root_, ec); ++pass) {
-        for (auto it = fs::recursive_directory_iterator(
-                 root_, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
-        }
-        fs::remove_all(root_, ec);
-    }
-}
 
 void MakeTree(const std::string& root, uint32_t seed, const Shape& shape) {
     std::mt19937 rng(seed);
@@ -129,33 +104,6 @@ void MakeTree(const std::string& root, uint32_t seed, const Shape& shape) {
             chmod(d.c_str(), kModes[i % 3]);
         }
     }
-}
-
-int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int status = 1;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-bool DropPrivileges() {
-    if (geteuid() != 0) return true;  // already unprivileged
-    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-           setresuid(65534, 65534, 65534) == 0 && geteuid() == 65534;
-}
-
-bool PrivateMounts() {
-    return unshare(CLONE_NEWNS) == 0 &&
-           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 }  // namespace talvek::ptest

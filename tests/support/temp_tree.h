@@ -1,0 +1,47 @@
+// Temporary trees on disk for the POSIX tests, and children that walk them as another user or
+// with mounts of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace talvek::test {
+
+// A fresh directory under $TMPDIR (or /tmp), readable by everyone so that an unprivileged child
+// can walk it, removed with everything in it at the end.
+class TempTree {
+  public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The root, ending with '/'.
+    const std::string& root() const { return root_; }
+    std::string operator/(const std::string& rel) const { return root_ + rel; }
+
+    // Paths are relative to the root; parents are made as needed.
+    void Dir(const std::string& rel) const;
+    void File(const std::string& rel, int64_t size) const;  // sparse: no data blocks
+    void Link(const std::string& rel, const std::string& target) const;
+    void Fifo(const std::string& rel) const;
+    void Mode(const std::string& rel, unsigned mode) const;
+
+  private:
+    std::string root_;
+};
+
+// Runs `body` in a forked child and returns its exit status; -1 when the child died otherwise.
+int RunInChild(const std::function<int()>& body);
+
+// For use inside such a child: take the identity of nobody (65534) (root reads everything, so
+// permission errors need an unprivileged walker), or make the child's mounts its own. False when
+// the system refuses.
+bool DropPrivileges();
+bool PrivateMounts();
+
+// Exit status of a child that found its setting impossible here: the test is skipped.
+constexpr int kSkipped = 77;
+
+}  // namespace talvek::test
