@@ -190,10 +190,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
                   const std::function<void()>& yield, ParallelWalkStats* stats,
                   const ParallelGrowth& growth) {
     if (workers == 0) workers = 1;
-    auto showStatus = [&state](std::string_view path) {
-        state.Status.Set(WalkStatusText(path, static_cast<int>(state.DotGenerator() % 10)));
-    };
-    showStatus(root);
+    ShowWalkStatus(state, root);
 
     ParallelNode top;
     top.dir.name = root;
@@ -210,7 +207,8 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
     for (unsigned turn = 0; !crew.Ended(kYieldEvery); ++turn) {
         yield();
         if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-        if (const platform::DirNode* reading = crew.Reading(turn)) showStatus(NodePath(*reading));
+        if (const platform::DirNode* reading = crew.Reading(turn))
+            ShowWalkStatus(state, NodePath(*reading));
         if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(workers);
     }
     crew.Join();

@@ -15,6 +15,10 @@ std::string WalkStatusText(std::string_view path, int dots) {
     return text;
 }
 
+void ShowWalkStatus(ScanState& state, std::string_view path) {
+    state.Status.Set(WalkStatusText(path, static_cast<int>(state.DotGenerator() % 10)));
+}
+
 std::string ErrorLine(int code, const std::string& path) {
     return "Error: " + std::to_string(code) + " (" + platform::ErrorText(code) + ") " + path;
 }
@@ -41,7 +45,7 @@ void ScanDir(ScanState& state, const std::string& rootPath, const std::function<
     std::string path = rootPath;
 
     auto enter = [&](DirList::PathId id, bool root, size_t index) {
-        state.Status.Set(WalkStatusText(path, static_cast<int>(state.DotGenerator() % 10)));
+        ShowWalkStatus(state, path);
         Frame f{id, path.size(), state.TotalBytes};
         if (!state.StopRequested.load(std::memory_order_relaxed)) {
             const auto r = root ? cursor.EnterRoot(path) : cursor.EnterChild(index);
