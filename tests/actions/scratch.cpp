@@ -16,35 +16,15 @@ namespace talvek::test {
 
 namespace fs = std::filesystem;
 
-Scratch::Scratch() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/talvek-actions-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern + "/";
-}
-
-Scratch::~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
-
-void Scratch::Dir(const std::string& rel) const { fs::create_directories(root_ + rel); }
-
 void Scratch::File(const std::string& rel, const std::string& bytes) const {
-    const fs::path p = root_ + rel;
+    const fs::path p = *this / rel;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-void Scratch::Link(const std::string& rel, const std::string& target) const {
-    if (symlink(target.c_str(), (root_ + rel).c_str()) != 0)
-        throw std::runtime_error("symlink failed");
-}
-
 bool Scratch::Exists(const std::string& rel) const {
     struct stat st;
-    return lstat((root_ + rel).c_str(), &st) == 0;
+    return lstat((*this / rel).c_str(), &st) == 0;
 }
 
 StandIns::StandIns() {

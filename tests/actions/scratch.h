@@ -2,29 +2,18 @@
 // private PATH that record how they were started.
 #pragma once
 
+#include "tests/support/temp_tree.h"
+
 #include <string>
 #include <vector>
 
 namespace talvek::test {
 
-// A fresh directory under TMPDIR, removed with everything in it at the end. Paths end with '/'.
-class Scratch {
+// The shared temporary tree, with files made from their bytes (the actions look at contents).
+class Scratch : public TempTree {
   public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string operator/(const std::string& rel) const { return root_ + rel; }
-
-    void Dir(const std::string& rel) const;
     void File(const std::string& rel, const std::string& bytes = "x") const;
-    void Link(const std::string& rel, const std::string& target) const;
     bool Exists(const std::string& rel) const;  // without following a last link
-
-  private:
-    std::string root_;
 };
 
 // Stand-in programs in a directory of their own that becomes the whole PATH while this lives
