@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <mutex>
 
 namespace talvek::platform::posix {
@@ -40,14 +40,19 @@ Account& TheAccount() {
 int Reads(uint64_t h) { return static_cast<int>(h >> 32); }
 int Units(uint64_t h) { return static_cast<int>(h & 0xffffffffu); }
 
-// Descriptors open in this process now (besides the one counting them).
+// Descriptors open in this process now (besides the one counting them) that take a number below
+// the limit: only those count against it.
 int OpenDescriptors(int limit) {
     if (DIR* d = opendir("/proc/self/fd")) {
+        const int self = dirfd(d);
         int n = 0;
-        while (const dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ++n;
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            const int fd = std::atoi(e->d_name);
+            if (fd != self && fd < limit) ++n;
+        }
         closedir(d);
-        return n - 1;
+        return n;
     }
     int n = 0;
     for (int fd = 0; fd < std::min(limit, kMostUnits); ++fd)
@@ -120,8 +125,8 @@ bool FdBudget::MayKeep() const {
     const Account& a = TheAccount();
     const int capacity = a.capacity.load();
     const int walkers = a.walkers.load();
-    const int limit = std::min(
-        {kMostKept, capacity - kPerRead, std::max(capacity - kPerRead * walkers, capacity / 2 - 1)});
+    const int limit = std::min({kMostKept, capacity - kPerRead,
+                                std::max(capacity - kPerRead * walkers, capacity / 2 - 1)});
     return a.kept.load() < limit;
 }
 
