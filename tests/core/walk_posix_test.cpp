@@ -187,8 +187,8 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
     EXPECT_EQ(recs[5000].first, t.root() + rel);
 }
 
-// Under a descriptor limit of 16 the cursor keeps at most 4 levels open and reopens the others
-// by their names; a tree 300 levels deep still gives every record.
+// Under a descriptor limit of 16 the cursor keeps a few levels open (what the budget leaves) and
+// reopens the others by their names; a tree 300 levels deep still gives every record.
 int LowLimitBody(const TempTree& t) {
     const struct rlimit low = {16, 16};
     if (setrlimit(RLIMIT_NOFILE, &low) != 0)
@@ -211,6 +211,43 @@ TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
     // parent that had to be reopened by name.
     for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
     const int rc = test::RunInChild([&] { return LowLimitBody(t); });
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+    EXPECT_EQ(rc, 0);
+}
+
+// Under a limit of 32, every free descriptor is taken from the yield while the cursor is deep in
+// the chain: it gives up the levels it kept, reopens by name with what is left, and writes no
+// error line.
+int TakenMidWalkBody(const TempTree& t) {
+    const struct rlimit low = {32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    std::vector<int> taken;
+    int entries = 0;
+    ScanState s;
+    const auto recs = Walk(s, t.root(), [&] {
+        if (++entries != 100) return;
+        for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    });
+    for (int fd : taken) close(fd);
+    if (taken.empty()) return 4;
+    if (!s.Log.Lines().empty()) {
+        std::fprintf(stderr, "%s\n", s.Log.Lines().front().substr(0, 300).c_str());
+        return 1;
+    }
+    if (recs.size() != 331) return 2;
+    for (const auto& r : recs)
+        if (r.second.tree != (r.first.ends_with("side/") ? 0 : 1)) return 3;
+    return 0;
+}
+
+TEST(Walk, DescriptorsTakenDuringTheWalkGiveNoErrorLine) {
+    TempTree t;
+    std::string rel;
+    for (int i = 0; i < 300; ++i) rel += "d/";
+    t.File(rel + "f", 1);
+    for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
+    const int rc = test::RunInChild([&] { return TakenMidWalkBody(t); });
     if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(rc, 0);
 }
