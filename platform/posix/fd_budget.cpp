@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kMostUnits = 8192;
 constexpr int kMostKept = 4096;
-constexpr uint64_t kOneRead = uint64_t{1} << 32;  // in `held`: reads above, units below
+// `held`: a flag for a read alone (bit 63), reads running (bits 32-62), units held (bits 0-31).
+constexpr uint64_t kOneRead = uint64_t{1} << 32;
+constexpr uint64_t kAlone = uint64_t{1} << 63;
 
 // The process's descriptors are one resource, so the account is the process's: sized by the
 // first walker of a walk, shared by every walker until the last one goes.
@@ -37,7 +39,7 @@ Account& TheAccount() {
     return account;
 }
 
-int Reads(uint64_t h) { return static_cast<int>(h >> 32); }
+int Reads(uint64_t h) { return static_cast<int>((h & ~kAlone) >> 32); }
 int Units(uint64_t h) { return static_cast<int>(h & 0xffffffffu); }
 
 // Descriptors open in this process now (besides the one counting them) that take a number below
@@ -80,7 +82,8 @@ void Notify(Account& a) {
 
 bool TryBegin(Account& a) {
     uint64_t h = a.held.load();
-    while (Reads(h) == 0 || Units(h) + FdBudget::kPerRead <= a.capacity.load()) {
+    while ((h & kAlone) == 0 &&
+           (Reads(h) == 0 || Units(h) + FdBudget::kPerRead <= a.capacity.load())) {
         if (a.held.compare_exchange_weak(h, h + kOneRead + FdBudget::kPerRead)) return true;
     }
     return false;
@@ -146,6 +149,21 @@ bool FdBudget::Exhausted() {
     while (now < c && !a.capacity.compare_exchange_weak(c, now)) {
     }
     return Reads(h) > 1;
+}
+
+bool FdBudget::TakeAlone() {
+    Account& a = TheAccount();
+    uint64_t h = a.held.load();
+    while (Reads(h) == 1 && (h & kAlone) == 0) {
+        if (a.held.compare_exchange_weak(h, h | kAlone)) return true;
+    }
+    return false;
+}
+
+void FdBudget::EndAlone() {
+    Account& a = TheAccount();
+    a.held.fetch_and(~kAlone);
+    Notify(a);
 }
 
 size_t FdBudget::SoloKeepLimit() const {

@@ -7,7 +7,9 @@
 // long as it runs (the directory and one more: its parent, a step of a reopen chain, or the mount
 // table); one of them may stay behind as a kept descriptor. Kept descriptors never take the room
 // the next read needs, so the walk can always go on with at least one reader: a low limit makes it
-// run with fewer readers at once, never fail.
+// run with fewer readers at once, never fail. When the process takes descriptors beyond the reserve
+// during a walk, a read that finds none waits for the other reads to end, and when none runs, the
+// kept descriptors are closed (TakeAlone) and the walk goes on by names.
 //
 // Threads: any thread; one FdBudget per walker and thread.
 #pragma once
@@ -41,6 +43,11 @@ class FdBudget {
     // when another read is running, whose end frees descriptors: the caller should end its read,
     // begin again and retry. False when nothing the walk holds can come free.
     bool Exhausted();
+    // For a read that found no descriptor while no other read runs: keeps any other read from
+    // beginning until EndAlone, so that the caller may close the kept descriptors of every
+    // walker. False when another read began meanwhile (the caller should retry instead).
+    bool TakeAlone();
+    void EndAlone();
 
     // Levels a walker on its own may keep open (the cursor's bound): at least 2.
     size_t SoloKeepLimit() const;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,65 @@ posix::FileId IdOf(const DirNode& n) {
     return {static_cast<dev_t>(n.device), static_cast<ino_t>(n.inode)};
 }
 
+// The nodes one reader left open (some closed since: users 0), for closing every kept descriptor
+// of the process when none is left to read with. Touched by its reader inside reads, and by
+// CloseAll only while no other read runs.
+class KeptNodes {
+  public:
+    KeptNodes() {
+        std::lock_guard lock(Registry().mutex);
+        Registry().all.push_back(this);
+    }
+    ~KeptNodes() {
+        std::lock_guard lock(Registry().mutex);
+        auto& all = Registry().all;
+        all.erase(std::find(all.begin(), all.end(), this));
+    }
+    KeptNodes(const KeptNodes&) = delete;
+    KeptNodes& operator=(const KeptNodes&) = delete;
+
+    void Add(DirNode& dir) {
+        if (nodes_.size() >= pruneAt_) {
+            std::erase_if(nodes_, [](const DirNode* n) {
+                return n->users.load(std::memory_order_acquire) == 0;
+            });
+            pruneAt_ = std::max<size_t>(64, 2 * nodes_.size());
+        }
+        nodes_.push_back(&dir);
+    }
+
+    // Closes the kept descriptors of every reader; their directories' remaining subdirectories
+    // then reopen them by name. Returns how many were closed.
+    static int CloseAll() {
+        int closed = 0;
+        std::lock_guard lock(Registry().mutex);
+        for (KeptNodes* k : Registry().all) {
+            for (DirNode* n : k->nodes_) {
+                if (n->handle < 0) continue;
+                n->users.store(0, std::memory_order_relaxed);
+                CloseKept(*n);
+                ++closed;
+            }
+            k->nodes_.clear();
+        }
+        return closed;
+    }
+
+    size_t MemoryBytes() const { return nodes_.capacity() * sizeof(DirNode*); }
+
+  private:
+    struct All {
+        std::mutex mutex;
+        std::vector<KeptNodes*> all;
+    };
+    static All& Registry() {
+        static All all;
+        return all;
+    }
+    std::vector<DirNode*> nodes_;
+    size_t pruneAt_ = 64;
+};
+
 }  // namespace
 
 struct DirReader::Impl {
@@ -63,6 +123,7 @@ struct DirReader::Impl {
     std::string name;  // NUL-terminated copy for the system calls
     bool stopped = false;
     bool kept = false;  // the last read left its directory open
+    KeptNodes keptNodes;
     // The read has no descriptor left to take: `error` is EMFILE or ENFILE.
     bool starved = false;
 
@@ -131,6 +192,7 @@ struct DirReader::Impl {
             dir.handle = fd;
             dir.users.store(static_cast<int32_t>(subdirs), std::memory_order_release);
             kept = true;
+            keptNodes.Add(dir);
         } else {
             close(fd);
         }
@@ -206,12 +268,25 @@ struct DirReader::Impl {
     }
 
     Result Read(DirNode& dir) {
-        bool ownUse = dir.parent && dir.parent->handle >= 0;
-        for (;;) {
+        bool ownUse = false;
+        for (bool first = true;; first = false) {
             Clear();
             budget.BeginRead();
+            // The parent's descriptor, kept for this read, may have been closed with all kept
+            // ones between two attempts.
+            if (first) ownUse = dir.parent && dir.parent->handle >= 0;
+            if (ownUse && dir.parent->handle < 0) ownUse = false;
             const Result r = dir.parent ? ReadChild(dir, ownUse) : ReadRoot(dir);
-            const bool again = starved && budget.Exhausted();
+            bool again = false;
+            if (starved && budget.Exhausted()) {
+                again = true;  // another read's end frees descriptors
+            } else if (starved && budget.TakeAlone()) {
+                // No other read runs: what the walk keeps open is all it can free.
+                again = KeptNodes::CloseAll() > 0;
+                budget.EndAlone();
+            } else if (starved) {
+                again = true;  // another read began meanwhile
+            }
             budget.EndRead(kept ? 1 : 0);
             if (!again) {
                 if (ownUse) Release(*dir.parent);
@@ -243,7 +318,7 @@ size_t DirReader::MemoryBytes() const {
     return m.reader.MemoryBytes() + m.names.capacity() +
            m.entries.capacity() * sizeof(DirCursor::Entry) +
            m.ids.capacity() * sizeof(posix::FileId) + m.chain.capacity() * sizeof(DirNode*) +
-           m.name.capacity();
+           m.keptNodes.MemoryBytes() + m.name.capacity();
 }
 
 void CloseDirNode(DirNode& node) {

@@ -190,6 +190,41 @@ TEST(ParallelWalkProperty, SameRecordsUnderLowDescriptorLimits) {
     }
 }
 
+// In a child under a limit of 32: the yield takes every free descriptor while the workers read
+// (the process needs more than the walk reserved for it). The walk gives up what it keeps open,
+// goes on by names, and still gives the sequential walk's result.
+int TakenMidWalkBody(const std::string& root) {
+    const rlimit low = {32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    const Snapshot expected = Sequential(root);
+    for (unsigned workers : {8u, 64u}) {
+        std::vector<int> taken;
+        ScanState s;
+        ParallelWalk(s, root, workers, [&] {
+            if (!taken.empty()) return;
+            for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+        });
+        for (int fd : taken) close(fd);
+        // The yield runs only while workers read: an empty `taken` means none was free.
+        if (taken.empty()) return 2;
+        const std::string d = Difference(expected, Take(s));
+        if (!d.empty()) {
+            std::fprintf(stderr, "%u workers: %s\n", workers, d.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+TEST(ParallelWalkProperty, SameRecordsWhenDescriptorsAreTakenDuringTheWalk) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 10, {.dirs = 2000, .maxFiles = 2, .deep = 120});
+    const int status = test::RunInChild([&] { return TakenMidWalkBody(dir.root()); });
+    if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+    EXPECT_EQ(status, 0);
+}
+
 TEST(ParallelWalkProperty, WalkWithOneThreadIsTheSequentialWalk) {
     test::TempTree dir;
     MakeTree(dir.root(), 8, {.dirs = 100});
