@@ -190,6 +190,7 @@ void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
                   const std::function<void()>& yield, ParallelWalkStats* stats,
                   const ParallelGrowth& growth) {
     if (workers == 0) workers = 1;
+    workers = std::min(workers, platform::DirReadersAtOnce());  // more would wait for descriptors
     ShowWalkStatus(state, root);
 
     ParallelNode top;

@@ -74,10 +74,13 @@ int SizeBudget(const Account& a) {
     return std::clamp(limit - others - reserve, 0, kMostUnits);
 }
 
+// Wakes one waiting reader: all wait for the same thing, so if it cannot begin, none could. One
+// that begins wakes the next (units may be left for more), so a crew of many waiting readers
+// costs a wake or two per release, not one per reader.
 void Notify(Account& a) {
     if (a.waiting.load() == 0) return;
     std::lock_guard lock(a.mutex);
-    a.freed.notify_all();
+    a.freed.notify_one();
 }
 
 bool TryBegin(Account& a) {
@@ -114,6 +117,7 @@ void FdBudget::BeginRead() {
     a.waiting.fetch_add(1);
     a.freed.wait(lock, [&] { return TryBegin(a); });
     a.waiting.fetch_sub(1);
+    if (a.waiting.load() > 0) a.freed.notify_one();
 }
 
 void FdBudget::EndRead(int keeping) {
@@ -124,12 +128,21 @@ void FdBudget::EndRead(int keeping) {
     Notify(a);
 }
 
+unsigned FdBudget::ReadsAtOnce() {
+    Account& a = TheAccount();
+    std::lock_guard lock(a.mutex);
+    const int capacity = a.walkers.load() == 0 ? SizeBudget(a) : a.capacity.load();
+    return static_cast<unsigned>(std::max(1, capacity / 4));
+}
+
 bool FdBudget::MayKeep() const {
     const Account& a = TheAccount();
     const int capacity = a.capacity.load();
     const int walkers = a.walkers.load();
-    const int limit = std::min({kMostKept, capacity - kPerRead,
-                                std::max(capacity - kPerRead * walkers, capacity / 2 - 1)});
+    // Room for the reads of a quarter of the budget (or of every walker, if fewer): a small
+    // budget does better keeping the directories the walk goes on from than reading many at once.
+    const int reads = std::max(1, std::min(walkers, capacity / 4));
+    const int limit = std::min(kMostKept, capacity - kPerRead * reads);
     return a.kept.load() < limit;
 }
 

@@ -49,6 +49,10 @@ class FdBudget {
     bool TakeAlone();
     void EndAlone();
 
+    // Reads that can run at once (at least 1), each with room to keep descriptors beside it:
+    // a quarter of the budget, sized afresh when no walker runs.
+    static unsigned ReadsAtOnce();
+
     // Levels a walker on its own may keep open (the cursor's bound): at least 2.
     size_t SoloKeepLimit() const;
 

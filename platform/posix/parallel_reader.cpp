@@ -321,6 +321,8 @@ size_t DirReader::MemoryBytes() const {
            m.keptNodes.MemoryBytes() + m.name.capacity();
 }
 
+unsigned DirReadersAtOnce() { return posix::FdBudget::ReadsAtOnce(); }
+
 void CloseDirNode(DirNode& node) {
     if (node.handle < 0) return;
     node.users.store(0, std::memory_order_relaxed);
