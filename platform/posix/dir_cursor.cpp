@@ -106,7 +106,7 @@ struct DirCursor::Impl {
         const size_t first = d >= maxOpen ? d - maxOpen + 1 : 1;
         int fd = -1;
         const int e = posix::OpenDown(
-            levels[0].fd, d,
+            levels[0].fd, false, d,
             [&](size_t i) {
                 const Level& parent = levels[i];
                 const Level& l = levels[i + 1];

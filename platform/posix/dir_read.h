@@ -37,14 +37,16 @@ int OpenDirAt(int parentFd, const char* name, bool followLinks);
 // descriptor, or -1 with the reason in `error`.
 int OpenSame(int at, const char* name, const FileId& id, int& error);
 
-// Reopens a directory no longer open by its names: from the open directory `at` (which stays the
-// caller's) down through `count` levels, each opened with OpenSame. `step(i)` gives level i's
-// name and listed identity (a pair); `keep(i, fd)` may take the descriptor of a level before the
-// last (returning true), and one it declines is closed once the next level is open, so at most
-// two descriptors are in use besides the kept ones. Returns 0 with the last level's descriptor in
-// `last`, or the first failure (nothing of this call's left open but what `keep` took).
+// Reopens a directory no longer open by its names: from the open directory `at` down through
+// `count` levels, each opened with OpenSame. `at` stays the caller's unless `takeAt`, in which
+// case it is closed as soon as the first level is open (or the call fails). `step(i)` gives level
+// i's name and listed identity (a pair); `keep(i, fd)` may take the descriptor of a level before
+// the last (returning true), and one it declines is closed once the next level is open, so at
+// most two descriptors are in use besides `at` (when not taken) and the kept ones. Returns 0 with
+// the last level's descriptor in `last`, or the first failure (nothing of this call's left open
+// but what `keep` took).
 template <class Step, class Keep>
-int OpenDown(int at, size_t count, Step&& step, Keep&& keep, int& last);
+int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& last);
 
 // A directory on a virtual kernel file system is not entered. Only a change of device can lead
 // onto another file system, so the mount table is consulted only then.
@@ -75,9 +77,9 @@ class EntryReader {
 };
 
 template <class Step, class Keep>
-int OpenDown(int at, size_t count, Step&& step, Keep&& keep, int& last) {
+int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& last) {
     int cur = at;
-    bool owned = false;  // `cur` is this call's to close
+    bool owned = takeAt;  // `cur` is this call's to close
     last = -1;
     for (size_t i = 0; i < count; ++i) {
         const auto [name, id] = step(i);

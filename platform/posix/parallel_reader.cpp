@@ -168,18 +168,15 @@ struct DirReader::Impl {
                 return 0;
             }
         }
+        // A root opened here is closed once its first level is open: two descriptors suffice.
         const int error = posix::OpenDown(
-            at, chain.size(),
+            at, !base, chain.size(),
             [&](size_t i) {
                 const DirNode& n = *chain[chain.size() - 1 - i];
                 return std::pair(CName(n), IdOf(n));
             },
             [](size_t, int) { return false; }, fd);
-        if (base) {
-            Release(*base);
-        } else {
-            close(at);
-        }
+        if (base) Release(*base);
         return Failed(error);
     }
 
@@ -269,6 +266,7 @@ struct DirReader::Impl {
 
     Result Read(DirNode& dir) {
         bool ownUse = false;
+        int lonely = 0;  // attempts that failed with no other read running and nothing to close
         for (bool first = true;; first = false) {
             Clear();
             budget.BeginRead();
@@ -281,8 +279,9 @@ struct DirReader::Impl {
             if (starved && budget.Exhausted()) {
                 again = true;  // another read's end frees descriptors
             } else if (starved && budget.TakeAlone()) {
-                // No other read runs: what the walk keeps open is all it can free.
-                again = KeptNodes::CloseAll() > 0;
+                // No other read runs: what the walk keeps open is all it can free. Reads that
+                // failed alongside this one may have freed theirs just now: one more attempt.
+                again = KeptNodes::CloseAll() > 0 || lonely++ == 0;
                 budget.EndAlone();
             } else if (starved) {
                 again = true;  // another read began meanwhile

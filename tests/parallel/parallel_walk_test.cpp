@@ -3,6 +3,7 @@
 // number of workers and on every run.
 
 #include "scan/parallel_walk.h"
+#include "platform/platform.h"
 #include "scan/scan_dir.h"
 #include "scan/walk.h"
 #include "tests/parallel/snapshot.h"
@@ -190,37 +191,50 @@ TEST(ParallelWalkProperty, SameRecordsUnderLowDescriptorLimits) {
     }
 }
 
-// In a child under a limit of 32: the yield takes every free descriptor while the workers read
-// (the process needs more than the walk reserved for it). The walk gives up what it keeps open,
-// goes on by names, and still gives the sequential walk's result.
-int TakenMidWalkBody(const std::string& root) {
+// In a child under a limit of 32: once the walk's descriptor budget is sized, the process takes
+// every descriptor but two (as a front end might open files meanwhile). The walk finds far fewer
+// than it planned for: it waits for its other reads, gives up what it keeps open, goes on by
+// names with the two, and still gives the sequential walk's result, leaving nothing open.
+int TakenBody(const std::string& root) {
     const rlimit low = {32, 32};
     if (setrlimit(RLIMIT_NOFILE, &low) != 0)
         return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
     const Snapshot expected = Sequential(root);
     for (unsigned workers : {8u, 64u}) {
-        std::vector<int> taken;
+        const int before = OpenDescriptors(32);
         ScanState s;
-        ParallelWalk(s, root, workers, [&] {
-            if (!taken.empty()) return;
+        std::vector<int> taken;
+        {
+            const platform::DirReader first(nullptr);  // the first walker sizes the budget
             for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
-        });
+            for (int i = 0; i < 2 && !taken.empty(); ++i) {
+                close(taken.back());
+                taken.pop_back();
+            }
+            ParallelWalk(s, root, workers, [] {});
+        }
         for (int fd : taken) close(fd);
-        // The yield runs only while workers read: an empty `taken` means none was free.
-        if (taken.empty()) return 2;
-        const std::string d = Difference(expected, Take(s));
+        const Snapshot actual = Take(s);
+        const std::string d = Difference(expected, actual);
         if (!d.empty()) {
             std::fprintf(stderr, "%u workers: %s\n", workers, d.c_str());
+            for (size_t i = 0; i < actual.lines.size() && i < 3; ++i)
+                std::fprintf(stderr, "  %s\n", actual.lines[i].substr(0, 200).c_str());
             return 1;
+        }
+        if (OpenDescriptors(32) != before) {
+            std::fprintf(stderr, "%u workers: %d descriptors left open\n", workers,
+                         OpenDescriptors(32) - before);
+            return 2;
         }
     }
     return 0;
 }
 
-TEST(ParallelWalkProperty, SameRecordsWhenDescriptorsAreTakenDuringTheWalk) {
+TEST(ParallelWalkProperty, SameRecordsWhenTheProcessTakesTheWalksDescriptors) {
     test::TempTree dir;
     MakeTree(dir.root(), 10, {.dirs = 2000, .maxFiles = 2, .deep = 120});
-    const int status = test::RunInChild([&] { return TakenMidWalkBody(dir.root()); });
+    const int status = test::RunInChild([&] { return TakenBody(dir.root()); });
     if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(status, 0);
 }
