@@ -59,6 +59,7 @@ owner=$(in_root stat -c %U /home/newcomer/talvek/build/run)
 rows=$(wc -l <"$root/home/newcomer/talvek/rows.txt")
 other=$(grep -cvE '^ *[0-9]+ KB +[0-9]+ KB /' "$root/home/newcomer/talvek/rows.txt" || true)
 echo "  build/run belongs to $owner; rows.txt: $rows rows, $other other lines"
+[ "$owner" = newcomer ] && [ "$other" -eq 0 ] && [ "$rows" -gt 0 ]
 
 t=$SECONDS
 as_user 'bash scripts/run.sh /usr/share >rows.txt 2>err.txt'
