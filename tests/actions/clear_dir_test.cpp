@@ -8,13 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
+#include <ostream>
 #include <string>
+
+namespace talvek::platform::posix {
+// Found by argument lookup: names the resolution in test listings.
+void PrintTo(Resolve how, std::ostream* os) { *os << (how == Resolve::Kernel ? "Kernel" : "Walk"); }
+}  // namespace talvek::platform::posix
 
 namespace talvek {
 namespace {
@@ -208,6 +221,40 @@ TEST_P(ClearDir, KeepsThePermissionsOfAPathLookup) {
     EXPECT_FALSE(s.Exists("root/sticky/mine"));  // after the failure on "roots", or before it
     EXPECT_FALSE(s.Exists("root/wx/empty"));
     EXPECT_TRUE(s.Exists("root/rx/empty"));
+}
+
+// Where the kernel has no openat2 (here: a seccomp filter in a child answers ENOSYS), the
+// window's functions fall back to the walk, and it refuses the same links.
+TEST(ClearDirWithoutOpenat2, FallsBackToTheWalk) {
+    Scratch s;
+    const std::string root = s / "root/";
+    s.File("root/a/d/mine");
+    s.Dir("root/a/empty");
+    s.File("victim/d/precious");
+    s.Link("root/link", s / "victim");
+    const int status = test::RunInChild([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return test::kSkipped;
+        if (syscall(SYS_openat2, AT_FDCWD, ".", nullptr, 0) != -1 || errno != ENOSYS) return 10;
+        if (platform::DeleteFilesIn(root, root + "link/d/") != ENOTDIR) return 11;
+        if (platform::RemoveEmptyDirectory(root, root + "link/d/") != ENOTDIR) return 12;
+        if (platform::DeleteFilesIn(root, root + "a/d/") != 0) return 13;
+        if (platform::RemoveEmptyDirectory(root, root + "a/empty/") != 0) return 14;
+        return 0;
+    });
+    if (status == test::kSkipped) GTEST_SKIP() << "no seccomp filters here";
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(s.Exists("victim/d/precious"));
+    EXPECT_FALSE(s.Exists("root/a/d/mine"));
+    EXPECT_FALSE(s.Exists("root/a/empty"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,9 @@ struct RaceCase {
     bool swapParent;  // exchange root/p with the link, else root/p/d
     Resolve how;
 };
+
+// Names the case in test listings (and keeps its pointer out of them).
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ClearRace : public testing::TestWithParam<RaceCase> {};
 
