@@ -60,7 +60,6 @@ Fd OpenRowDir(const std::string& root, const std::string& dir, int flags, Resolv
     Split split;
     if (const int error = SplitAtRoot(root, dir, split)) return Fd::Failed(error);
     if (split.rel.empty()) return OpenRoot(split.root, flags);
-    if (LeavesBase(split.rel)) return Fd::Failed(EXDEV);
     const Fd base = OpenRoot(split.root, O_PATH);
     if (base.get() < 0) return Fd::Failed(base.error());
     return OpenBeneath(base.get(), split.rel, flags, how);
@@ -115,7 +114,7 @@ int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolv
     const std::string name(cut == std::string_view::npos ? split.rel : split.rel.substr(cut + 1));
     const std::string parentRel(cut == std::string_view::npos ? std::string_view()
                                                               : split.rel.substr(0, cut));
-    if (name == ".." || LeavesBase(parentRel)) return EXDEV;
+    if (name == "..") return EXDEV;  // and OpenBeneath refuses one in the parent's path
     const Fd base = OpenRoot(split.root, O_PATH);
     if (base.get() < 0) return base.error();
     const Fd parent = OpenBeneath(base.get(), parentRel, O_PATH, how);
