@@ -30,7 +30,7 @@ _talvek_cli() {
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
   fi
-  compopt -o filenames 2>/dev/null
+  compopt -o filenames 2>/dev/null || true  # not in a completion (a test calling this)
   mapfile -t COMPREPLY < <(compgen -d -- "$cur")
 }
 complete -F _talvek_cli talvek-cli
