@@ -9,7 +9,7 @@
 # and the build and the program run as the user who called sudo, so build/ stays theirs.
 set -euo pipefail
 dir=${1:-$PWD}
-[[ $dir = /* ]] || dir=$PWD/$dir
+[[ $dir = /* ]] || dir=$(realpath -m -- "$dir")  # against the caller's directory, before the cd
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
 
