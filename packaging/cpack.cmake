@@ -23,9 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(TARGET talvek)
-  # Qt loads its X platform plugin at run time, so no library dependency names it. The window
-  # asks for Liberation Sans; Explore and Console use xdg-open and a terminal.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # The window asks for Liberation Sans; Explore and Console use xdg-open and a terminal. Qt's X
+  # platform plugin comes with libqt6gui6, which the libraries already name.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, xdg-utils")
 endif()
 include(CPack)

@@ -63,6 +63,17 @@ ROWS
 }
 check "talvek-cli scans a generated tree" scan_check
 
+# Every library found, the X platform plugin's included, and the window up for 3 s (offscreen:
+# the root has no display) scanning the tree; timeout's 124 says it was still running.
+window_check() {
+  local plugin=/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so
+  ! in_root ldd /usr/bin/talvek /usr/bin/talvek-cli "$plugin" | grep 'not found'
+  local status=0
+  in_root env QT_QPA_PLATFORM=offscreen timeout 3 talvek /tmp/tree || status=$?
+  [ "$status" -eq 124 ]
+}
+check "talvek's libraries and X plugin are installed, and the window starts" window_check
+
 files_check() {
   local f
   for f in /usr/bin/talvek /usr/bin/talvek-cli /usr/share/applications/talvek.desktop \
