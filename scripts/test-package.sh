@@ -14,7 +14,8 @@ jobs=$(nproc)
 
 cmake --preset release >/dev/null
 cmake --build build/release -j "$jobs" --target package >/dev/null
-deb=$(ls build/release/talvek_*_amd64.deb)
+version=$(sed -n 's/^project(talvek VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=build/release/talvek_${version}_$(dpkg --print-architecture).deb
 echo "package: $deb"
 dpkg-deb -I "$deb" | sed -n 's/^ \(Depends\|Recommends\|Installed-Size\):/  \1:/p'
 
@@ -28,7 +29,9 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basenam
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/apt.log" | sed 's/^/  /'
 
 failures=0
-check() {  # check DESCRIPTION COMMAND...: runs the command, reports, counts a failure
+# check DESCRIPTION COMMAND...: runs the command, reports, counts a failure. The command runs as
+# an if condition, where set -e does not act: each step of a check ends in "|| return 1".
+check() {
   local what=$1
   shift
   if "$@" >"$work/check.out" 2>&1; then
@@ -40,7 +43,6 @@ check() {  # check DESCRIPTION COMMAND...: runs the command, reports, counts a f
   fi
 }
 
-version=$(sed -n 's/^project(talvek VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 check "talvek-cli --version says $version" \
   bash -c '[ "$(chroot "$1" talvek-cli --version)" = "talvek-cli $2" ]' _ "$root" "$version"
 
@@ -51,15 +53,14 @@ scan_check() {
     mkdir -p /tmp/tree/big/small /tmp/tree/empty
     head -c 3072 /dev/zero >/tmp/tree/big/a
     head -c 1024 /dev/zero >/tmp/tree/big/small/b
-    talvek-cli --tree --all /tmp/tree >/tmp/rows 2>/tmp/protocol'
-  cat "$root/tmp/rows"
-  diff -u - "$root/tmp/rows" <<'ROWS'
+    talvek-cli --tree --all /tmp/tree >/tmp/rows 2>/tmp/protocol' || return 1
+  diff -u - "$root/tmp/rows" <<'ROWS' || return 1
 0 KB  4 KB /tmp/tree/
 3 KB  4 KB /tmp/tree/big/
 1 KB  1 KB /tmp/tree/big/small/
 0 KB  0 KB /tmp/tree/empty/
 ROWS
-  grep -q '^Total bytes:4096 ' "$root/tmp/protocol"
+  grep -q '^Total bytes:4096 ' "$root/tmp/protocol" || { cat "$root/tmp/protocol"; return 1; }
 }
 check "talvek-cli scans a generated tree" scan_check
 
@@ -67,7 +68,8 @@ check "talvek-cli scans a generated tree" scan_check
 # the root has no display) scanning the tree; timeout's 124 says it was still running.
 window_check() {
   local plugin=/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so
-  ! in_root ldd /usr/bin/talvek /usr/bin/talvek-cli "$plugin" | grep 'not found'
+  in_root ldd /usr/bin/talvek /usr/bin/talvek-cli "$plugin" >"$work/ldd.out" || return 1
+  if grep 'not found' "$work/ldd.out"; then return 1; fi
   local status=0
   in_root env QT_QPA_PLATFORM=offscreen timeout 3 talvek /tmp/tree || status=$?
   [ "$status" -eq 124 ]
@@ -84,16 +86,16 @@ files_check() {
   for f in talvek talvek-cli; do
     zcat "$root/usr/share/man/man1/$f.1.gz" | grep -q "^\.TH ${f^^} 1 " || { echo "not a man page: $f.1.gz"; return 1; }
   done
-  grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/talvek.svg"
+  grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/talvek.svg" || { echo "icon: not SVG"; return 1; }
 }
 check "programs, desktop entry, icon, man pages and completion are installed" files_check
 
 desktop_check() {
   local entry=$root/usr/share/applications/talvek.desktop
-  desktop-file-validate "$entry"
-  grep -qx 'Icon=talvek' "$entry"
+  desktop-file-validate "$entry" || return 1
+  grep -qx 'Icon=talvek' "$entry" || { echo "no Icon=talvek"; return 1; }
   # A handler for inode/directory would be opened by xdg-open on a folder (Explore included).
-  ! grep -q '^MimeType=' "$entry"
+  if grep '^MimeType=' "$entry"; then return 1; fi
 }
 check "the desktop entry is valid, shows the icon and claims no file types" desktop_check
 
