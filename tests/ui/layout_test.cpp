@@ -49,6 +49,24 @@ TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
     EXPECT_EQ(form->b_copy_all->geometry(), QRect(512, 330, 57, 33));
 }
 
+TEST(Layout, TheDesignSizeIsTheSmallest) {
+    auto form = ShowWindow();
+    for (const QSize asked : {QSize(400, 300), QSize(597, 900), QSize(900, 468)}) {
+        form->resize(asked);
+        EXPECT_EQ(form->size(), asked.expandedTo(QSize(598, 469))) << asked.width();
+        // Every control inside the window, and the protocol pane clear of the filter group.
+        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible()) continue;
+            EXPECT_TRUE(form->rect().contains(w->geometry()))
+                << w->objectName().toStdString() << " at " << asked.width();
+        }
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{form->cb_show, form->Edit_gr, form->b_copy_all})
+            EXPECT_FALSE(form->Memo1->geometry().intersects(w->geometry()))
+                << w->objectName().toStdString();
+    }
+}
+
 TEST(Layout, TabVisitsTheControlsInTheirOrder) {
     auto form = ShowWindow();
     const char* order[] = {"b_start",      "Button2",        "ListBox1",   "btExit",
