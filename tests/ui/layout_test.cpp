@@ -1,12 +1,12 @@
 // Resizing, the focus order, the protocol pane, the status line and the directory chooser.
 
+#include "ui/directory_chooser.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,11 +107,11 @@ TEST(StatusLine, ShowsTheStatusTextOnlyOnTheTimersTick) {
 // Opens the chooser with Alt+Down, checks where it starts, and accepts `choose`.
 std::string Choose(ui::TForm1& form, const QString& choose, QString* startedAt) {
     AnswerNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
         ASSERT_NE(dialog, nullptr);
-        *startedAt = dialog->directory().absolutePath();
-        dialog->setDirectory(choose);
-        static_cast<QDialog*>(dialog)->accept();  // public there
+        *startedAt = dialog->Directory();
+        dialog->SetDirectory(choose);
+        dialog->accept();
     });
     QTest::keyClick(form.DirectoryEdit1, Qt::Key_Down, Qt::AltModifier);
     return form.DirectoryEdit1->Path();

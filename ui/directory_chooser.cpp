@@ -1,0 +1,59 @@
+#include "ui/directory_chooser.h"
+
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace talvek::ui {
+
+DirectoryChooser::DirectoryChooser(QWidget* parent, const QString& title, const QString& start)
+    : QDialog(parent),
+      model_(new QFileSystemModel(this)),
+      tree_(new QTreeView(this)),
+      path_(new QLabel(this)) {
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("DirectoryChooser"));
+    // Hidden directories take space too, so they are listed.
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    model_->setRootPath(QStringLiteral("/"));
+    tree_->setModel(model_);
+    tree_->setRootIndex(model_->index(QStringLiteral("/")));
+    for (int column = 1; column < model_->columnCount(); ++column) tree_->hideColumn(column);
+    tree_->setHeaderHidden(true);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path_->setTextFormat(Qt::PlainText);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { path_->setText(Directory()); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tree_);
+    layout->addWidget(path_);
+    layout->addWidget(buttons);
+    resize(460, 420);
+    SetDirectory(start);
+    tree_->setFocus();
+}
+
+QString DirectoryChooser::Directory() const {
+    const QModelIndex current = tree_->currentIndex();
+    return current.isValid() ? model_->filePath(current) : QStringLiteral("/");
+}
+
+void DirectoryChooser::SetDirectory(const QString& dir) {
+    const QModelIndex index = model_->index(dir);
+    if (!index.isValid()) return;
+    tree_->setCurrentIndex(index);
+    tree_->expand(index);
+    tree_->scrollTo(index);
+}
+
+}  // namespace talvek::ui
