@@ -1,10 +1,13 @@
 #include "ui/directory_chooser.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -33,6 +36,12 @@ DirectoryChooser::DirectoryChooser(QWidget* parent, const QString& title, const 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { path_->setText(Directory()); });
+    for (QObject* input : {static_cast<QObject*>(tree_), static_cast<QObject*>(tree_->viewport()),
+                           static_cast<QObject*>(tree_->verticalScrollBar())})
+        input->installEventFilter(this);
+    const auto follow = [this] { QTimer::singleShot(0, this, &DirectoryChooser::Follow); };
+    connect(model_, &QFileSystemModel::rowsInserted, this, follow);
+    connect(model_, &QFileSystemModel::layoutChanged, this, follow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tree_);
@@ -53,7 +62,33 @@ void DirectoryChooser::SetDirectory(const QString& dir) {
     if (!index.isValid()) return;
     tree_->setCurrentIndex(index);
     tree_->expand(index);
-    tree_->scrollTo(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    following_ = true;
+}
+
+void DirectoryChooser::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Scrolling means nothing to a view that has no size yet.
+    tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+// The model reads the directories in the background, and the rows it adds and sorts above the
+// highlighted directory push it down: it is scrolled back into view until the user takes over.
+void DirectoryChooser::Follow() {
+    if (following_) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+bool DirectoryChooser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            following_ = false;
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace talvek::ui

@@ -25,10 +25,17 @@ class DirectoryChooser final : public QDialog {
     // Highlights `dir` (an existing directory) and scrolls it into view.
     void SetDirectory(const QString& dir);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void Follow();
+
     QFileSystemModel* model_;
     QTreeView* tree_;
     QLabel* path_;
+    bool following_ = false;  // the highlighted directory is kept in view while the tree loads
 };
 
 }  // namespace talvek::ui
