@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace talvek::test {
 namespace {
@@ -126,6 +127,30 @@ TEST(DirectoryChooser, StartsAtTheBoxOrTheCurrentDirectoryAndWritesTheChoice) {
     EXPECT_EQ(Choose(*form, QStringLiteral("/"), &started), "/");
     EXPECT_EQ(started, QString::fromStdString(t.root() + "big"));
     EXPECT_FALSE(form->DirectoryEdit1->acceptDrops());
+}
+
+TEST(DirectoryChooser, EnterTakesTheHighlightedDirectoryEscKeepsTheBox) {
+    ScanTree t;
+    auto form = ShowWindow();
+    const struct {
+        Qt::Key key;
+        std::string box;
+    } cases[] = {{Qt::Key_Escape, t.typed()}, {Qt::Key_Return, t.root() + "mid"}};
+    for (const auto& c : cases) {
+        form->DirectoryEdit1->SetPath(t.typed());
+        AnswerNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetDirectory(QString::fromStdString(t.root() + "mid"));
+            // The key goes where the user's would: to the dialog's focus, the tree.
+            QWidget* focus = dialog->focusWidget();
+            EXPECT_TRUE(qobject_cast<QTreeView*>(focus) != nullptr);
+            QTest::keyClick(focus != nullptr ? focus : dialog, c.key);
+            if (dialog->isVisible()) dialog->done(-1);  // the key did nothing: no hang
+        });
+        form->DirectoryEdit1->Browse();
+        EXPECT_EQ(form->DirectoryEdit1->Path(), c.box) << c.key;
+    }
 }
 
 TEST(DirectoryChooser, ItsButtonIsDisabledWithTheBox) {
