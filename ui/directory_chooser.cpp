@@ -3,9 +3,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileSystemModel>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
