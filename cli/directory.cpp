@@ -12,8 +12,10 @@ namespace fs = std::filesystem;
 std::string ScanDirectory(const std::string& arg) {
     if (arg.empty() || fs::path(arg).is_absolute()) return arg;
     std::error_code ec;
-    const fs::path absolute = fs::weakly_canonical(arg, ec);
-    return ec ? arg : absolute.string();
+    const fs::path absolute = fs::absolute(arg, ec);
+    if (ec) return arg;
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.string() : resolved.string();
 }
 
 }  // namespace talvek::cli
