@@ -111,6 +111,9 @@ TEST(Cli, ExitStatus) {
               std::string::npos);
 }
 
+// The signals that stop a run, and the exit status each gives.
+constexpr std::pair<int, int> kStopSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
 // Reads what is there within `ms`; false at the end of the stream (or for a pty whose other side
 // was closed) and on a timeout.
 bool ReadSome(int fd, std::string& into, int ms) {
@@ -136,7 +139,7 @@ bool ExitsWithin(pid_t pid, int ms) {
 }
 
 TEST(Cli, StopSignalsEndTheWalkWithNoRows) {
-    for (const auto& [sig, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    for (const auto& [sig, status] : kStopSignals) {
         SCOPED_TRACE(strsignal(sig));
         // A tree big enough that the walk is still running when the signal comes.
         const Result r = RunCli({"--threads", "1", "/usr"}, [&](pid_t pid, const std::string& err) {
@@ -158,6 +161,8 @@ TEST(Cli, StopSignalsEndTheWalkWithNoRows) {
 TEST(Cli, NoRowIsWrittenAfterAnInterrupt) {
     test::TempTree t;
     for (int i = 0; i < 2000; ++i) t.Dir("d" + std::to_string(i) + "-" + std::string(60, 'x'));
+    const size_t all = RunCli({"--all", t.root()}).out.size();
+    ASSERT_GT(all, 150000u);  // well past the last moment below
     for (const size_t before :
          {size_t{1}, size_t{5000}, size_t{65536}, size_t{70000}, size_t{120000}}) {
         SCOPED_TRACE("signal after " + std::to_string(before) + " row bytes");
@@ -187,7 +192,7 @@ TEST(Cli, NoRowIsWrittenAfterAnInterrupt) {
         EXPECT_EQ(r.status, 130) << r.err;
         EXPECT_LE(afterSignal, static_cast<size_t>(capacity));
         EXPECT_GE(rows.size(), before);
-        EXPECT_LT(rows.size(), 2001 * 70u) << "the signal came after the last row";
+        EXPECT_LT(rows.size(), all) << "the signal came after the last row";
         EXPECT_NE(r.err.find(") Sorting done.\n"), std::string::npos);
     }
 }
@@ -199,7 +204,7 @@ TEST(Cli, StopSignalOnATerminalErasesTheStatusLine) {
     test::TempTree t;
     const int copies = 6;
     for (int i = 0; i < copies; ++i) t.Dir("usr" + std::to_string(i));
-    for (const auto& [sig, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    for (const auto& [sig, status] : kStopSignals) {
         SCOPED_TRACE(strsignal(sig));
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

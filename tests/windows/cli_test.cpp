@@ -60,7 +60,9 @@ std::string ReadAll(const std::wstring& path) {
     return s.str();
 }
 
-Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args) {
+// `cwd`, when given, is the program's working directory.
+Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args,
+               const std::string& cwd = {}) {
     std::wstring command = Quote(CliPath());
     for (const std::string& a : args) command += L" " + Quote(ToWide(a));
     const std::wstring outPath = ToWide(scratch / "stdout.txt");
@@ -79,8 +81,9 @@ Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args) {
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     Outcome o;
+    const std::wstring dir = ToWide(cwd);
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &si, &pi);
+                                        cwd.empty() ? nullptr : dir.c_str(), &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
     if (!started) {
@@ -121,6 +124,14 @@ TEST(WindowsCli, OutcomesAsExitCodes) {
               std::string::npos)
         << gone.err;
     EXPECT_NE(gone.err.find(") " + missing + "\\\n"), std::string::npos) << gone.err;
+}
+
+TEST(WindowsCli, RelativeDirectoryIsTakenAgainstTheWorkingDirectory) {
+    WinTree scratch, t;
+    t.File("sub\\f", 3000);
+    const Outcome relative = RunCli(scratch, {"--all", "sub"}, t.root());
+    EXPECT_EQ(relative.exitCode, 0u) << relative.err;
+    EXPECT_EQ(relative.out, "2 KB  2 KB " + t / "sub\\\n");
 }
 
 }  // namespace
