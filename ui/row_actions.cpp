@@ -156,7 +156,9 @@ void RowActions::DoDirAction(DirAction action) {
     const std::optional<int> index = SelectedRow();
     if (!index || !c_.list->IsRowSelected(*index)) return;
     const std::string row = c_.list->Rows().Row(*index);
-    const std::optional<std::string> dir = DirFromRow(row, c_.state->ScanRoot);
+    // The root this row was found with: a START while a box is open may change the scan root.
+    const std::string root = c_.state->ScanRoot;
+    const std::optional<std::string> dir = DirFromRow(row, root);
     if (!dir) return;
     switch (action) {
         case DirAction::Explore:
@@ -172,13 +174,13 @@ void RowActions::DoDirAction(DirAction action) {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
                 break;
-            if (const int code = platform::DeleteFilesIn(*dir)) ShowErrorCode(code);
+            if (const int code = platform::DeleteFilesIn(root, *dir)) ShowErrorCode(code);
             break;
         case DirAction::Delete: {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
                 break;
-            if (platform::RemoveEmptyDirectory(*dir) != 0) {
+            if (platform::RemoveEmptyDirectory(root, *dir) != 0) {
                 ShowErrorBox(c_.window,
                              QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
                 break;
