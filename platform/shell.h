@@ -30,13 +30,15 @@ int OpenInFileManager(const std::string& dir, const std::function<void()>& idle 
 int StartTerminalIn(const std::string& dir);
 
 // Deletes every entry directly in `dir` that is not a directory: hidden ones too, symbolic links
-// themselves (never what they point to). Subdirectories and their contents stay. `dir` itself
-// must be a real directory: a symbolic link in its place is refused (ENOTDIR), not followed. Goes
-// on past a failure and returns the first one.
-int DeleteFilesIn(const std::string& dir);
+// themselves (never what they point to). Subdirectories and their contents stay. `root` is the
+// scan root as the user named it and `dir` begins with it: no directory below the root on the way
+// to `dir`, and not `dir` itself, may be a link (one swapped in after the question is refused,
+// not followed). Goes on past a failure and returns the first one.
+int DeleteFilesIn(const std::string& root, const std::string& dir);
 
-// Removes `dir`, which succeeds only for an empty directory.
-int RemoveEmptyDirectory(const std::string& dir);
+// Removes `dir`, which succeeds only for an empty directory. `root` and `dir` as for
+// DeleteFilesIn, and a link in their place is refused the same way.
+int RemoveEmptyDirectory(const std::string& root, const std::string& dir);
 
 // The terminal StartTerminalIn would start, as found on PATH now; empty when there is none.
 std::string TerminalProgram();

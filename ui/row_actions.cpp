@@ -155,13 +155,14 @@ void RowActions::DoDirAction(DirAction action) {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
                 break;
-            if (const int code = platform::DeleteFilesIn(*dir)) ShowErrorCode(code);
+            if (const int code = platform::DeleteFilesIn(c_.state->ScanRoot, *dir))
+                ShowErrorCode(code);
             break;
         case DirAction::Delete: {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
                 break;
-            if (platform::RemoveEmptyDirectory(*dir) != 0) {
+            if (platform::RemoveEmptyDirectory(c_.state->ScanRoot, *dir) != 0) {
                 ShowErrorBox(c_.window,
                              QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
                 break;

@@ -46,7 +46,7 @@ int ReadCandidates(int fd, std::vector<std::string>& names) {
 
 }  // namespace
 
-int DeleteFilesIn(const std::string& dir) {
+int DeleteFilesIn(const std::string& /*root*/, const std::string& dir) {
     const std::string path = WithoutTrailingSlashes(dir);
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -62,6 +62,8 @@ int DeleteFilesIn(const std::string& dir) {
     return first;
 }
 
-int RemoveEmptyDirectory(const std::string& dir) { return rmdir(dir.c_str()) == 0 ? 0 : errno; }
+int RemoveEmptyDirectory(const std::string& /*root*/, const std::string& dir) {
+    return rmdir(dir.c_str()) == 0 ? 0 : errno;
+}
 
 }  // namespace talvek::platform

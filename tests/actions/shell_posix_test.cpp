@@ -44,7 +44,7 @@ struct ClearTree {
 
 TEST(DeleteFilesIn, RemovesOnlyTheNonDirectoriesDirectlyInTheDirectory) {
     ClearTree t;
-    ASSERT_EQ(DeleteFilesIn(t.s / "d/"), 0);  // rows give the path with its separator
+    ASSERT_EQ(DeleteFilesIn(t.s.root(), t.s / "d/"), 0);  // rows give the path with its separator
     for (const char* gone : {"d/plain", "d/.hidden", "d/with blank and \xFF byte", "d/link-to-file",
                              "d/dangling", "d/link-to-dir"})
         EXPECT_FALSE(t.s.Exists(gone)) << gone;
@@ -60,28 +60,28 @@ TEST(DeleteFilesIn, RefusesADirectorySwappedForALink) {
     ASSERT_EQ(rename((t.s / "d").c_str(), (t.s / "old-d").c_str()), 0);
     t.s.Link("d", t.s / "victim");
     for (const std::string form : {"d/", "d", "d//"})
-        EXPECT_EQ(DeleteFilesIn(t.s / form), ENOTDIR) << form;
+        EXPECT_EQ(DeleteFilesIn(t.s.root(), t.s / form), ENOTDIR) << form;
     EXPECT_TRUE(t.s.Exists("victim/precious"));
 }
 
 TEST(DeleteFilesIn, ReportsAMissingDirectoryOrAFile) {
     Scratch s;
     s.File("f");
-    EXPECT_EQ(DeleteFilesIn(s / "missing/"), ENOENT);
-    EXPECT_EQ(DeleteFilesIn(s / "f"), ENOTDIR);
+    EXPECT_EQ(DeleteFilesIn(s.root(), s / "missing/"), ENOENT);
+    EXPECT_EQ(DeleteFilesIn(s.root(), s / "f"), ENOTDIR);
     s.Dir("empty");
-    EXPECT_EQ(DeleteFilesIn(s / "empty/"), 0);
+    EXPECT_EQ(DeleteFilesIn(s.root(), s / "empty/"), 0);
 }
 
 TEST(RemoveEmptyDirectory, RemovesOnlyAnEmptyOne) {
     Scratch s;
     s.Dir("empty");
     s.File("full/f");
-    EXPECT_EQ(RemoveEmptyDirectory(s / "empty/"), 0);
+    EXPECT_EQ(RemoveEmptyDirectory(s.root(), s / "empty/"), 0);
     EXPECT_FALSE(s.Exists("empty"));
-    EXPECT_EQ(RemoveEmptyDirectory(s / "full/"), ENOTEMPTY);
+    EXPECT_EQ(RemoveEmptyDirectory(s.root(), s / "full/"), ENOTEMPTY);
     EXPECT_TRUE(s.Exists("full/f"));
-    EXPECT_EQ(RemoveEmptyDirectory(s / "missing/"), ENOENT);
+    EXPECT_EQ(RemoveEmptyDirectory(s.root(), s / "missing/"), ENOENT);
 }
 
 // The folder has characters a shell or a D-Bus text argument would take apart.
