@@ -18,6 +18,7 @@ namespace talvek::platform {
 namespace {
 
 using windows::ExtendedPath;
+using windows::FullPath;
 using windows::ToUtf8;
 using windows::ToWide;
 
@@ -44,22 +45,6 @@ std::wstring SearchProgram(const wchar_t* name) {
             return found;
         }
         found.resize(n);
-    }
-}
-
-// The absolute path in the ordinary form ("C:\x\"), which programs take as a working
-// directory; the extended-length form is for the file API only.
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) return path;
-        if (n < full.size()) {
-            full.resize(n);
-            return full;
-        }
-        full.resize(n);
     }
 }
 
@@ -124,7 +109,9 @@ int StartTerminalIn(const std::string& dir) {
     // The program alone, quoted (no Windows name holds '"'); CreateProcessW finds a bare name
     // as the shell would.
     std::wstring commandLine = L"\"" + program + L"\"";
-    const std::wstring workingDirectory = FullPath(ToWide(dir));
+    const std::wstring wide = ToWide(dir);
+    const std::wstring full = FullPath(wide);  // the shell and cmd.exe take no "\\?\" form
+    const std::wstring& workingDirectory = full.empty() ? wide : full;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
