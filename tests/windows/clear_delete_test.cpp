@@ -214,5 +214,15 @@ TEST(WindowsDelete, RemovesOnlyAnEmptyDirectory) {
     EXPECT_EQ(RemoveEmptyDirectory(t.root(), t / "missing\\"), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(WindowsDelete, TheScanRootItselfWhenEmpty) {
+    WinTree t;
+    t.Dir("scanned");
+    t.File("full\\f", 1);
+    const std::string root = Lower(t / "scanned\\");
+    EXPECT_EQ(RemoveEmptyDirectory(Lower(t / "full\\"), t / "full\\"), ERROR_DIR_NOT_EMPTY);
+    EXPECT_EQ(RemoveEmptyDirectory(root, t / "scanned\\"), 0);
+    EXPECT_FALSE(Exists(t / "scanned"));
+}
+
 }  // namespace
 }  // namespace talvek::platform
