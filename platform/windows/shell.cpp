@@ -117,9 +117,8 @@ int StartTerminalIn(const std::string& dir) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                        workingDirectory.c_str(), &startup, &started))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, workingDirectory.c_str(), &startup, &started))
         return static_cast<int>(GetLastError());
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
