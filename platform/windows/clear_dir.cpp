@@ -26,6 +26,7 @@ using windows::OpenResult;
 
 constexpr LONG kStatusObjectNameNotFound = static_cast<LONG>(0xC0000034);
 constexpr LONG kStatusFileIsADirectory = static_cast<LONG>(0xC00000BA);
+constexpr LONG kStatusCannotDelete = static_cast<LONG>(0xC0000121);
 
 // The names of the entries in the open directory `dir` that Clear deletes, read to the end
 // before anything is deleted.
@@ -61,26 +62,37 @@ bool MarkForDeletion(HANDLE h) {
            0;
 }
 
+// Takes the read-only attribute off the open file `h` and marks it for deletion, putting the
+// attribute back if that is refused too.
+int MarkReadOnlyForDeletion(HANDLE h) {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return static_cast<int>(GetLastError());
+    const DWORD attributes = basic.FileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return ERROR_ACCESS_DENIED;
+    if (!SetAttributes(h, attributes & ~FILE_ATTRIBUTE_READONLY))
+        return static_cast<int>(GetLastError());
+    if (MarkForDeletion(h)) return 0;
+    const int error = static_cast<int>(GetLastError());
+    SetAttributes(h, attributes);
+    return error;
+}
+
 // Deletes the non-directory `name` in `dir`: 0 also when it is gone or a directory took its
-// place since it was listed.
+// place since it was listed. One open that deletes on close; only a file the system refuses to
+// delete that way (read-only) is opened again to take the attribute off.
 int DeleteEntry(HANDLE dir, const std::wstring& name) {
     LONG status = 0;
     const OpenResult file =
+        OpenRelative(dir, name, DELETE, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, &status);
+    if (status == kStatusObjectNameNotFound || status == kStatusFileIsADirectory) return 0;
+    if (status != kStatusCannotDelete) return file.error;
+    const OpenResult readOnly =
         OpenRelative(dir, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                      FILE_NON_DIRECTORY_FILE, &status);
     if (status == kStatusObjectNameNotFound || status == kStatusFileIsADirectory) return 0;
-    if (file.error != 0) return file.error;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.handle.get(), &info))
-        return static_cast<int>(GetLastError());
-    const DWORD attributes = info.dwFileAttributes;
-    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly && !SetAttributes(file.handle.get(), attributes & ~FILE_ATTRIBUTE_READONLY))
-        return static_cast<int>(GetLastError());
-    if (MarkForDeletion(file.handle.get())) return 0;  // gone when the handle closes
-    const int error = static_cast<int>(GetLastError());
-    if (readOnly) SetAttributes(file.handle.get(), attributes);
-    return error;
+    if (readOnly.error != 0) return readOnly.error;
+    return MarkReadOnlyForDeletion(readOnly.handle.get());
 }
 
 }  // namespace

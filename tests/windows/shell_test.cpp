@@ -87,6 +87,26 @@ class ScopedVariable {
     std::optional<std::wstring> old_;
 };
 
+// The stand-in holds its working directory and its program file until it ends: the tree can go
+// only after that.
+void AwaitExit(unsigned long pid) {
+    const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (h == nullptr) return;  // already gone
+    WaitForSingleObject(h, 10000);
+    CloseHandle(h);
+}
+
+// Removes a file or an empty directory once nothing holds it any more (the console a stand-in
+// was given may outlive it for a moment, in its working directory), waiting up to 10 s.
+void RemoveWhenFree(const std::string& path) {
+    const std::wstring p = ExtendedPath(ToWide(path));
+    for (int i = 0; i < 500; ++i) {
+        if (DeleteFileW(p.c_str()) || RemoveDirectoryW(p.c_str())) return;
+        if (GetFileAttributesW(p.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 class StandInRun {
   public:
     explicit StandInRun(const WinTree& t)
@@ -98,7 +118,12 @@ class StandInRun {
         while (std::chrono::steady_clock::now() < until) {
             std::istringstream in(Contents(out_));
             Report r;
-            if (std::getline(in, r.cwd) && std::getline(in, r.commandLine)) return r;
+            std::string pid;
+            if (std::getline(in, r.cwd) && std::getline(in, r.commandLine) &&
+                std::getline(in, pid)) {
+                AwaitExit(std::stoul(pid));
+                return r;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return std::nullopt;
@@ -121,6 +146,7 @@ TEST(WindowsConsole, StartsTheInterpreterFromComspecInTheDirectory) {
     ASSERT_TRUE(r) << "the interpreter never ran";
     EXPECT_EQ(WithoutTrailingSeparators(r->cwd), t / kAwkwardName);
     EXPECT_EQ(r->commandLine, "\"" + ToUtf8(StandIn()) + "\"");  // no parameters
+    RemoveWhenFree(t / kAwkwardName);
 }
 
 TEST(WindowsConsole, WithoutComspecTheSystemsCmd) {
@@ -160,21 +186,26 @@ TEST(WindowsExplore, ReportsTheShellsResultForAMissingDirectory) {
 // this lives.
 class ExplorerStandIn {
   public:
-    explicit ExplorerStandIn(const WinTree& t) {
+    explicit ExplorerStandIn(const WinTree& t) : bin_(t / "bin") {
         t.Dir("bin");
-        const std::wstring bin = ToWide(t / "bin");
+        const std::wstring bin = ToWide(bin_);
         wchar_t old[32768];
         const DWORD n = GetCurrentDirectoryW(32768, old);
         old_.assign(old, n);
         ok_ = CopyFileW(StandIn().c_str(), (bin + L"\\explorer.exe").c_str(), FALSE) &&
               SetCurrentDirectoryW(bin.c_str());
     }
-    ~ExplorerStandIn() { SetCurrentDirectoryW(old_.c_str()); }
+    ~ExplorerStandIn() {
+        SetCurrentDirectoryW(old_.c_str());
+        RemoveWhenFree(bin_ + "\\explorer.exe");
+        RemoveWhenFree(bin_);
+    }
     ExplorerStandIn(const ExplorerStandIn&) = delete;
     ExplorerStandIn& operator=(const ExplorerStandIn&) = delete;
     bool ok() const { return ok_; }
 
   private:
+    std::string bin_;
     std::wstring old_;
     bool ok_ = false;
 };
