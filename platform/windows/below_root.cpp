@@ -29,10 +29,25 @@ std::wstring RootApiPath(const std::string& root) {
     return path;
 }
 
+int Attributes(HANDLE h, DWORD& attributes) {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return static_cast<int>(GetLastError());
+    attributes = basic.FileAttributes;
+    return 0;
+}
+
 int AttributesVerdict(HANDLE h) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return static_cast<int>(GetLastError());
-    return DirectoryVerdict(info.dwFileAttributes);
+    DWORD attributes = 0;
+    if (const int error = Attributes(h, attributes)) return error;
+    return DirectoryVerdict(attributes);
+}
+
+// The root was reached through whatever links its name holds; it only has to be a directory.
+int RootVerdict(HANDLE h) {
+    DWORD attributes = 0;
+    if (const int error = Attributes(h, attributes)) return error;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
 }
 
 constexpr ACCESS_MASK kPassThrough = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
@@ -60,9 +75,12 @@ HANDLE Handle::Release() {
 
 std::optional<std::vector<std::wstring>> NamesBelowRoot(const std::string& root,
                                                         const std::string& dir) {
-    if (!StartsWithIgnoringAsciiCase(dir, root)) return std::nullopt;
-    std::vector<std::wstring> names;
+    if (root.empty() || !StartsWithIgnoringAsciiCase(dir, root)) return std::nullopt;
     const std::string_view rest = std::string_view(dir).substr(root.size());
+    // "C:\Data" is no root of "C:\Database\".
+    if (!IsSeparator(root.back()) && !rest.empty() && !IsSeparator(rest.front()))
+        return std::nullopt;
+    std::vector<std::wstring> names;
     size_t i = 0;
     while (i < rest.size()) {
         if (IsSeparator(rest[i])) {
@@ -71,7 +89,9 @@ std::optional<std::vector<std::wstring>> NamesBelowRoot(const std::string& root,
         }
         size_t end = i;
         while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-        names.push_back(ToWide(rest.substr(i, end - i)));
+        const std::string_view name = rest.substr(i, end - i);
+        if (name == "..") return std::nullopt;  // would lead out of the tree
+        names.push_back(ToWide(name));
         i = end;
     }
     return names;
@@ -105,16 +125,16 @@ OpenResult OpenRelative(HANDLE parent, std::wstring_view name, ACCESS_MASK acces
 
 OpenResult OpenDirBelowRoot(const std::string& root, const std::string& dir, ACCESS_MASK access) {
     const std::optional<std::vector<std::wstring>> names = NamesBelowRoot(root, dir);
-    if (!names) return {Handle(), ERROR_INVALID_PARAMETER};
-    // The root is followed as its name resolves when it is only the way in, and opened as the
-    // object when it is the directory to act on.
+    if (!names) return {Handle(), ERROR_BAD_PATHNAME};
+    // The root, spelled as in the row, is followed as its name resolves, as the walk did.
     const bool rootIsTarget = names->empty();
-    const HANDLE h = CreateFileW(
-        RootApiPath(root).c_str(), rootIsTarget ? access | FILE_READ_ATTRIBUTES : kPassThrough,
-        kShareAll, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | (rootIsTarget ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+    const HANDLE h =
+        CreateFileW(RootApiPath(dir.substr(0, root.size())).c_str(),
+                    rootIsTarget ? access | FILE_READ_ATTRIBUTES : kPassThrough, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {Handle(), static_cast<int>(GetLastError())};
     OpenResult current{Handle(h), 0};
+    if (const int error = RootVerdict(current.handle.get())) return {Handle(), error};
     for (const std::wstring& name : *names) {
         const bool last = &name == &names->back();
         OpenResult next =
@@ -124,8 +144,6 @@ OpenResult OpenDirBelowRoot(const std::string& root, const std::string& dir, ACC
         if (const int error = AttributesVerdict(next.handle.get())) return {Handle(), error};
         current = std::move(next);
     }
-    if (rootIsTarget)
-        if (const int error = AttributesVerdict(current.handle.get())) return {Handle(), error};
     return current;
 }
 

@@ -1,8 +1,8 @@
 // Opening a directory below the scan root without following links, for Clear and Delete.
 //
 // Between the question and the deletion any directory on the way may have been swapped for a
-// junction or a symbolic link to a place the user never confirmed. So the root is opened once,
-// as the user named it, and each name below it is opened relative to its parent's handle with
+// junction or a symbolic link to a place the user never confirmed. So the root is opened once
+// by its path, and each name below it is opened relative to its parent's handle with
 // the link itself as the object (FILE_OPEN_REPARSE_POINT); a reparse point or a non-directory on
 // the way ends the walk down with ERROR_DIRECTORY, as ENOTDIR does on Linux.
 #pragma once
@@ -35,8 +35,8 @@ class Handle {
 };
 
 // The names between `root` and `dir` (which begins with `root`, ASCII letters compared without
-// case), split at '\' and '/', empty ones left out; none when `dir` is the root itself.
-// Nothing when `dir` does not begin with `root`.
+// case, at a name boundary), split at '\' and '/', empty ones left out; none when `dir` is the
+// root itself. Nothing when `dir` does not begin with `root` or holds a ".." name.
 std::optional<std::vector<std::wstring>> NamesBelowRoot(const std::string& root,
                                                         const std::string& dir);
 
@@ -61,9 +61,9 @@ struct OpenResult {
 OpenResult OpenRelative(HANDLE parent, std::wstring_view name, ACCESS_MASK access, ULONG options,
                         LONG* status = nullptr);
 
-// Opens `dir` for `access` (besides reading its attributes): the root as named, each name below
-// it relative to its parent, and `dir` itself refused when it is no plain directory. When `dir`
-// is the root, the root itself is opened as the object, not followed.
+// Opens `dir` for `access` (besides reading its attributes): the root by its path as `dir` spells
+// it, following links as the walk did, then each name below it relative to its parent, refused
+// when it is no plain directory. A `dir` not below the root gives ERROR_BAD_PATHNAME.
 OpenResult OpenDirBelowRoot(const std::string& root, const std::string& dir, ACCESS_MASK access);
 
 }  // namespace talvek::platform::windows

@@ -60,6 +60,10 @@ TEST(BelowRoot, NamesBetweenTheRootAndTheDirectory) {
         {"C:/Data/", "C:/Data/a/b/", Names{L"a", L"b"}},
         {"C:\\Data\\", "C:\\Data\\\xD0\xB4\xC3\xBC\\", Names{L"\x0434\x00FC"}},
         {"C:\\Data\\", "C:\\Other\\", std::nullopt},
+        {"C:\\Data", "C:\\Database\\", std::nullopt},  // not on a name boundary
+        {"C:\\Data\\", "C:\\Data\\..\\Other\\", std::nullopt},
+        {"C:\\Data\\", "C:\\Data\\a..b\\", Names{L"a..b"}},
+        {"", "C:\\Data\\", std::nullopt},
         {"C:\\Data\\\xC3\x84\\", "C:\\Data\\\xC3\xA4\\", std::nullopt},  // only A-Z fold
     };
     for (const auto& c : cases) EXPECT_EQ(NamesBelowRoot(c.root, c.dir), c.names) << c.dir;
@@ -189,8 +193,11 @@ TEST(WindowsClear, RefusesADirectorySwappedForALink) {
     EXPECT_TRUE(Exists(t / "d"));
 }
 
-TEST(WindowsClear, ReportsAMissingDirectory) {
+TEST(WindowsClear, ReportsAMissingDirectoryOrOneNotBelowTheRoot) {
     WinTree t;
+    t.File("outside\\f", 1);
+    EXPECT_EQ(DeleteFilesIn(t / "in\\", t / "in\\..\\outside\\"), ERROR_BAD_PATHNAME);
+    EXPECT_TRUE(Exists(t / "outside\\f"));
     EXPECT_EQ(DeleteFilesIn(t.root(), t / "missing\\"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(DeleteFilesIn(t.root(), t / "missing\\below\\"), ERROR_FILE_NOT_FOUND);
     t.Dir("empty");
