@@ -1,10 +1,13 @@
 #include "scan/parallel_tree.h"
 
+#include "scan/entered_set.h"
 #include "scan/scan_dir.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace talvek {
 
@@ -71,7 +74,7 @@ std::string NodePath(const platform::DirNode& node) {
     return path;
 }
 
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield) {
     struct Frame {
         const ParallelNode* node;
@@ -79,31 +82,36 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         uint32_t next;
         int64_t tree;
         bool complete;  // every subdirectory was reached
+        bool logged = false;
     };
+    EnteredSet entered;
     std::vector<Frame> frames;
     std::string segment, path;
     frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
     int64_t total = 0;
+    bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
-    for (uint32_t step = 1; !frames.empty(); ++step) {
-        if (step % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
-            yield();
-            slice = std::chrono::steady_clock::now() + kYieldEvery;
-        }
+    // One step: the next subdirectory of the innermost directory, or its record.
+    auto step = [&] {
         Frame& f = frames.back();
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];
-            if (c.state == ParallelNode::State::Waiting) {
+            if (c.state == ParallelNode::State::Waiting || cut) {
                 f.complete = false;
-                continue;
+                return;
             }
             segment.assign(c.dir.name).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
+            if (entered.Contains(c.dir.device, c.dir.inode)) {
+                state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
+                return;
+            }
             frames.push_back({&c, id, 0, c.own, true});  // `f` is not used after this
-            continue;
+            return;
         }
         const ParallelNode& n = *f.node;
-        if (n.error != 0 && f.complete && !n.stopped) {
+        if (n.state == ParallelNode::State::Read && !cut) entered.Insert(n.dir.device, n.dir.inode);
+        if (n.error != 0 && f.complete && !n.stopped && !std::exchange(f.logged, true)) {
             path.clear();
             state.Dirs.AppendPath(f.path, path);
             state.Log.Add(ErrorLine(n.error, path));
@@ -112,8 +120,20 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         total = f.tree;
         frames.pop_back();
         if (!frames.empty()) frames.back().tree += total;
+    };
+    for (uint32_t turn = 1; !frames.empty(); ++turn) {
+        if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
+            yield();
+            slice = std::chrono::steady_clock::now() + kYieldEvery;
+        }
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            cut = true;
+        }
     }
     state.TotalBytes += total;
+    return cut;
 }
 
 }  // namespace talvek

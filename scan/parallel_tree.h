@@ -56,8 +56,14 @@ class NodeArena {
 // root), children before their parent, the later-listed first; adds the error lines in the
 // sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
 // subdirectories a stop cut short gets its record with the sizes reached but no error line.
-// `yield` runs at least every 10 ms, so that a front end stays served on a huge tree.
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+// A directory read before, in this order, under another name gets a zero record and nothing
+// below it, as in the sequential walk. `yield` runs at least every 10 ms, so that a front end
+// stays served on a huge tree.
+//
+// The caller makes room in DirList for every record first (DirList::Reserve). Should memory run
+// out all the same (for the paths, the error lines), the records stop at the directories reached
+// by then, with sizes that add up, and the result is true.
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield);
 
 // Closes what the reads left open for subdirectories a stop kept from being read.
