@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace talvek {
@@ -55,13 +57,30 @@ std::string_view NodeArena::CopyName(std::string_view name) {
     return copy;
 }
 
+namespace {
+
+// The node a child's parent link points into: `dir` is a node's first member.
+static_assert(std::is_standard_layout_v<ParallelNode> && offsetof(ParallelNode, dir) == 0);
+ParallelNode* Owner(platform::DirNode* dir) { return reinterpret_cast<ParallelNode*>(dir); }
+
+}  // namespace
+
 void CloseNodes(ParallelNode& root) {
-    std::vector<ParallelNode*> pending{&root};
-    while (!pending.empty()) {
-        ParallelNode* n = pending.back();
-        pending.pop_back();
+    // Depth first along the parent links, with no memory of its own: it runs after a walk that
+    // may have used up all there was. Down to the first child; else on to the next sibling, or up.
+    ParallelNode* n = &root;
+    for (;;) {
         platform::CloseDirNode(n->dir);
-        for (uint32_t i = 0; i < n->childCount; ++i) pending.push_back(&n->children[i]);
+        if (n->childCount > 0) {
+            n = n->children;
+            continue;
+        }
+        for (;;) {
+            if (n == &root) return;
+            ParallelNode* parent = Owner(n->dir.parent);
+            if (++n < parent->children + parent->childCount) break;
+            n = parent;
+        }
     }
 }
 
@@ -87,6 +106,7 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     EnteredSet entered;
     std::vector<Frame> frames;
     std::string segment, path;
+    state.Dirs.Reserve(1, 0);
     frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
     int64_t total = 0;
     bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
@@ -100,6 +120,9 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
                 f.complete = false;
                 return;
             }
+            // Room for this record and those of the directories still open, first: a walk cut
+            // short by memory can always close them.
+            state.Dirs.Reserve(frames.size() + 1, 0);
             segment.assign(c.dir.name).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
             if (entered.Contains(c.dir.device, c.dir.inode)) {
@@ -122,11 +145,11 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         if (!frames.empty()) frames.back().tree += total;
     };
     for (uint32_t turn = 1; !frames.empty(); ++turn) {
-        if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
-            yield();
-            slice = std::chrono::steady_clock::now() + kYieldEvery;
-        }
         try {
+            if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
+                yield();
+                slice = std::chrono::steady_clock::now() + kYieldEvery;
+            }
             step();
         } catch (const std::bad_alloc&) {
             cut = true;

@@ -60,13 +60,12 @@ class NodeArena {
 // below it, as in the sequential walk. `yield` runs at least every 10 ms, so that a front end
 // stays served on a huge tree.
 //
-// The caller makes room in DirList for every record first (DirList::Reserve). Should memory run
-// out all the same (for the paths, the error lines), the records stop at the directories reached
-// by then, with sizes that add up, and the result is true.
+// Should memory run out, the records stop at the directories reached by then, with sizes that add
+// up, and the result is true (std::bad_alloc only when not even the root's record fits).
 bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield);
 
-// Closes what the reads left open for subdirectories a stop kept from being read.
+// Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
 void CloseNodes(ParallelNode& root);
 
 // The path of a node as records show it (the root's path, then each name and a separator).

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace talvek {
 
@@ -249,24 +250,19 @@ class IdleMeter {
 
 namespace {
 
-// Turns the nodes into records, after making room for all of them; when even that room cannot be
-// had, the root alone gets its record. True when memory ran out.
+// Turns the nodes into records, with room made for all of them at once where memory allows (one
+// allocation, no doubling on the way). True when memory ran out.
 bool Build(ScanState& state, const ParallelNode& top, const std::string& root, size_t records,
            size_t nameBytes, const std::function<void()>& yield) {
     try {
         state.Dirs.Reserve(records + 1, nameBytes + root.size());
     } catch (const std::bad_alloc&) {
-        try {
-            state.Dirs.PushDir(state.Dirs.AddPath(DirList::kNoPath, root), top.own, top.own);
-            state.TotalBytes += top.own;
-        } catch (const std::bad_alloc&) {
-        }
-        return true;
+        // BuildRecords makes room as it goes, and stops where there is none.
     }
     try {
         return BuildRecords(state, top, root, yield);
     } catch (const std::bad_alloc&) {
-        return true;  // not even the root's first step
+        return true;
     }
 }
 
@@ -280,63 +276,71 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     ParallelNode top;
     top.dir.name = root;
     WorkQueue queue(state.StopRequested);
-    if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
-    Crew crew(queue, state.StopRequested, workers,
-              start ? start : platform::ThreadStart(platform::StartThread));
+    std::optional<Crew> crew;
     try {
-        crew.Start(first);
+        if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
+        crew.emplace(queue, state.StopRequested, workers,
+                     start ? start : platform::ThreadStart(platform::StartThread));
     } catch (const std::bad_alloc&) {
-        crew.OutOfMemory(nullptr);
+        return NoRoomToWalk(state, root);
     }
-    if (crew.Started() == 0) {
+    try {
+        crew->Start(first);
+    } catch (const std::bad_alloc&) {
+        crew->OutOfMemory(nullptr);
+    }
+    if (crew->Started() == 0) {
         // Not one thread: the calling thread walks alone.
+        const bool outOfMemory = crew->RanOutOfMemory();
+        crew.reset();
         WalkEnd end = ScanDir(state, root, yield);
-        if (crew.RanOutOfMemory()) end.outOfMemory = true;
+        end.outOfMemory = end.outOfMemory || outOfMemory;  // the path stays empty: the root's
         if (stats) *stats = {};
         return end;
     }
-    ShowWalkStatus(state, root);
     IdleMeter meter(queue, growth.busyBelow, cores);
 
+    try {
+        ShowWalkStatus(state, root);
+    } catch (const std::bad_alloc&) {
+        crew->OutOfMemory(nullptr);
+    }
     // The calling thread serves its front end until the workers are through.
-    for (unsigned turn = 0; !crew.Ended(kYieldEvery); ++turn) {
+    for (unsigned turn = 0; !crew->Ended(kYieldEvery); ++turn) {
         try {
             yield();
             if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-            if (const platform::DirNode* reading = crew.Reading(turn))
+            if (const platform::DirNode* reading = crew->Reading(turn))
                 ShowWalkStatus(state, NodePath(*reading));
-            if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(workers);
+            if (!crew->Full() && meter.Idle(crew->Started())) crew->Start(workers);
         } catch (const std::bad_alloc&) {
-            crew.OutOfMemory(nullptr);
+            crew->OutOfMemory(nullptr);
         }
     }
-    crew.Join();
+    crew->Join();
 
     const auto built = std::chrono::steady_clock::now();
     size_t records = 0, nameBytes = 0;
-    crew.Reached(records, nameBytes);
+    crew->Reached(records, nameBytes);
     WalkEnd end;
     end.outOfMemory = Build(state, top, root, records, nameBytes, yield);
-    if (crew.RanOutOfMemory()) {
+    if (crew->RanOutOfMemory() || end.outOfMemory) {
         end.outOfMemory = true;
+        state.StopRequested = true;
         try {
-            end.path = NodePath(crew.FailedAt() ? *crew.FailedAt() : top.dir);
+            end.path = NodePath(crew->FailedAt() ? *crew->FailedAt() : top.dir);
         } catch (const std::bad_alloc&) {
         }
-    } else if (end.outOfMemory) {
-        end.path = root;
     }
-    if (end.outOfMemory) state.StopRequested = true;
     if (stats) {
         stats->buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         stats->directories = state.Dirs.size();
         stats->nodeBytes = sizeof(top);
         stats->readerBytes = 0;
-        crew.AddStats(*stats);
+        crew->AddStats(*stats);
     }
     CloseNodes(top);
     return end;

@@ -45,7 +45,21 @@ struct Frame {
 
 }  // namespace
 
-WalkEnd ScanDir(ScanState& state, const std::string& rootPath, const std::function<void()>& yield) {
+WalkEnd NoRoomToWalk(ScanState& state, const std::string& root) {
+    state.StopRequested = true;
+    WalkEnd end{true, {}};
+    try {
+        state.Dirs.PushDir(state.Dirs.AddPath(DirList::kNoPath, root), 0, 0);
+        end.path = root;
+    } catch (const std::bad_alloc&) {
+    }
+    return end;
+}
+
+namespace {
+
+WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
+                 const std::function<void()>& yield) {
     platform::DirCursor cursor;
     EnteredSet entered;
     std::vector<Frame> frames;
@@ -138,6 +152,16 @@ WalkEnd ScanDir(ScanState& state, const std::string& rootPath, const std::functi
         }
     }
     return end;
+}
+
+}  // namespace
+
+WalkEnd ScanDir(ScanState& state, const std::string& rootPath, const std::function<void()>& yield) {
+    try {
+        return WalkTree(state, rootPath, yield);
+    } catch (const std::bad_alloc&) {
+        return NoRoomToWalk(state, rootPath);  // not even the cursor: nothing was entered
+    }
 }
 
 }  // namespace talvek

@@ -38,6 +38,9 @@ std::string WalkStatusText(std::string_view path, int dots);
 // generator. Only one thread may call it for a state at a time.
 void ShowWalkStatus(ScanState& state, std::string_view path);
 
+// For a walk that could not begin for memory: a stop, and the root's record alone if it fits.
+WalkEnd NoRoomToWalk(ScanState& state, const std::string& root);
+
 // "Error: CODE (TEXT) PATH".
 std::string ErrorLine(int code, const std::string& path);
 
