@@ -6,58 +6,77 @@ namespace {
 constexpr size_t kFirstCapacity = 64;
 
 // A full 64-bit mix: inode numbers come in runs, and the table's index is their low bits.
-uint64_t Mix(uint64_t x) {
+size_t Mix(uint64_t x) {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
+    return static_cast<size_t>(x ^ (x >> 31));
 }
-
-bool Unknown(uint64_t device, uint64_t inode) { return device == 0 && inode == 0; }
 }  // namespace
 
-size_t EnteredSet::Home(uint64_t device, uint64_t inode) const {
-    return static_cast<size_t>(Mix(inode ^ Mix(device))) & (capacity_ - 1);
-}
-
-bool EnteredSet::Contains(uint64_t device, uint64_t inode) const {
-    if (count_ == 0 || Unknown(device, inode)) return false;
-    for (size_t i = Home(device, inode);; i = (i + 1) & (capacity_ - 1)) {
-        const Key& k = keys_[i];
-        if (k.device == device && k.inode == inode) return true;
-        if (Unknown(k.device, k.inode)) return false;
+bool EnteredSet::Table::Contains(uint64_t inode) const {
+    if (inode == 0) return zero;
+    if (count == 0) return false;
+    for (size_t i = Mix(inode) & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+        if (slots[i] == inode) return true;
+        if (slots[i] == 0) return false;
     }
 }
 
-void EnteredSet::Insert(uint64_t device, uint64_t inode) {
-    if (Unknown(device, inode)) return;
-    // At most 3/4 full, so that a probe ends soon at an empty slot.
-    if ((count_ + 1) * 4 > capacity_ * 3) Grow();
-    for (size_t i = Home(device, inode);; i = (i + 1) & (capacity_ - 1)) {
-        Key& k = keys_[i];
-        if (k.device == device && k.inode == inode) return;
-        if (Unknown(k.device, k.inode)) {
-            k = {device, inode};
-            ++count_;
+void EnteredSet::Table::Insert(uint64_t inode) {
+    if (inode == 0) {
+        zero = true;
+        return;
+    }
+    if ((count + 1) * 4 > capacity * 3) Grow();  // a probe so ends soon at an empty slot
+    for (size_t i = Mix(inode) & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+        if (slots[i] == inode) return;
+        if (slots[i] == 0) {
+            slots[i] = inode;
+            ++count;
             return;
         }
     }
 }
 
-void EnteredSet::Grow() {
-    const size_t capacity = capacity_ ? capacity_ * 2 : kFirstCapacity;
-    auto keys = std::make_unique<Key[]>(capacity);  // zeroed: every slot empty
-    std::swap(keys, keys_);
-    const size_t old = capacity_;
-    capacity_ = capacity;
-    for (size_t j = 0; j < old; ++j) {
-        const Key& k = keys[j];
-        if (Unknown(k.device, k.inode)) continue;
-        size_t i = Home(k.device, k.inode);
-        while (!Unknown(keys_[i].device, keys_[i].inode)) i = (i + 1) & (capacity_ - 1);
-        keys_[i] = k;
+void EnteredSet::Table::Grow() {
+    const size_t grown = capacity ? capacity * 2 : kFirstCapacity;
+    auto fresh = std::make_unique<uint64_t[]>(grown);  // zeroed: every slot empty
+    for (size_t j = 0; j < capacity; ++j) {
+        if (slots[j] == 0) continue;
+        size_t i = Mix(slots[j]) & (grown - 1);
+        while (fresh[i] != 0) i = (i + 1) & (grown - 1);
+        fresh[i] = slots[j];
     }
+    slots = std::move(fresh);
+    capacity = grown;
+}
+
+bool EnteredSet::Contains(uint64_t device, uint64_t inode) const {
+    if (device == 0 && inode == 0) return false;
+    for (const Table& t : tables_)
+        if (t.device == device) return t.Contains(inode);
+    return false;
+}
+
+void EnteredSet::Insert(uint64_t device, uint64_t inode) {
+    if (device == 0 && inode == 0) return;
+    Table* t = nullptr;
+    for (Table& each : tables_)
+        if (each.device == device) t = &each;
+    if (!t) {
+        tables_.emplace_back();
+        t = &tables_.back();
+        t->device = device;
+    }
+    t->Insert(inode);
+}
+
+size_t EnteredSet::MemoryBytes() const {
+    size_t bytes = tables_.capacity() * sizeof(Table);
+    for (const Table& t : tables_) bytes += t.capacity * sizeof(uint64_t);
+    return bytes;
 }
 
 }  // namespace talvek

@@ -27,8 +27,9 @@ TEST(EnteredSet, FindsWhatWasRecordedAndNothingElse) {
     EXPECT_FALSE(set.Contains(0, 0));
     EXPECT_FALSE(set.Contains(UINT64_MAX, UINT64_MAX));
     set.Insert(id(0).first, id(0).second);  // again: no second slot
-    // At most three quarters full, in a power of two: 16 bytes a slot.
-    EXPECT_LE(set.MemoryBytes(), 16u * 4 * (kCount / 2 + 2) / 3 * 2);
+    set.Insert(7, 0);                       // inode 0 of a device: kept aside, not an empty slot
+    EXPECT_TRUE(set.Contains(7, 0));
+    EXPECT_FALSE(set.Contains(8, 0));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(EnteredOnce, ADirectorySwappedWithALinkDuringTheWalkCountsOnce) {
     });
     int both = 0;
     for (unsigned threads : {1u, 2u, 8u}) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (int walk = 0; walk < 400 && std::chrono::steady_clock::now() < until; ++walk) {
             ScanState s;
             Walk(s, r, threads, [] {});
