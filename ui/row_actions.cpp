@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <memory>
@@ -34,6 +35,9 @@ QString Text(const std::string& bytes) {
 }  // namespace
 
 RowActions::RowActions(const RowActionControls& controls) : QObject(controls.window), c_(controls) {
+    selectedRowClick_ = new QTimer(this);
+    selectedRowClick_->setSingleShot(true);
+    connect(selectedRowClick_, &QTimer::timeout, this, &RowActions::QueueClick);
     ConnectControls();
 }
 
@@ -62,7 +66,10 @@ void RowActions::ConnectControls() {
     connect(&rows, &RowModel::rowsAboutToBeRemoved, this, begin);
     connect(&rows, &RowModel::rowsRemoved, this, end);
     connect(c_.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (inInput_ && rowChanges_ == 0) QueueClick();
+        if (inInput_ && rowChanges_ == 0) {
+            selectedRowClick_->stop();  // the press changed the selection after all: one menu
+            QueueClick();
+        }
     });
 }
 
@@ -89,8 +96,11 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
     // Only the left button selects a row and double-clicks; Qt's view would select with any,
     // and a right click would then open the row menu, which belongs to no button.
     if (mouse->button() != Qt::LeftButton) return true;
-    if (type == QEvent::MouseButtonDblClick)
+    if (type == QEvent::MouseButtonPress) PressOnSelectedRow(mouse->position().toPoint());
+    if (type == QEvent::MouseButtonDblClick) {
+        selectedRowClick_->stop();
         QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
+    }
     return false;
 }
 
@@ -106,6 +116,13 @@ void RowActions::MarkInput() {
     inInput_ = true;
     // Runs once this event (and any others already queued with it) has been handled.
     QTimer::singleShot(0, this, [this] { inInput_ = false; });
+}
+
+// The view changes no selection for such a press, so no selection change opens the menu.
+void RowActions::PressOnSelectedRow(QPoint pos) {
+    const QModelIndex index = c_.list->indexAt(pos);
+    if (!index.isValid() || !c_.list->IsRowSelected(index.row())) return;
+    selectedRowClick_->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void RowActions::QueueClick() {
@@ -139,7 +156,9 @@ void RowActions::DoDirAction(DirAction action) {
     const std::optional<int> index = SelectedRow();
     if (!index || !c_.list->IsRowSelected(*index)) return;
     const std::string row = c_.list->Rows().Row(*index);
-    const std::optional<std::string> dir = DirFromRow(row, c_.state->ScanRoot);
+    // The root this row was found with: a START while a box is open may change the scan root.
+    const std::string root = c_.state->ScanRoot;
+    const std::optional<std::string> dir = DirFromRow(row, root);
     if (!dir) return;
     switch (action) {
         case DirAction::Explore:
@@ -155,13 +174,13 @@ void RowActions::DoDirAction(DirAction action) {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
                 break;
-            if (const int code = platform::DeleteFilesIn(*dir)) ShowErrorCode(code);
+            if (const int code = platform::DeleteFilesIn(root, *dir)) ShowErrorCode(code);
             break;
         case DirAction::Delete: {
             if (!AskWarningBox(c_.window,
                                QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
                 break;
-            if (platform::RemoveEmptyDirectory(*dir) != 0) {
+            if (platform::RemoveEmptyDirectory(root, *dir) != 0) {
                 ShowErrorBox(c_.window,
                              QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
                 break;
