@@ -105,7 +105,7 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
             const auto child = cursor.IdentityOf(index);
             if (entered.Contains(child.device, child.inode)) {
                 // Entered before under another name: it counts there only.
-                state.Dirs.Reserve(1, 0);
+                state.Dirs.Reserve(frames.size() + 1, 0);  // and still room for the open frames
                 state.Dirs.PushDir(id, 0, 0);
                 path.resize(f.pathLength);
                 return;
