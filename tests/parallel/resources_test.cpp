@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -166,8 +168,39 @@ size_t MappedBytes() {
     return kb * 1024;
 }
 
-// A real limit on the address space, a few MiB above what the child maps, on a tree that needs
-// more: a directory with long names enough for many times that, and many directories.
+// Run in a fresh process (see below), so that no memory freed by earlier tests lies ready for
+// the walk: with a limit a few MiB above what the process maps, walks `root` with `threads` and
+// checks that the walk ended for memory, with records that add up. Ends the process: 0 or 1.
+[[noreturn]] void WalkUnderALimit(const std::string& root, unsigned threads) {
+    ScanState s;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = MappedBytes() + (4u << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(test::kSkipped);
+    const WalkEnd end = Walk(s, root, threads, [] {});
+    limit.rlim_cur = unlimited;  // the soft limit goes back up for the checks
+    setrlimit(RLIMIT_AS, &limit);
+    const std::string d = Inconsistency(Take(s), Sequential(root));
+    const bool ok = end.outOfMemory && d.empty() && s.StopRequested;
+    if (!ok)
+        std::fprintf(stderr, "out of memory: %d, stop: %d, %s\n", end.outOfMemory,
+                     s.StopRequested.load(), d.c_str());
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+// The fresh process: this test binary again, running only this test, with its tree and thread
+// count in the environment.
+TEST(OutOfMemory, DISABLED_WalkInAFreshProcess) {
+    const char* root = std::getenv("TALVEK_TEST_LIMITED_ROOT");
+    const char* threads = std::getenv("TALVEK_TEST_LIMITED_THREADS");
+    if (!root || !threads) GTEST_SKIP() << "started by ARealAddressSpaceLimitEndsTheWalkAsAStop";
+    WalkUnderALimit(root, static_cast<unsigned>(std::atoi(threads)));
+}
+
+// A real limit on the address space, on a tree that needs more: a directory with long names
+// enough for many times the headroom, and many directories.
 TEST(OutOfMemory, ARealAddressSpaceLimitEndsTheWalkAsAStop) {
     if (kShadowMemory)
         GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space: no limit fits";
@@ -175,26 +208,17 @@ TEST(OutOfMemory, ARealAddressSpaceLimitEndsTheWalkAsAStop) {
     MakeTree(dir.root(), 24, {.dirs = 3000, .maxFiles = 4});
     const std::string name(200, 'n');
     for (int i = 0; i < 40000; ++i) dir.File("wide/" + std::to_string(i) + name, 1);
-    const Snapshot full = Sequential(dir.root());
-    for (unsigned threads : {1u, 2u, 8u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
         const int status = test::RunInChild([&] {
-            ScanState s;
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            const rlim_t unlimited = limit.rlim_cur;
-            limit.rlim_cur = MappedBytes() + (4u << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0) return test::kSkipped;
-            const WalkEnd end = Walk(s, dir.root(), threads, [] {});
-            limit.rlim_cur = unlimited;  // the soft limit goes back up for the checks
-            setrlimit(RLIMIT_AS, &limit);
-            const std::string d = Inconsistency(Take(s), full);
-            if (!end.outOfMemory || !d.empty() || !s.StopRequested) {
-                std::fprintf(stderr, "out of memory: %d, stop: %d, %s\n", end.outOfMemory,
-                             s.StopRequested.load(), d.c_str());
-                return 1;
-            }
-            return 0;
+            setenv("TALVEK_TEST_LIMITED_ROOT", dir.root().c_str(), 1);
+            setenv("TALVEK_TEST_LIMITED_THREADS", threads, 1);
+            char self[] = "/proc/self/exe";
+            char filter[] = "--gtest_filter=OutOfMemory.DISABLED_WalkInAFreshProcess";
+            char disabled[] = "--gtest_also_run_disabled_tests";
+            char* argv[] = {self, filter, disabled, nullptr};
+            execv(self, argv);
+            return 127;
         });
         if (status == test::kSkipped) GTEST_SKIP() << "cannot limit the address space here";
         EXPECT_EQ(status, 0);
