@@ -1,0 +1,210 @@
+#include "results/treemap_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace talvek {
+
+namespace {
+
+struct Item {
+    double size;
+    MapTree::Node node;
+    MapTile::Kind kind;
+};
+
+// The worst aspect ratio of a row of items with sum `sum`, largest `big` and smallest `small`,
+// laid along a side of length `side`.
+double Worst(double sum, double big, double small, double side) {
+    const double s2 = side * side;
+    const double sum2 = sum * sum;
+    return std::max(s2 * big / sum2, sum2 / (s2 * small));
+}
+
+class Layout {
+  public:
+    Layout(const MapTree& tree, const MapLayoutOptions& options, std::vector<MapTile>& tiles)
+        : tree_(tree), o_(options), tiles_(tiles) {}
+
+    // Lays out the children and files of the directory tile `index` inside `area`.
+    void Fill(size_t index, MapRect area);
+
+  private:
+    void Gather(MapTree::Node node);
+    void Squarify(MapRect area, double scale, uint16_t depth);
+    void Emit(const Item& item, MapRect r, uint16_t depth);
+
+    const MapTree& tree_;
+    const MapLayoutOptions& o_;
+    std::vector<MapTile>& tiles_;
+    std::vector<Item> items_;  // reused for every directory
+};
+
+void Layout::Gather(MapTree::Node node) {
+    items_.clear();
+    const int64_t files = tree_.RootSize(node);
+    bool filesPlaced = files <= 0;
+    for (MapTree::Node c : tree_.Children(node)) {
+        const int64_t size = tree_.TreeSize(c);
+        if (size <= 0) break;  // sorted: the rest are empty too
+        if (!filesPlaced && files > size) {
+            items_.push_back({static_cast<double>(files), node, MapTile::Files});
+            filesPlaced = true;
+        }
+        items_.push_back({static_cast<double>(size), c, MapTile::Directory});
+    }
+    if (!filesPlaced) items_.push_back({static_cast<double>(files), node, MapTile::Files});
+}
+
+void Layout::Fill(size_t index, MapRect area) {
+    const MapTile parent = tiles_[index];
+    if (area.w <= 0 || area.h <= 0 || static_cast<double>(area.w) * area.h < o_.minArea) return;
+    Gather(parent.node);
+    // A directory with nothing but its files is shown by its own tile.
+    if (items_.size() == 1 && items_.front().kind == MapTile::Files) return;
+    double total = 0;
+    for (const Item& i : items_) total += i.size;
+    if (total <= 0) return;
+    tiles_[index].open = true;
+    Squarify(area, static_cast<double>(area.w) * area.h / total, parent.depth + 1);
+}
+
+void Layout::Emit(const Item& item, MapRect r, uint16_t depth) {
+    if (static_cast<double>(r.w) * r.h < o_.minArea) return;
+    tiles_.push_back({r, item.node, depth, item.kind, false});
+}
+
+void Layout::Squarify(MapRect area, double scale, uint16_t depth) {
+    double x = area.x;
+    double y = area.y;
+    double w = area.w;
+    double h = area.h;
+    double remaining = 0;
+    for (const Item& i : items_) remaining += i.size * scale;
+    size_t begin = 0;
+    const size_t end = items_.size();
+    while (begin < end && remaining >= o_.minArea && w > 0 && h > 0) {
+        const bool horizontal = w >= h;  // the row stands along the shorter side
+        const double side = horizontal ? h : w;
+        double sum = items_[begin].size * scale;
+        size_t stop = begin + 1;
+        double worst = Worst(sum, sum, sum, side);
+        while (stop < end) {
+            const double a = items_[stop].size * scale;
+            const double next = Worst(sum + a, items_[begin].size * scale, a, side);
+            if (next > worst) break;
+            worst = next;
+            sum += a;
+            ++stop;
+        }
+        // The last row takes what is left, so rounding never leaves a sliver uncovered.
+        if (stop == end) sum = remaining;
+        const double thick = std::min(sum / side, horizontal ? w : h);
+        double along = horizontal ? y : x;
+        for (size_t k = begin; k < stop; ++k) {
+            const double a = items_[k].size * scale;
+            double len = sum > 0 ? side * (a / sum) : 0;
+            if (k + 1 == stop) len = (horizontal ? y + h : x + w) - along;
+            const MapRect r = horizontal
+                                  ? MapRect{static_cast<float>(x), static_cast<float>(along),
+                                            static_cast<float>(thick), static_cast<float>(len)}
+                                  : MapRect{static_cast<float>(along), static_cast<float>(y),
+                                            static_cast<float>(len), static_cast<float>(thick)};
+            Emit(items_[k], r, depth);
+            along += len;
+        }
+        if (horizontal) {
+            x += thick;
+            w -= thick;
+        } else {
+            y += thick;
+            h -= thick;
+        }
+        remaining -= sum;
+        begin = stop;
+    }
+}
+
+MapRect Inner(MapRect r, const MapLayoutOptions& o) {
+    float top = o.border;
+    if (o.header > 0 && r.h >= 3 * o.header && r.w >= 3 * o.header) top += o.header;
+    return {r.x + o.border, r.y + top, r.w - 2 * o.border, r.h - top - o.border};
+}
+
+}  // namespace
+
+std::vector<MapTile> LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
+                               const MapLayoutOptions& options) {
+    std::vector<MapTile> tiles;
+    if (top == MapTree::kNone || bounds.w <= 0 || bounds.h <= 0) return tiles;
+    tiles.push_back({bounds, top, 0, MapTile::Directory, false});
+    Layout layout(tree, options, tiles);
+    // Breadth first over the tiles as they are made: the vector is its own work list.
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].kind == MapTile::Directory) layout.Fill(i, Inner(tiles[i].rect, options));
+    return tiles;
+}
+
+int TileAt(const std::vector<MapTile>& tiles, float x, float y) {
+    for (size_t i = tiles.size(); i-- > 0;)
+        if (tiles[i].rect.Contains(x, y)) return static_cast<int>(i);
+    return -1;
+}
+
+int TileOf(const std::vector<MapTile>& tiles, MapTree::Node node) {
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].node == node && tiles[i].kind == MapTile::Directory)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int NeighbourTile(const MapTree& tree, const std::vector<MapTile>& tiles, int from,
+                  MapDirection direction) {
+    if (from < 0 || static_cast<size_t>(from) >= tiles.size()) return -1;
+    const MapTile& f = tiles[static_cast<size_t>(from)];
+    const MapTree::Node parent = tree.Parent(f.node);
+    const float cx = f.rect.x + f.rect.w / 2;
+    const float cy = f.rect.y + f.rect.h / 2;
+    int best = -1;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const MapTile& t = tiles[i];
+        if (static_cast<int>(i) == from || t.kind != MapTile::Directory || t.depth != f.depth ||
+            tree.Parent(t.node) != parent)
+            continue;
+        // How far the candidate lies in the wanted direction (its near edge past our centre),
+        // and how far off that line.
+        double ahead = 0;
+        double aside = 0;
+        const float tx = t.rect.x + t.rect.w / 2;
+        const float ty = t.rect.y + t.rect.h / 2;
+        switch (direction) {
+            case MapDirection::Left:
+                ahead = cx - (t.rect.x + t.rect.w);
+                aside = std::abs(ty - cy);
+                break;
+            case MapDirection::Right:
+                ahead = t.rect.x - cx;
+                aside = std::abs(ty - cy);
+                break;
+            case MapDirection::Up:
+                ahead = cy - (t.rect.y + t.rect.h);
+                aside = std::abs(tx - cx);
+                break;
+            case MapDirection::Down:
+                ahead = t.rect.y - cy;
+                aside = std::abs(tx - cx);
+                break;
+        }
+        if (ahead < -0.01) continue;
+        const double score = ahead + 2 * aside;
+        if (score < bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+}  // namespace talvek
