@@ -84,6 +84,44 @@ MapTree::Node MapTree::Find(DirList::PathId id) const {
     return kNone;
 }
 
+MapTree::Node MapTree::FindPath(std::string_view path) const {
+    if (root_ == kNone) return kNone;
+    Node n = root_;
+    size_t matched = 0;  // the bytes of `path` that n's own path covers
+    if (n < records_) {
+        const std::string top = PathText(n);
+        if (!path.starts_with(top)) return kNone;
+        matched = top.size();
+    }
+    while (matched < path.size()) {
+        const std::string_view rest = path.substr(matched);
+        Node next = kNone;
+        size_t length = 0;
+        for (Node c : Children(n)) {
+            const DirList::PathId id = Path(c);
+            if (n < records_ && dirs_->Parent(id) == Path(n)) {
+                // The usual case: the child's path is n's and one segment.
+                const std::string_view seg = dirs_->Segment(id);
+                if (rest.starts_with(seg)) next = c, length = seg.size();
+            } else if (const std::string full = PathText(c);
+                       path.starts_with(full) && full.size() > matched) {
+                next = c, length = full.size() - matched;
+            }
+            if (next != kNone) break;
+        }
+        if (next == kNone) return kNone;
+        n = next;
+        matched += length;
+    }
+    return matched == path.size() ? n : kNone;
+}
+
+std::string MapTree::PathText(Node n) const {
+    std::string out;
+    if (n < records_) dirs_->AppendPath(Path(n), out);
+    return out;
+}
+
 size_t MapTree::MemoryBytes() const {
     return (parent_.capacity() + first_.capacity() + children_.capacity()) * sizeof(uint32_t);
 }

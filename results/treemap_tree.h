@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvek {
@@ -42,6 +44,10 @@ class MapTree {
     unsigned Depth(Node n) const;
     // The node of the record with path `id`, or kNone (a linear search).
     Node Find(DirList::PathId id) const;
+    // The node of the record whose full path is `path`, found segment by segment from the root.
+    Node FindPath(std::string_view path) const;
+    // The full path of a node (empty for the holding node).
+    std::string PathText(Node n) const;
 
     const DirList& Dirs() const { return *dirs_; }
     size_t MemoryBytes() const;

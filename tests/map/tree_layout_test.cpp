@@ -52,6 +52,18 @@ TEST(MapTree, ParentsAndChildrenFollowThePaths) {
     EXPECT_LE(tree.MemoryBytes(), 13 * tree.Records() + 64);
 }
 
+TEST(MapTree, FindsRecordsByTheirPaths) {
+    DirList dirs;
+    Generate(dirs, {.seed = 9, .directories = 500});
+    const MapTree tree(dirs);
+    for (MapTree::Node n = 0; n < tree.Records(); ++n) {
+        EXPECT_EQ(tree.FindPath(tree.PathText(n)), n);
+        EXPECT_EQ(tree.Find(tree.Path(n)), n);
+    }
+    for (const char* missing : {"", "/", "/r", "/q/", "/r/d1", "/r/nothere/", "/r/d1/x/"})
+        EXPECT_EQ(tree.FindPath(missing), MapTree::kNone) << missing;
+}
+
 TEST(MapTree, SeveralTopsShareOneHoldingNodeAndEmptyHasNone) {
     DirList dirs;
     dirs.PushDir({"/a/", 1, 1});
@@ -62,6 +74,8 @@ TEST(MapTree, SeveralTopsShareOneHoldingNodeAndEmptyHasNone) {
     EXPECT_EQ(tree.Path(tree.Root()), DirList::kNoPath);
     ASSERT_EQ(tree.Children(tree.Root()).size(), 2u);
     EXPECT_EQ(tree.Children(tree.Root())[0], 1u);  // the larger first
+    EXPECT_EQ(tree.FindPath("/b/"), 1u);
+    EXPECT_EQ(tree.FindPath("/c/"), MapTree::kNone);
 
     const DirList none;
     EXPECT_EQ(MapTree(none).Root(), MapTree::kNone);

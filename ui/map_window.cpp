@@ -1,0 +1,166 @@
+#include "ui/map_window.h"
+
+#include "results/treemap_text.h"
+#include "scan/scan_state.h"
+#include "ui/dir_actions.h"
+#include "ui/map_breadcrumb.h"
+#include "ui/map_details.h"
+#include "ui/map_view.h"
+#include "ui/row_list_view.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvek::ui {
+
+namespace {
+
+const QString kWalking = QStringLiteral("A walk is in progress; the map follows when it is done.");
+const QString kNoScan = QStringLiteral("No scan yet: choose a directory and press START.");
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+MapWindow::MapWindow(const MapLink& link, QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      link_(link),
+      breadcrumb_(new MapBreadcrumb(this)),
+      view_(new MapView(this)),
+      details_(new MapDetails(this)),
+      status_(new QLabel(this)),
+      menu_(new QMenu(this)) {
+    setObjectName(QStringLiteral("MapWindow"));
+    setWindowTitle(QStringLiteral("TALVEK Map"));
+    status_->setObjectName(QStringLiteral("MapStatus"));
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(view_);
+    split->addWidget(details_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(breadcrumb_);
+    layout->addWidget(split, 1);
+    layout->addWidget(status_);
+    resize(900, 600);
+
+    menu_->setObjectName(QStringLiteral("MapMenu"));
+    explore_ = menu_->addAction(QStringLiteral("Explore"));
+    console_ = menu_->addAction(QStringLiteral("Console"));
+    clear_ = menu_->addAction(QStringLiteral("Clear"));
+    delete_ = menu_->addAction(QStringLiteral("Delete"));
+    menu_->addSeparator();
+    rescan_ = menu_->addAction(QStringLiteral("Rescan"));
+
+    connect(view_, &MapView::SelectionChanged, this, &MapWindow::Selected);
+    connect(view_, &MapView::ZoomChanged, this, &MapWindow::Zoomed);
+    connect(view_, &MapView::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
+        // From the event loop, once the view's mouse event is done.
+        QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
+    });
+    connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
+    connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
+    connect(link_.actions, &DirActions::Changed, this, [this](const std::string& dir) {
+        QTimer::singleShot(0, this, [this, dir] { RescanChanged(dir); });
+    });
+    WorkFinished();
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::WorkStarted() {
+    if (!tree_) return;
+    if (view_->Top() != MapTree::kNone) topPath_ = tree_->PathText(view_->Top());
+    if (view_->Selected() != MapTree::kNone) selectedPath_ = tree_->PathText(view_->Selected());
+    view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
+    view_->SetMessage(kWalking);
+    breadcrumb_->Show(nullptr, MapTree::kNone);
+    details_->Show(nullptr, MapTree::kNone);
+    status_->clear();
+    tree_.reset();
+}
+
+void MapWindow::WorkFinished() {
+    tree_ = std::make_unique<MapTree>(link_.state->Dirs);
+    if (tree_->empty()) {
+        tree_.reset();
+        view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
+        view_->SetMessage(kNoScan);
+        breadcrumb_->Show(nullptr, MapTree::kNone);
+        details_->Show(nullptr, MapTree::kNone);
+        return;
+    }
+    MapTree::Node top = topPath_.empty() ? MapTree::kNone : tree_->FindPath(topPath_);
+    if (top == MapTree::kNone) top = tree_->Root();
+    MapTree::Node selected =
+        selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
+    if (selected == MapTree::kNone) selected = top;
+    view_->SetTree(tree_.get(), top, selected);
+    breadcrumb_->Show(tree_.get(), top);
+    details_->Show(tree_.get(), selected);
+    status_->setText(Q(std::to_string(tree_->Records()) + " directories, " +
+                       HumanSize(tree_->TreeSize(tree_->Root()))));
+}
+
+void MapWindow::Selected(MapTree::Node node) {
+    details_->Show(tree_.get(), node);
+    if (!tree_ || node == MapTree::kNone) return;
+    selectedPath_ = tree_->PathText(node);
+    SelectRowOf(selectedPath_);
+}
+
+void MapWindow::Zoomed(MapTree::Node top) {
+    breadcrumb_->Show(tree_.get(), top);
+    if (tree_) topPath_ = tree_->PathText(top);
+}
+
+void MapWindow::SelectRowOf(const std::string& path) {
+    RowModel& rows = link_.list->Rows();
+    const std::optional<int> row = RowOfDir(rows.AllRows(), path);
+    if (!row) return;
+    const QModelIndex index = rows.index(*row);
+    link_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    link_.list->scrollTo(index);
+}
+
+void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
+    if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
+    const std::string path = tree_->PathText(node);
+    QAction* chosen = menu_->exec(globalPos);
+    if (!chosen) return;
+    // The menu let events run: a walk may have started and the tree may be another.
+    if (!tree_ || tree_->FindPath(path) == MapTree::kNone) return;
+    node = tree_->FindPath(path);
+    if (chosen == explore_) DoAction(DirAction::Explore, node);
+    if (chosen == console_) DoAction(DirAction::Console, node);
+    if (chosen == clear_) DoAction(DirAction::Clear, node);
+    if (chosen == delete_) DoAction(DirAction::Delete, node);
+    if (chosen == rescan_) RescanNode(node);
+}
+
+void MapWindow::DoAction(DirAction action, MapTree::Node node) {
+    if (!tree_) return;
+    link_.actions->Do(action, tree_->PathText(node));
+}
+
+void MapWindow::RescanNode(MapTree::Node node) {
+    if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
+    link_.rescan(tree_->Path(node));
+}
+
+void MapWindow::RescanChanged(const std::string& dir) {
+    if (!isVisible() || !tree_) return;
+    const MapTree::Node n = tree_->FindPath(dir);
+    if (n != MapTree::kNone) RescanNode(n);
+}
+
+}  // namespace talvek::ui
