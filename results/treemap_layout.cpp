@@ -31,7 +31,7 @@ class Layout {
     void Fill(size_t index, MapRect area);
 
   private:
-    void Gather(MapTree::Node node);
+    double Gather(MapTree::Node node, double area);
     void Squarify(MapRect area, double scale, uint16_t depth);
     void Emit(const Item& item, MapRect r, uint16_t depth);
 
@@ -41,33 +41,47 @@ class Layout {
     std::vector<Item> items_;  // reused for every directory
 };
 
-void Layout::Gather(MapTree::Node node) {
+// The items of a directory, largest first, down to the first that would cover less than
+// `minSize` (the rest are smaller still). Returns the size the items share the area by.
+double Layout::Gather(MapTree::Node node, double area) {
     items_.clear();
-    const int64_t files = tree_.RootSize(node);
+    const double whole = static_cast<double>(tree_.TreeSize(node));
+    const double minSize = whole > 0 ? o_.minArea * whole / area : 0;
+    const double files = static_cast<double>(tree_.RootSize(node));
     bool filesPlaced = files <= 0;
-    for (MapTree::Node c : tree_.Children(node)) {
-        const int64_t size = tree_.TreeSize(c);
-        if (size <= 0) break;  // sorted: the rest are empty too
+    double sum = 0;
+    const auto children = tree_.Children(node);
+    const auto sizes = tree_.ChildSizes(node);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const MapTree::Node c = children[i];
+        const double size = static_cast<double>(sizes[i]);
         if (!filesPlaced && files > size) {
-            items_.push_back({static_cast<double>(files), node, MapTile::Files});
+            items_.push_back({files, node, MapTile::Files});
+            sum += files;
             filesPlaced = true;
         }
-        items_.push_back({static_cast<double>(size), c, MapTile::Directory});
+        if (size <= 0 || size < minSize) break;
+        items_.push_back({size, c, MapTile::Directory});
+        sum += size;
     }
-    if (!filesPlaced) items_.push_back({static_cast<double>(files), node, MapTile::Files});
+    if (!filesPlaced) {
+        items_.push_back({files, node, MapTile::Files});
+        sum += files;
+    }
+    // Records that do not add up (a list not made by one walk) still fit their rectangle.
+    return std::max(whole, sum);
 }
 
 void Layout::Fill(size_t index, MapRect area) {
     const MapTile parent = tiles_[index];
     if (area.w <= 0 || area.h <= 0 || static_cast<double>(area.w) * area.h < o_.minArea) return;
-    Gather(parent.node);
+    const double pixels = static_cast<double>(area.w) * area.h;
+    const double total = Gather(parent.node, pixels);
     // A directory with nothing but its files is shown by its own tile.
     if (items_.size() == 1 && items_.front().kind == MapTile::Files) return;
-    double total = 0;
-    for (const Item& i : items_) total += i.size;
-    if (total <= 0) return;
+    if (total <= 0 || items_.empty()) return;
     tiles_[index].open = true;
-    Squarify(area, static_cast<double>(area.w) * area.h / total, parent.depth + 1);
+    Squarify(area, pixels / total, parent.depth + 1);
 }
 
 void Layout::Emit(const Item& item, MapRect r, uint16_t depth) {
@@ -98,8 +112,7 @@ void Layout::Squarify(MapRect area, double scale, uint16_t depth) {
             sum += a;
             ++stop;
         }
-        // The last row takes what is left, so rounding never leaves a sliver uncovered.
-        if (stop == end) sum = remaining;
+
         const double thick = std::min(sum / side, horizontal ? w : h);
         double along = horizontal ? y : x;
         for (size_t k = begin; k < stop; ++k) {
@@ -137,13 +150,19 @@ MapRect Inner(MapRect r, const MapLayoutOptions& o) {
 std::vector<MapTile> LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
                                const MapLayoutOptions& options) {
     std::vector<MapTile> tiles;
-    if (top == MapTree::kNone || bounds.w <= 0 || bounds.h <= 0) return tiles;
+    LayoutMap(tree, top, bounds, options, tiles);
+    return tiles;
+}
+
+void LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
+               const MapLayoutOptions& options, std::vector<MapTile>& tiles) {
+    tiles.clear();
+    if (top == MapTree::kNone || bounds.w <= 0 || bounds.h <= 0) return;
     tiles.push_back({bounds, top, 0, MapTile::Directory, false});
     Layout layout(tree, options, tiles);
     // Breadth first over the tiles as they are made: the vector is its own work list.
     for (size_t i = 0; i < tiles.size(); ++i)
         if (tiles[i].kind == MapTile::Directory) layout.Fill(i, Inner(tiles[i].rect, options));
-    return tiles;
 }
 
 int TileAt(const std::vector<MapTile>& tiles, float x, float y) {

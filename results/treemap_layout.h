@@ -49,6 +49,9 @@ struct MapLayoutOptions {
 // Tiles in painting order: every tile comes after the tile that holds it (breadth first).
 std::vector<MapTile> LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
                                const MapLayoutOptions& options = {});
+// The same into `tiles`, whose storage is reused.
+void LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
+               const MapLayoutOptions& options, std::vector<MapTile>& tiles);
 
 // The innermost tile containing the point, as an index into `tiles`; -1 when none does.
 int TileAt(const std::vector<MapTile>& tiles, float x, float y);

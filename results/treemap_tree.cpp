@@ -59,12 +59,8 @@ MapTree::MapTree(const DirList& dirs) : dirs_(&dirs), records_(dirs.size()) {
         auto end = children_.begin() + first_[i + 1];
         if (end - begin > 1) std::sort(begin, end, larger);
     }
-}
-
-int64_t MapTree::RootSize(Node n) const { return n < records_ ? dirs_->slots()[n].rootsize : 0; }
-
-int64_t MapTree::TreeSize(Node n) const {
-    return n < records_ ? dirs_->slots()[n].dirsize : holderSize_;
+    childSize_.resize(children_.size());
+    for (size_t i = 0; i < children_.size(); ++i) childSize_[i] = slots[children_[i]].dirsize;
 }
 
 DirList::PathId MapTree::Path(Node n) const {
@@ -123,7 +119,8 @@ std::string MapTree::PathText(Node n) const {
 }
 
 size_t MapTree::MemoryBytes() const {
-    return (parent_.capacity() + first_.capacity() + children_.capacity()) * sizeof(uint32_t);
+    return (parent_.capacity() + first_.capacity() + children_.capacity()) * sizeof(uint32_t) +
+           childSize_.capacity() * sizeof(int64_t);
 }
 
 }  // namespace talvek

@@ -1,8 +1,10 @@
 // The directory tree behind the map, read from the records of a DirList.
 //
 // Each record is one directory; its path node names the parent directory's path, so the parent
-// record is found by path id. The tree keeps 12 bytes per directory (parent, where its children
-// start, and the children themselves, largest tree first) and reads the sizes from the records.
+// record is found by path id. The tree keeps 20 bytes per directory (parent, where its children
+// start, and the children themselves, largest tree first, with their tree sizes beside them so
+// that the layout reads one directory's children from one place) and reads the other sizes from
+// the records.
 // It refers to the DirList it was built from: any change of the list (a walk, a sort, a rescan)
 // makes it stale, and it must be built again.
 #pragma once
@@ -36,8 +38,14 @@ class MapTree {
     std::span<const Node> Children(Node n) const {
         return std::span<const Node>(children_).subspan(first_[n], first_[n + 1] - first_[n]);
     }
-    int64_t RootSize(Node n) const;
-    int64_t TreeSize(Node n) const;
+    // The tree sizes of Children(n), in the same order.
+    std::span<const int64_t> ChildSizes(Node n) const {
+        return std::span<const int64_t>(childSize_).subspan(first_[n], first_[n + 1] - first_[n]);
+    }
+    int64_t RootSize(Node n) const { return n < records_ ? dirs_->slots()[n].rootsize : 0; }
+    int64_t TreeSize(Node n) const {
+        return n < records_ ? dirs_->slots()[n].dirsize : holderSize_;
+    }
     // The record's path id; kNoPath for the holding node.
     DirList::PathId Path(Node n) const;
     // Levels below the root (the root is 0).
@@ -61,6 +69,7 @@ class MapTree {
     std::vector<uint32_t>
         first_;  // one more than the nodes: children of n are [first_[n], first_[n+1])
     std::vector<Node> children_;
+    std::vector<int64_t> childSize_;
 };
 
 }  // namespace talvek

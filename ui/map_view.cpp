@@ -86,49 +86,58 @@ void MapView::EnsureLayout() {
     if (!layoutDirty_) return;
     layoutDirty_ = false;
     tiles_.clear();
-    image_ = QImage();
-    if (!tree_ || top_ == MapTree::kNone) return;
-    const qreal dpr = devicePixelRatioF();
+    dpr_ = devicePixelRatioF();
+    if (!tree_ || top_ == MapTree::kNone) {
+        image_ = QImage();
+        return;
+    }
+    const qreal dpr = dpr_;
     const MapRect bounds{0, 0, static_cast<float>(width() * dpr),
                          static_cast<float>(height() * dpr)};
     MapLayoutOptions options;
     options.border = kFrame * static_cast<float>(dpr);
     options.header = kLabelBand * static_cast<float>(dpr);
-    tiles_ = LayoutMap(*tree_, top_, bounds, options);
+    LayoutMap(*tree_, top_, bounds, options, tiles_);
     Render();
 }
 
 // Fills every tile into the image, holders first, so each pixel ends with its innermost tile.
 void MapView::Render() {
-    const qreal dpr = devicePixelRatioF();
-    image_ = QImage(static_cast<int>(width() * dpr), static_cast<int>(height() * dpr),
-                    QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr);
+    const QSize size(static_cast<int>(width() * dpr_), static_cast<int>(height() * dpr_));
+    if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(dpr_);
     image_.fill(palette().color(QPalette::Base));
+    // The branch of every directory tile, found from its holder's (holders come first).
     std::unordered_map<MapTree::Node, int> branchOf;
-    for (const MapTile& t : tiles_) {
-        if (t.depth == 1 && t.kind == MapTile::Directory)
-            branchOf.emplace(t.node, static_cast<int>(branchOf.size()));
-    }
+    branchOf.reserve(tiles_.size());
     const int iw = image_.width();
     const int ih = image_.height();
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    // Colours by (branch, depth, kind), made once each.
+    std::unordered_map<uint64_t, QRgb> colours;
     for (const MapTile& t : tiles_) {
         int branch = -1;
-        if (t.depth >= 1 && !(t.depth == 1 && t.kind == MapTile::Files)) {
-            MapTree::Node b = t.node;
-            while (tree_->Parent(b) != top_ && tree_->Parent(b) != MapTree::kNone)
-                b = tree_->Parent(b);
-            const auto it = branchOf.find(b);
+        if (t.depth == 1 && t.kind == MapTile::Directory) {
+            branch = static_cast<int>(branchOf.size());
+        } else if (t.depth >= 1 && !(t.depth == 1 && t.kind == MapTile::Files)) {
+            const auto it =
+                branchOf.find(t.kind == MapTile::Files ? t.node : tree_->Parent(t.node));
             branch = it == branchOf.end() ? 0 : it->second;
         }
-        const QRgb colour =
-            TileColour(branch, std::max<unsigned>(t.depth, 1), t.kind == MapTile::Files);
+        if (t.kind == MapTile::Directory && t.depth >= 1) branchOf.emplace(t.node, branch);
+        const unsigned depth = std::max<unsigned>(t.depth, 1);
+        const bool files = t.kind == MapTile::Files;
+        const uint64_t key = (static_cast<uint64_t>(branch + 1) << 32) | (depth << 1) | files;
+        auto [it, made] = colours.try_emplace(key, 0);
+        if (made) it->second = TileColour(branch, depth, files);
+        const QRgb colour = it->second;
         const int x0 = std::clamp(static_cast<int>(std::lround(t.rect.x)), 0, iw);
         const int x1 = std::clamp(static_cast<int>(std::lround(t.rect.x + t.rect.w)), 0, iw);
         const int y0 = std::clamp(static_cast<int>(std::lround(t.rect.y)), 0, ih);
         const int y1 = std::clamp(static_cast<int>(std::lround(t.rect.y + t.rect.h)), 0, ih);
         for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
             std::fill(line + x0, line + x1, colour);
         }
     }
@@ -136,8 +145,7 @@ void MapView::Render() {
 }
 
 QRectF MapView::Logical(const MapRect& r) const {
-    const qreal dpr = devicePixelRatioF();
-    return {r.x / dpr, r.y / dpr, r.w / dpr, r.h / dpr};
+    return {r.x / dpr_, r.y / dpr_, r.w / dpr_, r.h / dpr_};
 }
 
 QString MapView::NameOf(MapTree::Node node) const {
@@ -211,9 +219,8 @@ QRect MapView::TileRect(MapTree::Node node) {
 
 MapTree::Node MapView::DirectoryAt(QPoint pos) {
     EnsureLayout();
-    const qreal dpr = devicePixelRatioF();
     const int i =
-        TileAt(tiles_, static_cast<float>(pos.x() * dpr), static_cast<float>(pos.y() * dpr));
+        TileAt(tiles_, static_cast<float>(pos.x() * dpr_), static_cast<float>(pos.y() * dpr_));
     return i < 0 ? MapTree::kNone : tiles_[static_cast<size_t>(i)].node;
 }
 

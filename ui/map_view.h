@@ -72,6 +72,7 @@ class MapView final : public QWidget {
     MapTree::Node hovered_ = MapTree::kNone;
     std::vector<MapTile> tiles_;
     QImage image_;
+    qreal dpr_ = 1;  // the device pixel ratio the layout was made for
     bool layoutDirty_ = true;
 };
 

@@ -49,7 +49,7 @@ TEST(MapTree, ParentsAndChildrenFollowThePaths) {
     }
     EXPECT_EQ(seen, tree.Records() - 1);  // every record but the root is someone's child
     EXPECT_EQ(tree.Depth(root), 0u);
-    EXPECT_LE(tree.MemoryBytes(), 13 * tree.Records() + 64);
+    EXPECT_LE(tree.MemoryBytes(), 21 * tree.Records() + 64);
 }
 
 TEST(MapTree, FindsRecordsByTheirPaths) {

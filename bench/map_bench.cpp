@@ -1,0 +1,95 @@
+// Figures of the map: the tree and layout of a generated scan of 1,000,000 directories, its
+// first paint, the frames of a resize at 100,000, and the bytes per directory.
+//
+//   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
+
+#include "results/treemap_layout.h"
+#include "results/treemap_tree.h"
+#include "tests/map/generated_tree.h"
+#include "ui/map_view.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <typename F>
+double Time(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return Ms(Clock::now() - t0);
+}
+
+// A scan shaped like a real one: four subdirectories on average, own sizes over five orders of
+// magnitude.
+talvek::test::TreeShape Shape(size_t directories) {
+    return {.seed = 42, .directories = directories, .maxChildren = 7, .maxOwn = 1 << 22,
+            .zeroEvery = 3};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvek;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const size_t big = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1'000'000;
+    const size_t mid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100'000;
+    QApplication app(argc, argv);
+
+    DirList dirs;
+    talvek::test::Generate(dirs, Shape(big));
+    std::printf("directories: %zu\n", dirs.size());
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<MapTree> tree;
+        const double build = Time([&] { tree = std::make_unique<MapTree>(dirs); });
+        std::vector<MapTile> tiles;
+        const double layout = Time([&] {
+            tiles = LayoutMap(*tree, tree->Root(), {0, 0, 1200, 800}, {1, 1, 14});
+        });
+        ui::MapView view;
+        view.resize(1200, 800);
+        QImage image(1200, 800, QImage::Format_RGB32);
+        view.SetTree(tree.get(), tree->Root(), tree->Root());
+        const double paint = Time([&] { view.render(&image); });
+        const double perDir =
+            static_cast<double>(tree->MemoryBytes() + tiles.capacity() * sizeof(MapTile)) /
+            static_cast<double>(dirs.size());
+        std::printf(
+            "round %d: tree %.1f ms, layout %.1f ms (%zu tiles), view layout+paint %.1f ms, "
+            "total %.1f ms; %.1f bytes per directory (tree %zu B, tiles %zu B)\n",
+            round, build, layout, tiles.size(), paint, build + paint, perDir, tree->MemoryBytes(),
+            tiles.capacity() * sizeof(MapTile));
+    }
+
+    DirList smaller;
+    talvek::test::Generate(smaller, Shape(mid));
+    const MapTree tree(smaller);
+    ui::MapView view;
+    view.SetTree(&tree, tree.Root(), tree.Root());
+    std::vector<double> frames;
+    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame.
+    for (int step = 0; step <= 200; ++step) {
+        const int s = step <= 100 ? step : 200 - step;
+        const QSize size(800 + 6 * s, 500 + 4 * s);
+        QImage image(size, QImage::Format_RGB32);
+        frames.push_back(Time([&] {
+            view.resize(size);
+            view.render(&image);
+        }));
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame\n",
+                smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100],
+                frames.back());
+    return 0;
+}
