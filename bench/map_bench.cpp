@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +35,10 @@ double Time(F&& f) {
 // A scan shaped like a real one: four subdirectories on average, own sizes over five orders of
 // magnitude.
 talvek::test::TreeShape Shape(size_t directories) {
-    return {.seed = 42, .directories = directories, .maxChildren = 7, .maxOwn = 1 << 22,
+    return {.seed = 42,
+            .directories = directories,
+            .maxChildren = 7,
+            .maxOwn = 1 << 22,
             .zeroEvery = 3};
 }
 
@@ -86,6 +91,20 @@ int main(int argc, char** argv) {
             view.resize(size);
             view.render(&image);
         }));
+    }
+    // TALVEK_MAP_SHOT=FILE.png saves the view of the smaller tree, in a dark palette when
+    // TALVEK_MAP_DARK is set: for looking at the colours and labels by eye.
+    if (const QString shot = qEnvironmentVariable("TALVEK_MAP_SHOT"); !shot.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("TALVEK_MAP_DARK")) {
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(32, 32, 36));
+            dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            dark.setColor(QPalette::Base, QColor(20, 20, 24));
+            dark.setColor(QPalette::Text, QColor(230, 230, 230));
+            QApplication::setPalette(dark);
+        }
+        view.resize(900, 600);
+        view.grab().save(shot);
     }
     std::sort(frames.begin(), frames.end());
     std::printf("resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame\n",

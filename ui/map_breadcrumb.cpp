@@ -42,7 +42,12 @@ void MapBreadcrumb::Show(const MapTree* tree, MapTree::Node top) {
         b->setText(SegmentText(*tree, chain_[i]));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setEnabled(i + 1 < chain_.size());
+        // The zoomed directory stands out; a click on it changes nothing.
+        if (i + 1 == chain_.size()) {
+            QFont f = b->font();
+            f.setBold(true);
+            b->setFont(f);
+        }
         const MapTree::Node n = chain_[i];
         connect(b, &QToolButton::clicked, this, [this, n] { Q_EMIT Chosen(n); });
         layout_->addWidget(b);
