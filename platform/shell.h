@@ -29,14 +29,21 @@ int OpenInFileManager(const std::string& dir, const std::function<void()>& idle 
 // x-terminal-emulator and a list of common terminals found on PATH.
 int StartTerminalIn(const std::string& dir);
 
-// Deletes every entry directly in `dir` that is not a directory: hidden ones too, symbolic links
-// themselves (never what they point to). Subdirectories and their contents stay. `dir` itself
-// must be a real directory: a symbolic link in its place is refused (ENOTDIR), not followed. Goes
-// on past a failure and returns the first one.
-int DeleteFilesIn(const std::string& dir);
+// Clear and Delete act on `dir`, a row's directory: it begins with `root`, the scan root (ASCII
+// letters matched without regard to case; on a name boundary). The root is opened by its path as
+// the row spells it, following links as the walk did; everything after it is resolved below the
+// root's descriptor following no link at all, so a directory on the way that was replaced by a
+// link since the walk is refused (ENOTDIR) instead of followed out of the tree. A `dir` that does
+// not lead below the root (no such prefix, a ".." name) is refused with EXDEV.
 
-// Removes `dir`, which succeeds only for an empty directory.
-int RemoveEmptyDirectory(const std::string& dir);
+// Deletes every entry directly in `dir` that is not a directory: hidden ones too, symbolic links
+// themselves (never what they point to). Subdirectories and their contents stay. Goes on past a
+// failure and returns the first one.
+int DeleteFilesIn(const std::string& root, const std::string& dir);
+
+// Removes `dir`, which succeeds only for an empty directory: an unlinkat(AT_REMOVEDIR) in its
+// parent, or an rmdir by its path for the root itself.
+int RemoveEmptyDirectory(const std::string& root, const std::string& dir);
 
 // The terminal StartTerminalIn would start, as found on PATH now; empty when there is none.
 std::string TerminalProgram();

@@ -23,7 +23,7 @@ void DirActions::ShowErrorCode(int code) {
     ShowSimpleBox(window_, QStringLiteral("Error:") + QString::number(code));
 }
 
-bool DirActions::Do(DirAction action, const std::string& dir) {
+bool DirActions::Do(DirAction action, const std::string& root, const std::string& dir) {
     switch (action) {
         case DirAction::Explore:
             // The window keeps serving its events while the file manager's helper runs.
@@ -42,7 +42,7 @@ bool DirActions::Do(DirAction action, const std::string& dir) {
         case DirAction::Clear: {
             if (!AskWarningBox(window_, QStringLiteral("Do you want to CLEAR folder:") + Text(dir)))
                 return false;
-            const int code = platform::DeleteFilesIn(dir);
+            const int code = platform::DeleteFilesIn(root, dir);
             if (code) ShowErrorCode(code);
             Q_EMIT Changed(dir);
             return code == 0;
@@ -51,7 +51,7 @@ bool DirActions::Do(DirAction action, const std::string& dir) {
             if (!AskWarningBox(window_,
                                QStringLiteral("Do you want to DELETE folder:") + Text(dir)))
                 return false;
-            if (platform::RemoveEmptyDirectory(dir) != 0) {
+            if (platform::RemoveEmptyDirectory(root, dir) != 0) {
                 ShowErrorBox(window_,
                              QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(dir));
                 return false;

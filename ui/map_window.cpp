@@ -149,7 +149,9 @@ void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
 
 void MapWindow::DoAction(DirAction action, MapTree::Node node) {
     if (!tree_) return;
-    link_.actions->Do(action, tree_->PathText(node));
+    // The tree is of the scan under the current root (it is dropped when a walk starts).
+    const std::string root = link_.state->ScanRoot;
+    link_.actions->Do(action, root, tree_->PathText(node));
 }
 
 void MapWindow::RescanNode(MapTree::Node node) {

@@ -128,9 +128,11 @@ void RowActions::DoDirAction(DirAction action) {
     const std::optional<int> index = SelectedRow();
     if (!index || !c_.list->IsRowSelected(*index)) return;
     const std::string row = c_.list->Rows().Row(*index);
-    const std::optional<std::string> dir = DirFromRow(row, c_.state->ScanRoot);
+    // The root this row was found with: a START while a box is open may change the scan root.
+    const std::string root = c_.state->ScanRoot;
+    const std::optional<std::string> dir = DirFromRow(row, root);
     if (!dir) return;
-    if (!c_.actions->Do(action, *dir) || action != DirAction::Delete) return;
+    if (!c_.actions->Do(action, root, *dir) || action != DirAction::Delete) return;
     // The box let events run: a refresh may have rewritten the list meanwhile, and then the row
     // at that index is another directory's.
     RowModel& rows = c_.list->Rows();
