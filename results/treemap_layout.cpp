@@ -194,28 +194,14 @@ int NeighbourTile(const MapTree& tree, const std::vector<MapTile>& tiles, int fr
             continue;
         // How far the candidate lies in the wanted direction (its near edge past our centre),
         // and how far off that line.
-        double ahead = 0;
-        double aside = 0;
-        const float tx = t.rect.x + t.rect.w / 2;
-        const float ty = t.rect.y + t.rect.h / 2;
-        switch (direction) {
-            case MapDirection::Left:
-                ahead = cx - (t.rect.x + t.rect.w);
-                aside = std::abs(ty - cy);
-                break;
-            case MapDirection::Right:
-                ahead = t.rect.x - cx;
-                aside = std::abs(ty - cy);
-                break;
-            case MapDirection::Up:
-                ahead = cy - (t.rect.y + t.rect.h);
-                aside = std::abs(tx - cx);
-                break;
-            case MapDirection::Down:
-                ahead = t.rect.y - cy;
-                aside = std::abs(tx - cx);
-                break;
-        }
+        const bool across = direction == MapDirection::Left || direction == MapDirection::Right;
+        const bool back = direction == MapDirection::Left || direction == MapDirection::Up;
+        const float lo = across ? t.rect.x : t.rect.y;
+        const float hi = lo + (across ? t.rect.w : t.rect.h);
+        const float centre = across ? cx : cy;
+        const double ahead = back ? centre - hi : lo - centre;
+        const double aside = across ? std::abs(t.rect.y + t.rect.h / 2 - cy)
+                                    : std::abs(t.rect.x + t.rect.w / 2 - cx);
         if (ahead < -0.01) continue;
         const double score = ahead + 2 * aside;
         if (score < bestScore) {

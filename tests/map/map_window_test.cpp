@@ -91,6 +91,15 @@ class MapWindowTest : public ::testing::Test {
             if (rows[i].ends_with(" " + (s / rel))) return static_cast<int>(i);
         return std::nullopt;
     }
+    // Clicks the directory's row in the list and answers its menu with Clear, then OK.
+    void ClearFromList(const std::string& rel) {
+        answers.Menu(ModalAnswers::Pick(form.Clear1));
+        answers.Box(ModalAnswers::Press(QMessageBox::Ok));
+        const QModelIndex index = form.Rows().index(*RowOf(rel));
+        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                          form.ListBox1->visualRect(index).center());
+        ASSERT_TRUE(answers.Done());
+    }
     QAction* Item(const char* text) {
         for (QAction* a : map->Menu()->actions())
             if (a->text() == QString::fromLatin1(text)) return a;
@@ -256,12 +265,7 @@ TEST_F(MapWindowTest, MenuActionsWorkOnTheChosenDirectoryAndClearAndDeleteRescan
 
 TEST_F(MapWindowTest, ClearFromTheListRescansTooWhileTheMapIsShown) {
     const int64_t total = form.State().TotalBytes;
-    answers.Menu(ModalAnswers::Pick(form.Clear1));
-    answers.Box(ModalAnswers::Press(QMessageBox::Ok));
-    const QModelIndex index = form.Rows().index(*RowOf("big/inner/"));
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                      form.ListBox1->visualRect(index).center());
-    ASSERT_TRUE(answers.Done());
+    ClearFromList("big/inner/");
     ASSERT_TRUE(WaitFor([&] { return form.State().TotalBytes == total - 20000; }));
     ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
     EXPECT_EQ(Tree().TreeSize(Node("big/")), 60000);
@@ -269,12 +273,7 @@ TEST_F(MapWindowTest, ClearFromTheListRescansTooWhileTheMapIsShown) {
     // Hidden, the map leaves the records alone.
     map->close();
     s.File("big/new", std::string(100, 'n'));
-    answers.Menu(ModalAnswers::Pick(form.Clear1));
-    answers.Box(ModalAnswers::Press(QMessageBox::Ok));
-    const QModelIndex big = form.Rows().index(*RowOf("big/"));
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                      form.ListBox1->visualRect(big).center());
-    ASSERT_TRUE(answers.Done());
+    ClearFromList("big/");
     QTest::qWait(50);
     EXPECT_EQ(form.State().TotalBytes, total - 20000);
 }
