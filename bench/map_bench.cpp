@@ -5,13 +5,19 @@
 
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
+#include "scan/scan_state.h"
 #include "tests/map/generated_tree.h"
+#include "ui/dir_actions.h"
 #include "ui/map_view.h"
+#include "ui/map_window.h"
+#include "ui/row_list_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +80,41 @@ int main(int argc, char** argv) {
             "total %.1f ms; %.1f bytes per directory (tree %zu B, tiles %zu B)\n",
             round, build, layout, tiles.size(), paint, build + paint, perDir, tree->MemoryBytes(),
             tiles.capacity() * sizeof(MapTile));
+    }
+
+    {
+        // The window's side: from the end of a scan to the painted map, the longest time the
+        // event loop was kept from a 1 ms timer.
+        ScanState state;
+        talvek::test::Generate(state.Dirs, Shape(big));
+        QWidget owner;
+        ui::RowListView list(&owner);
+        auto* actions = new ui::DirActions(&owner);
+        auto* map = new ui::MapWindow({&state, &list, actions, [](DirList::PathId) {}}, &owner);
+        map->resize(1200, 800);
+        map->show();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QApplication::processEvents();
+        clock.start();
+        tick.start();
+        map->WorkFinished();
+        while (!map->Tree() && clock.elapsed() < 10000) QApplication::processEvents();
+        map->View()->repaint();  // the first paint, as the next expose would make it
+        const qint64 ready = clock.elapsed();
+        while (clock.elapsed() < ready + 50) QApplication::processEvents();
+        std::printf(
+            "window: map of %zu directories ready after %lld ms, event loop kept at most "
+            "%lld ms\n",
+            state.Dirs.size(), static_cast<long long>(ready), static_cast<long long>(worst));
+        map->WorkStarted();
     }
 
     DirList smaller;

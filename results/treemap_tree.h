@@ -28,6 +28,7 @@ class MapTree {
     // records have no record above them (a list not made by one walk), one more node, with no
     // record, holds them all.
     explicit MapTree(const DirList& dirs);
+    MapTree(MapTree&&) = default;
 
     bool empty() const { return parent_.empty(); }
     size_t Records() const { return records_; }

@@ -176,7 +176,7 @@ void TForm1::b_mapClick() {
         map_ = new MapWindow(
             {state_.get(), ListBox1, dirActions_, [this](DirList::PathId dir) { RescanDir(dir); }},
             this);
-        if (busy_) map_->WorkStarted();
+        NotifyMap(!busy_);
     }
     map_->show();
     map_->raise();
@@ -253,6 +253,7 @@ void TForm1::RunExclusive(Work&& work) {
 
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
+    NotifyMap(false);  // the map lets go of the records first
     dirlist record;
     while (!state_->Dirs.empty()) state_->Dirs.PopDir(record);
     close();

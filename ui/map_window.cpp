@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace talvek::ui {
 
 namespace {
@@ -72,33 +74,61 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     connect(link_.actions, &DirActions::Changed, this, [this](const std::string& dir) {
         QTimer::singleShot(0, this, [this, dir] { RescanChanged(dir); });
     });
-    WorkFinished();
 }
 
-MapWindow::~MapWindow() = default;
+// A build still running reads DirList: it ends before the list may change or go.
+MapWindow::~MapWindow() { StopBuilding(); }
+
+void MapWindow::StopBuilding() {
+    ++generation_;
+    if (building_.valid()) building_.wait();
+    building_ = {};
+}
 
 void MapWindow::WorkStarted() {
-    if (!tree_) return;
-    if (view_->Top() != MapTree::kNone) topPath_ = tree_->PathText(view_->Top());
-    if (view_->Selected() != MapTree::kNone) selectedPath_ = tree_->PathText(view_->Selected());
+    StopBuilding();
+    if (tree_) {
+        if (view_->Top() != MapTree::kNone) topPath_ = tree_->PathText(view_->Top());
+        if (view_->Selected() != MapTree::kNone) selectedPath_ = tree_->PathText(view_->Selected());
+    }
+    ShowNoTree(kWalking);
+}
+
+void MapWindow::ShowNoTree(const QString& message) {
     view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
-    view_->SetMessage(kWalking);
+    view_->SetMessage(message);
     breadcrumb_->Show(nullptr, MapTree::kNone);
     details_->Show(nullptr, MapTree::kNone);
     status_->clear();
     tree_.reset();
 }
 
+// The tree of a large scan takes tens of milliseconds: it is built on a thread of its own while
+// the window goes on serving events. Nothing changes DirList meanwhile: every change is an
+// engine call, and each starts with WorkStarted, which waits for the build.
 void MapWindow::WorkFinished() {
-    tree_ = std::make_unique<MapTree>(link_.state->Dirs);
-    if (tree_->empty()) {
-        tree_.reset();
-        view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
-        view_->SetMessage(kNoScan);
-        breadcrumb_->Show(nullptr, MapTree::kNone);
-        details_->Show(nullptr, MapTree::kNone);
-        return;
-    }
+    StopBuilding();
+    ShowNoTree(QStringLiteral("Preparing the map\u2026"));
+    const unsigned generation = generation_;
+    const DirList* dirs = &link_.state->Dirs;
+    building_ = std::async(std::launch::async, [this, dirs, generation] {
+        auto tree = std::make_unique<MapTree>(*dirs);
+        // Delivered on the window's thread; dropped if the window is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, built = std::shared_ptr<MapTree>(std::move(tree))]() mutable {
+                if (generation != generation_ || !built) return;
+                TreeReady(std::make_unique<MapTree>(std::move(*built)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapWindow::TreeReady(std::unique_ptr<MapTree> tree) {
+    building_.wait();
+    building_ = {};
+    if (tree->empty()) return ShowNoTree(kNoScan);
+    tree_ = std::move(tree);
     MapTree::Node top = topPath_.empty() ? MapTree::kNone : tree_->FindPath(topPath_);
     if (top == MapTree::kNone) top = tree_->Root();
     MapTree::Node selected =

@@ -3,7 +3,8 @@
 // The map shows the records in DirList, never a copy: while the main window runs an engine call
 // (a walk, a refresh, a rescan) the records may change under it, so the map drops its tree when
 // the call starts, says that a walk is in progress, and builds the tree again when it is done
-// (keeping the zoom and the selection when their directories are still there).
+// (on a thread of its own, keeping the zoom and the selection when their directories are still
+// there).
 //
 // Choosing a directory selects its row in the main list when the row is shown (a selection made
 // by the program, which opens no row menu). A right click opens the row menu's actions for the
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -55,7 +57,8 @@ class MapWindow final : public QWidget {
     MapWindow(const MapLink& link, QWidget* owner);
     ~MapWindow() override;
 
-    // The main window's engine calls: one started, and all of them done.
+    // The main window's engine calls: one started, and all of them done (also the state the
+    // window opens in).
     void WorkStarted();
     void WorkFinished();
 
@@ -71,6 +74,9 @@ class MapWindow final : public QWidget {
     void RescanNode(MapTree::Node node);
 
   private:
+    void StopBuilding();
+    void ShowNoTree(const QString& message);
+    void TreeReady(std::unique_ptr<MapTree> tree);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
@@ -79,6 +85,9 @@ class MapWindow final : public QWidget {
 
     MapLink link_;
     std::unique_ptr<MapTree> tree_;
+    // The build of the next tree, and which build is wanted (older results are dropped).
+    std::future<void> building_;
+    unsigned generation_ = 0;
     // Where the user was, by path, to find it again in a rebuilt tree.
     std::string topPath_;
     std::string selectedPath_;
