@@ -22,7 +22,8 @@ namespace talvek::ui {
 
 namespace {
 
-const QString kWalking = QStringLiteral("A walk is in progress; the map follows when it is done.");
+const QString kWalking =
+    QStringLiteral("A walk or a refresh is in progress; the map follows when it is done.");
 const QString kNoScan = QStringLiteral("No scan yet: choose a directory and press START.");
 
 QString Q(const std::string& s) {
