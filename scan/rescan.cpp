@@ -10,14 +10,25 @@ namespace talvek {
 
 namespace {
 
-// Whether the directory can no longer be entered because it is not there (or not a directory).
+// Whether the directory is gone: its parent no longer lists it as a directory. Asking the parent
+// needs no system error codes (which differ between systems); only when the parent cannot be
+// read either does the directory's own failure decide.
 bool Gone(const std::string& path) {
-    platform::DirCursor cursor;
-    const auto r = cursor.EnterRoot(path);
-    const bool gone = r.status == platform::DirCursor::Status::Failed &&
-                      (r.error == ENOENT || r.error == ENOTDIR);
-    cursor.Leave();
-    return gone;
+    const size_t end = path.size() - 1;  // the trailing separator
+    const size_t cut = path.rfind(platform::kSeparator, end - 1);
+    if (end == 0 || cut == std::string::npos) return false;  // a file system's root stays
+    const std::string_view name = std::string_view(path).substr(cut + 1, end - cut - 1);
+    platform::DirCursor parent;
+    const auto r = parent.EnterRoot(path.substr(0, cut + 1));
+    if (r.status == platform::DirCursor::Status::Read) {
+        for (const auto& e : parent.Entries())
+            if (e.isDir && e.name == name) return false;
+        return true;
+    }
+    platform::DirCursor self;
+    const auto own = self.EnterRoot(path);
+    return own.status == platform::DirCursor::Status::Failed &&
+           (own.error == ENOENT || own.error == ENOTDIR);
 }
 
 // Marks the subtree of `dir` among the path ids (a parent's id is below its children's).
