@@ -1,6 +1,7 @@
 #include "ui/map_view.h"
 
 #include "results/treemap_text.h"
+#include "ui/map_render.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,30 +14,6 @@
 #include <unordered_map>
 
 namespace talvek::ui {
-
-namespace {
-
-// The band at the top of an open directory that holds its label, and the frame around its
-// children, in logical pixels.
-constexpr int kLabelBand = 14;
-constexpr float kFrame = 1.0F;
-// Labels need this much room.
-constexpr int kLabelMinWidth = 28;
-
-// Hues by branch (the zoomed directory's subdirectory a tile lies in), spread by the golden
-// angle so that neighbours differ; lightness falls with depth. The files of the zoomed directory
-// itself are grey.
-QRgb TileColour(int branch, unsigned depth, bool files) {
-    if (branch < 0) return files ? qRgb(176, 176, 176) : qRgb(128, 128, 128);
-    const int hue = static_cast<int>(std::fmod(branch * 137.508, 360.0));
-    const int light = std::clamp(185 - 14 * static_cast<int>(depth - 1), 70, 200);
-    if (files) return QColor::fromHsl(hue, 60, std::min(light + 35, 225)).rgb();
-    return QColor::fromHsl(hue, 150, light).rgb();
-}
-
-bool Dark(QRgb c) { return qGray(c) < 128; }
-
-}  // namespace
 
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MapView"));
@@ -82,6 +59,41 @@ const std::vector<MapTile>& MapView::Tiles() {
     return tiles_;
 }
 
+MapRect MapView::LayoutBounds() const {
+    const qreal dpr = devicePixelRatioF();
+    return {0, 0, static_cast<float>(width() * dpr), static_cast<float>(height() * dpr)};
+}
+
+MapLayoutOptions MapView::LayoutOptions() const {
+    const auto dpr = static_cast<float>(devicePixelRatioF());
+    MapLayoutOptions options;
+    options.border = kMapFrame * dpr;
+    options.header = kMapLabelBand * dpr;
+    return options;
+}
+
+MapPicture MapView::Picture(const MapTree* tree, const std::vector<MapTile>* tiles) const {
+    const MapRect b = LayoutBounds();
+    return {tree,
+            tiles,
+            QSize(static_cast<int>(b.w), static_cast<int>(b.h)),
+            devicePixelRatioF(),
+            palette().color(QPalette::Base),
+            font()};
+}
+
+void MapView::Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image) {
+    const MapRect now = LayoutBounds();
+    if (!tree_ || tiles.empty() || tiles.front().node != top_ || bounds.w != now.w ||
+        bounds.h != now.h || image.isNull())
+        return;
+    tiles_ = std::move(tiles);
+    image_ = std::move(image);
+    dpr_ = devicePixelRatioF();
+    layoutDirty_ = false;
+    update();
+}
+
 void MapView::EnsureLayout() {
     if (!layoutDirty_) return;
     layoutDirty_ = false;
@@ -91,95 +103,14 @@ void MapView::EnsureLayout() {
         image_ = QImage();
         return;
     }
-    const qreal dpr = dpr_;
-    const MapRect bounds{0, 0, static_cast<float>(width() * dpr),
-                         static_cast<float>(height() * dpr)};
-    MapLayoutOptions options;
-    options.border = kFrame * static_cast<float>(dpr);
-    options.header = kLabelBand * static_cast<float>(dpr);
-    LayoutMap(*tree_, top_, bounds, options, tiles_);
+    LayoutMap(*tree_, top_, LayoutBounds(), LayoutOptions(), tiles_);
     Render();
 }
 
-// Fills every tile into the image, holders first, so each pixel ends with its innermost tile.
-void MapView::Render() {
-    const QSize size(static_cast<int>(width() * dpr_), static_cast<int>(height() * dpr_));
-    if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr_);
-    image_.fill(palette().color(QPalette::Base));
-    // The branch of every directory tile, found from its holder's (holders come first).
-    std::unordered_map<MapTree::Node, int> branchOf;
-    branchOf.reserve(tiles_.size());
-    const int iw = image_.width();
-    const int ih = image_.height();
-    uchar* const bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
-    // Colours by (branch, depth, kind), made once each.
-    std::unordered_map<uint64_t, QRgb> colours;
-    for (const MapTile& t : tiles_) {
-        int branch = -1;
-        if (t.depth == 1 && t.kind == MapTile::Directory) {
-            branch = static_cast<int>(branchOf.size());
-        } else if (t.depth >= 1 && !(t.depth == 1 && t.kind == MapTile::Files)) {
-            const auto it =
-                branchOf.find(t.kind == MapTile::Files ? t.node : tree_->Parent(t.node));
-            branch = it == branchOf.end() ? 0 : it->second;
-        }
-        if (t.kind == MapTile::Directory && t.depth >= 1) branchOf.emplace(t.node, branch);
-        const unsigned depth = std::max<unsigned>(t.depth, 1);
-        const bool files = t.kind == MapTile::Files;
-        const uint64_t key = (static_cast<uint64_t>(branch + 1) << 32) | (depth << 1) | files;
-        auto [it, made] = colours.try_emplace(key, 0);
-        if (made) it->second = TileColour(branch, depth, files);
-        const QRgb colour = it->second;
-        const int x0 = std::clamp(static_cast<int>(std::lround(t.rect.x)), 0, iw);
-        const int x1 = std::clamp(static_cast<int>(std::lround(t.rect.x + t.rect.w)), 0, iw);
-        const int y0 = std::clamp(static_cast<int>(std::lround(t.rect.y)), 0, ih);
-        const int y1 = std::clamp(static_cast<int>(std::lround(t.rect.y + t.rect.h)), 0, ih);
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            std::fill(line + x0, line + x1, colour);
-        }
-    }
-    PaintLabels();
-}
+void MapView::Render() { image_ = RenderMap(Picture(tree_, &tiles_)); }
 
 QRectF MapView::Logical(const MapRect& r) const {
     return {r.x / dpr_, r.y / dpr_, r.w / dpr_, r.h / dpr_};
-}
-
-QString MapView::NameOf(MapTree::Node node) const {
-    const DirList::PathId id = tree_->Path(node);
-    if (id == DirList::kNoPath) return {};
-    std::string_view seg = tree_->Dirs().Segment(id);
-    if (tree_->Dirs().Parent(id) == DirList::kNoPath) {
-        // A whole path (the scan root): its own text.
-    } else if (!seg.empty()) {
-        seg.remove_suffix(1);  // the separator
-    }
-    return QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size()));
-}
-
-// Labels go into the image too: they change only with the layout.
-void MapView::PaintLabels() {
-    QPainter p(&image_);
-    p.setFont(font());
-    const QFontMetrics fm(font());
-    for (const MapTile& t : tiles_) {
-        if (t.kind != MapTile::Directory) continue;
-        const QRectF r = Logical(t.rect);
-        if (r.width() < kLabelMinWidth || r.height() < fm.height()) continue;
-        // An open directory has a band for its label only when it is large enough (see the
-        // layout's header rule); otherwise its children cover the place.
-        if (t.open && (r.height() < 3 * kLabelBand || r.width() < 3 * kLabelBand)) continue;
-        const QRgb under =
-            image_.pixel(static_cast<int>(t.rect.x + t.rect.w / 2), static_cast<int>(t.rect.y) + 1);
-        p.setPen(Dark(under) ? Qt::white : Qt::black);
-        const QRectF text = r.adjusted(3, 0, -3, 0);
-        p.drawText(QRectF(text.x(), text.y(), text.width(), kLabelBand),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(NameOf(t.node), Qt::ElideRight, static_cast<int>(text.width())));
-    }
 }
 
 void MapView::paintEvent(QPaintEvent* /*event*/) {

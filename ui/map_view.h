@@ -8,6 +8,7 @@
 
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
+#include "ui/map_render.h"
 
 #include <QImage>
 #include <QString>
@@ -41,6 +42,14 @@ class MapView final : public QWidget {
     QString HoverText(QPoint pos);
     const std::vector<MapTile>& Tiles();
 
+    // What a layout and picture for the view's present size are made with, so that they can be
+    // made on another thread and handed over with Adopt (ignored when the size or zoom changed
+    // meanwhile: the view then makes its own).
+    MapRect LayoutBounds() const;
+    MapLayoutOptions LayoutOptions() const;
+    MapPicture Picture(const MapTree* tree, const std::vector<MapTile>* tiles) const;
+    void Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image);
+
   Q_SIGNALS:
     void SelectionChanged(MapTree::Node node);
     void ZoomChanged(MapTree::Node top);
@@ -60,10 +69,8 @@ class MapView final : public QWidget {
   private:
     void EnsureLayout();
     void Render();
-    void PaintLabels();
     QRectF Logical(const MapRect& r) const;
     void MoveSelection(MapDirection d);
-    QString NameOf(MapTree::Node node) const;
 
     const MapTree* tree_ = nullptr;
     QString message_;

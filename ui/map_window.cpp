@@ -5,6 +5,7 @@
 #include "ui/dir_actions.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
+#include "ui/map_render.h"
 #include "ui/map_view.h"
 #include "ui/row_list_view.h"
 
@@ -110,32 +111,51 @@ void MapWindow::ShowNoTree(const QString& message) {
 void MapWindow::WorkFinished() {
     StopBuilding();
     ShowNoTree(QStringLiteral("Preparing the map\u2026"));
+    // The first layout and picture are made there too, for the view's size and look now and the
+    // zoom to come back to.
+    Built job{std::make_shared<std::unique_ptr<MapTree>>(),
+              {},
+              view_->LayoutBounds(),
+              MapTree::kNone,
+              {}};
+    const MapLayoutOptions options = view_->LayoutOptions();
+    const MapPicture look = view_->Picture(nullptr, nullptr);
     const unsigned generation = generation_;
     const DirList* dirs = &link_.state->Dirs;
-    building_ = std::async(std::launch::async, [this, dirs, generation] {
-        auto tree = std::make_unique<MapTree>(*dirs);
+    building_ = std::async(std::launch::async, [this, dirs, generation, job, options, look,
+                                                topPath = topPath_]() mutable {
+        auto& tree = *job.tree;
+        tree = std::make_unique<MapTree>(*dirs);
+        if (!tree->empty()) {
+            job.top = topPath.empty() ? MapTree::kNone : tree->FindPath(topPath);
+            if (job.top == MapTree::kNone) job.top = tree->Root();
+            LayoutMap(*tree, job.top, job.bounds, options, job.tiles);
+            MapPicture picture = look;
+            picture.tree = tree.get();
+            picture.tiles = &job.tiles;
+            job.image = RenderMap(picture);
+        }
         // Delivered on the window's thread; dropped if the window is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, generation, built = std::shared_ptr<MapTree>(std::move(tree))]() mutable {
-                if (generation != generation_ || !built) return;
-                TreeReady(std::make_unique<MapTree>(std::move(*built)));
+            [this, generation, job]() mutable {
+                if (generation == generation_) TreeReady(job);
             },
             Qt::QueuedConnection);
     });
 }
 
-void MapWindow::TreeReady(std::unique_ptr<MapTree> tree) {
+void MapWindow::TreeReady(Built& job) {
     building_.wait();
     building_ = {};
-    if (tree->empty()) return ShowNoTree(kNoScan);
-    tree_ = std::move(tree);
-    MapTree::Node top = topPath_.empty() ? MapTree::kNone : tree_->FindPath(topPath_);
-    if (top == MapTree::kNone) top = tree_->Root();
+    if (!*job.tree || (*job.tree)->empty()) return ShowNoTree(kNoScan);
+    tree_ = std::move(*job.tree);
+    const MapTree::Node top = job.top;
     MapTree::Node selected =
         selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
     if (selected == MapTree::kNone) selected = top;
     view_->SetTree(tree_.get(), top, selected);
+    view_->Adopt(std::move(job.tiles), job.bounds, std::move(job.image));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
     status_->setText(Q(std::to_string(tree_->Records()) + " directories, " +

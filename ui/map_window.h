@@ -13,15 +13,18 @@
 // rescan of that directory while it is shown.
 #pragma once
 
+#include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
 #include "scan/dirlist.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -76,7 +79,15 @@ class MapWindow final : public QWidget {
   private:
     void StopBuilding();
     void ShowNoTree(const QString& message);
-    void TreeReady(std::unique_ptr<MapTree> tree);
+    // What the building thread hands back (shared, since a queued call's functor is copied).
+    struct Built {
+        std::shared_ptr<std::unique_ptr<MapTree>> tree;
+        std::vector<MapTile> tiles;
+        MapRect bounds;
+        MapTree::Node top;
+        QImage image;
+    };
+    void TreeReady(Built& job);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
