@@ -105,6 +105,12 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         clock.start();
         tick.start();
+        // The same timer with nothing else to do, for comparison with the load of the machine.
+        while (clock.elapsed() < 300) QApplication::processEvents();
+        const qint64 idle = worst;
+        worst = 0;
+        clock.restart();
+        last = 0;
         map->WorkFinished();
         while (!map->Tree() && clock.elapsed() < 10000) QApplication::processEvents();
         map->View()->repaint();  // the first paint, as the next expose would make it
@@ -112,8 +118,9 @@ int main(int argc, char** argv) {
         while (clock.elapsed() < ready + 50) QApplication::processEvents();
         std::printf(
             "window: map of %zu directories ready after %lld ms, event loop kept at most "
-            "%lld ms\n",
-            state.Dirs.size(), static_cast<long long>(ready), static_cast<long long>(worst));
+            "%lld ms (the same timer idle before: at most %lld ms)\n",
+            state.Dirs.size(), static_cast<long long>(ready), static_cast<long long>(worst),
+            static_cast<long long>(idle));
         map->WorkStarted();
     }
 
