@@ -44,7 +44,11 @@ TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() { state_->Log.SetListener(nullptr); }
+TForm1::~TForm1() {
+    // The map may be reading the records on a thread of its own: it goes before they do.
+    delete map_;
+    state_->Log.SetListener(nullptr);
+}
 
 void TForm1::SetYieldInterval(std::chrono::milliseconds interval) {
     host_->Slicer().SetInterval(interval);
