@@ -10,6 +10,7 @@
 //     between cancels that restart); the auto-start timer does nothing if a run already started.
 //   - A sort box click during a walk or refresh couples the boxes at once and refreshes once
 //     more after the running work returns (a walk's own refresh already sees the new boxes).
+//     Enter in a threshold box asks for the same refresh, and leaves the boxes as they are.
 //   - EXIT during a refresh, and closing the window at any time, set StopRequested; the list is
 //     emptied and the window closed when the outermost handler returns.
 // So DirList is never cleared under a walk and the list never gets the rows of two refreshes.
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -40,7 +42,10 @@ class QTimer;
 
 namespace talvek::ui {
 
+class DirActions;
+class FocusReturn;
 class FormHost;
+class MapWindow;
 
 class TForm1 final : public QWidget {
     Q_OBJECT
@@ -67,7 +72,8 @@ class TForm1 final : public QWidget {
     QLabel* Label3 = nullptr;
     QLineEdit* Edit_less = nullptr;
     QPushButton* b_copy_all = nullptr;
-    QMenu* PopupMenu1 = nullptr;  // the row menu, opened by the row actions
+    QPushButton* b_map = nullptr;  // opens the map window
+    QMenu* PopupMenu1 = nullptr;   // the row menu, opened by the row actions
     QAction* Explore1 = nullptr;
     QAction* Can1 = nullptr;
     QAction* Clear1 = nullptr;
@@ -96,9 +102,19 @@ class TForm1 final : public QWidget {
     void btExitClick();
     // True when the key was handled (Enter), so it goes no further.
     bool DirectoryEdit1KeyDown(int key);
+    // Enter in Edit_gr or Edit_less: the list is refreshed with the typed thresholds.
+    bool ThresholdKeyDown(int key);
     void bSORTClick(QObject* sender);
     void Timer1Timer();
     void Timer2Timer();
+    // Opens the map window, or raises it.
+    void b_mapClick();
+    // Walks one directory again and refreshes the list and the map; queued behind a running
+    // engine call like START. `dir` is a path id of a record in DirList.
+    void RescanDir(DirList::PathId dir);
+
+    // The map window once the Map button has opened it.
+    MapWindow* Map() const { return map_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +128,8 @@ class TForm1 final : public QWidget {
     void ConnectHandlers();
     void AttachRowActions();
     void CoupleSortBoxes(QObject* sender);
+    // A refresh now, or after the running walk or refresh has returned.
+    void RequestRefresh();
     // The list refresh of a run or a sort box click; called with busy_ set.
     void RunRefresh();
     // Runs `work` as the outermost engine call, then what was asked for while it ran.
@@ -128,8 +146,13 @@ class TForm1 final : public QWidget {
     void RecordAnchors();
     std::vector<Anchor> anchors_;
 
+    // The map follows every engine call: it drops its tree when one starts, rebuilds after.
+    void NotifyMap(bool done);
+    void RunRescans();
+
     std::unique_ptr<ScanState> state_;
     std::unique_ptr<FormHost> host_;
+    std::unique_ptr<FocusReturn> focusReturn_;
     RunOptions runOptions_;
     int listHeightMargin_ = 0;
     int listRightMargin_ = 0;
@@ -139,6 +162,11 @@ class TForm1 final : public QWidget {
     bool exitRequested_ = false;
     bool refreshPending_ = false;
     bool startPending_ = false;
+
+    DirActions* dirActions_ = nullptr;
+    MapWindow* map_ = nullptr;
+    // Rescans asked for while an engine call ran, each with the path it had then.
+    std::vector<std::pair<DirList::PathId, std::string>> rescansPending_;
 };
 
 }  // namespace talvek::ui

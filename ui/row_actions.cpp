@@ -1,12 +1,9 @@
 #include "ui/row_actions.h"
 
-#include "platform/shell.h"
 #include "results/copy_text.h"
 #include "results/row_path.h"
 #include "scan/scan_state.h"
-#include "ui/message_boxes.h"
 #include "ui/row_list_view.h"
-#include "ui/simple_box.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -15,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <memory>
@@ -27,13 +25,12 @@ namespace {
 // list's is in the client area below the title bar.
 constexpr int kTitleBarHeight = 20;
 
-QString Text(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 }  // namespace
 
 RowActions::RowActions(const RowActionControls& controls) : QObject(controls.window), c_(controls) {
+    selectedRowClick_ = new QTimer(this);
+    selectedRowClick_->setSingleShot(true);
+    connect(selectedRowClick_, &QTimer::timeout, this, &RowActions::QueueClick);
     ConnectControls();
 }
 
@@ -62,7 +59,10 @@ void RowActions::ConnectControls() {
     connect(&rows, &RowModel::rowsAboutToBeRemoved, this, begin);
     connect(&rows, &RowModel::rowsRemoved, this, end);
     connect(c_.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (inInput_ && rowChanges_ == 0) QueueClick();
+        if (inInput_ && rowChanges_ == 0) {
+            selectedRowClick_->stop();  // the press changed the selection after all: one menu
+            QueueClick();
+        }
     });
 }
 
@@ -89,8 +89,11 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
     // Only the left button selects a row and double-clicks; Qt's view would select with any,
     // and a right click would then open the row menu, which belongs to no button.
     if (mouse->button() != Qt::LeftButton) return true;
-    if (type == QEvent::MouseButtonDblClick)
+    if (type == QEvent::MouseButtonPress) PressOnSelectedRow(mouse->position().toPoint());
+    if (type == QEvent::MouseButtonDblClick) {
+        selectedRowClick_->stop();
         QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
+    }
     return false;
 }
 
@@ -106,6 +109,13 @@ void RowActions::MarkInput() {
     inInput_ = true;
     // Runs once this event (and any others already queued with it) has been handled.
     QTimer::singleShot(0, this, [this] { inInput_ = false; });
+}
+
+// The view changes no selection for such a press, so no selection change opens the menu.
+void RowActions::PressOnSelectedRow(QPoint pos) {
+    const QModelIndex index = c_.list->indexAt(pos);
+    if (!index.isValid() || !c_.list->IsRowSelected(index.row())) return;
+    selectedRowClick_->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void RowActions::QueueClick() {
@@ -131,52 +141,23 @@ void RowActions::Can1Click() { DoDirAction(DirAction::Console); }
 void RowActions::Clear1Click() { DoDirAction(DirAction::Clear); }
 void RowActions::Delete1Click() { DoDirAction(DirAction::Delete); }
 
-void RowActions::ShowErrorCode(int code) {
-    ShowSimpleBox(c_.window, QStringLiteral("Error:") + QString::number(code));
-}
-
 void RowActions::DoDirAction(DirAction action) {
     const std::optional<int> index = SelectedRow();
     if (!index || !c_.list->IsRowSelected(*index)) return;
     const std::string row = c_.list->Rows().Row(*index);
-    const std::optional<std::string> dir = DirFromRow(row, c_.state->ScanRoot);
+    // The root this row was found with: a START while a box is open may change the scan root.
+    const std::string root = c_.state->ScanRoot;
+    const std::optional<std::string> dir = DirFromRow(row, root);
     if (!dir) return;
-    switch (action) {
-        case DirAction::Explore:
-            // The window keeps serving its events while the file manager's helper runs.
-            if (const int code =
-                    platform::OpenInFileManager(*dir, [] { QCoreApplication::processEvents(); }))
-                ShowErrorCode(code);
-            break;
-        case DirAction::Console:
-            if (const int code = platform::StartTerminalIn(*dir)) ShowErrorCode(code);
-            break;
-        case DirAction::Clear:
-            if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
-                break;
-            if (const int code = platform::DeleteFilesIn(*dir)) ShowErrorCode(code);
-            break;
-        case DirAction::Delete: {
-            if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
-                break;
-            if (platform::RemoveEmptyDirectory(*dir) != 0) {
-                ShowErrorBox(c_.window,
-                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
-                break;
-            }
-            // The box let events run: a refresh may have rewritten the list meanwhile, and then
-            // the row at that index is another directory's.
-            RowModel& rows = c_.list->Rows();
-            if (*index < rows.RowCount() && rows.Row(*index) == row) {
-                // The view moves the selection off the row as it goes: not the user's doing.
-                ++rowChanges_;
-                rows.RemoveRow(*index);
-                --rowChanges_;
-            }
-            break;
-        }
+    if (!c_.actions->Do(action, root, *dir) || action != DirAction::Delete) return;
+    // The box let events run: a refresh may have rewritten the list meanwhile, and then the row
+    // at that index is another directory's.
+    RowModel& rows = c_.list->Rows();
+    if (*index < rows.RowCount() && rows.Row(*index) == row) {
+        // The view moves the selection off the row as it goes: not the user's doing.
+        ++rowChanges_;
+        rows.RemoveRow(*index);
+        --rowChanges_;
     }
 }
 

@@ -1,14 +1,17 @@
-// The row menu and what its items do, the double click, and Copy All.
+// The row menu, the double click, and Copy All.
 //
 // A change of the selected row by the user (mouse or keys) opens the row menu at the last mouse
-// press; its items act on the directory whose path the row ends with. The rows carry no link to
-// their records: the path is found again by looking for the scan root in the row text, and
-// DirList is neither read nor changed here.
+// press, and so does a click on the row that is already selected; its items act (through
+// DirActions) on the directory whose path the row ends with. The rows carry no link to their
+// records: the path is found again by looking for the scan root in the row text, and DirList is
+// neither read nor changed here.
 //
 // Everything runs on the window's thread. The menu and the boxes are modal; menu items and the
 // double click run from the event loop, after the menu has closed and outside the list's own
 // event handling, since the engine may yield and anything may run during a box.
 #pragma once
+
+#include "ui/dir_actions.h"
 
 #include <QObject>
 #include <QPoint>
@@ -19,6 +22,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace talvek {
@@ -40,9 +44,8 @@ struct RowActionControls {
     QAction* remove;
     QPushButton* copyAll;
     ScanState* state;
+    DirActions* actions;
 };
-
-enum class DirAction { Explore, Console, Clear, Delete };
 
 class RowActions final : public QObject {
     Q_OBJECT
@@ -73,16 +76,19 @@ class RowActions final : public QObject {
 
   private:
     void ConnectControls();
-    void ShowErrorCode(int code);
     // The row menu opens once per batch of selection changes, after the change's own event.
     void QueueClick();
     // An input event of the list is being handled.
     void MarkInput();
+    // A left press on the row already selected: the menu opens unless the press turns out to be
+    // the first of a double click, which explores instead.
+    void PressOnSelectedRow(QPoint pos);
 
     RowActionControls c_;
     QWidget* viewport_ = nullptr;  // the list's client area, where mouse events arrive
     int PopupX = 0;
     int PopupY = 0;
+    QTimer* selectedRowClick_ = nullptr;
     bool clickQueued_ = false;
     bool inInput_ = false;
     // The program itself is changing the rows: selection changes raise no click.

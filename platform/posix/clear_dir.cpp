@@ -1,24 +1,68 @@
 // Clear and Delete: the files directly in a directory, and the directory itself.
+//
+// The row's directory was found by a walk some time ago; since then any directory between the
+// scan root and it may have been replaced by a link to somewhere else. So only the root is opened
+// by its path, and the rest is resolved below it without following a link (beneath.h).
+
+#include "platform/posix/clear_dir.h"
 
 #include "platform/shell.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 namespace talvek::platform {
 
+namespace posix {
+
 namespace {
 
-// The path without its trailing separators: O_NOFOLLOW guards only a last component that is not
-// followed by '/' ("link/" always resolves the link).
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+bool SameAsciiCaseless(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// `dir` as the root's path (in `dir`'s own bytes, which the walk wrote) and the part below it.
+struct Split {
+    std::string root;
+    std::string_view rel;
+};
+
+// EXDEV when `dir` does not begin with `root` (ignoring the case of A to Z) at a name boundary.
+int SplitAtRoot(const std::string& root, const std::string& dir, Split& split) {
+    if (root.empty() || dir.size() < root.size() ||
+        !SameAsciiCaseless(std::string_view(dir).substr(0, root.size()), root))
+        return EXDEV;
+    split.root = dir.substr(0, root.size());
+    split.rel = std::string_view(dir).substr(root.size());
+    if (root.back() != '/' && !split.rel.empty() && split.rel.front() != '/') return EXDEV;
+    while (!split.rel.empty() && split.rel.front() == '/') split.rel.remove_prefix(1);
+    while (!split.rel.empty() && split.rel.back() == '/') split.rel.remove_suffix(1);
+    return 0;
+}
+
+// The root is opened by its path, links followed, as the walk opened it.
+Fd OpenRoot(const std::string& root, int flags) {
+    const int fd = open(root.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? Fd(fd) : Fd::Failed(errno);
+}
+
+// The directory `dir` with `flags`: the root by its path, anything below it through `how`.
+Fd OpenRowDir(const std::string& root, const std::string& dir, int flags, Resolve how) {
+    Split split;
+    if (const int error = SplitAtRoot(root, dir, split)) return Fd::Failed(error);
+    if (split.rel.empty()) return OpenRoot(split.root, flags);
+    const Fd base = OpenRoot(split.root, O_PATH);
+    if (base.get() < 0) return Fd::Failed(base.error());
+    return OpenBeneath(base.get(), split.rel, flags, how);
 }
 
 // The names in the open directory `fd` that may be files; a directory found by its type is left
@@ -46,22 +90,48 @@ int ReadCandidates(int fd, std::vector<std::string>& names) {
 
 }  // namespace
 
-int DeleteFilesIn(const std::string& dir) {
-    const std::string path = WithoutTrailingSlashes(dir);
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
+int DeleteFilesIn(const std::string& root, const std::string& dir, Resolve how) {
+    const Fd fd = OpenRowDir(root, dir, O_RDONLY, how);
+    if (fd.get() < 0) return fd.error();
     std::vector<std::string> names;
-    int first = ReadCandidates(fd, names);
+    int first = ReadCandidates(fd.get(), names);
     for (const std::string& name : names) {
         // Without AT_REMOVEDIR unlinkat never removes a directory, also one that took a file's
         // place since it was read: that is EISDIR, and left alone like any subdirectory.
-        if (unlinkat(fd, name.c_str(), 0) == 0 || errno == EISDIR || errno == ENOENT) continue;
+        if (unlinkat(fd.get(), name.c_str(), 0) == 0 || errno == EISDIR || errno == ENOENT)
+            continue;
         if (first == 0) first = errno;
     }
-    close(fd);
     return first;
 }
 
-int RemoveEmptyDirectory(const std::string& dir) { return rmdir(dir.c_str()) == 0 ? 0 : errno; }
+int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolve how) {
+    Split split;
+    if (const int error = SplitAtRoot(root, dir, split)) return error;
+    // The root has no parent below the root: it goes by its path.
+    if (split.rel.empty()) return rmdir(dir.c_str()) == 0 ? 0 : errno;
+    const size_t cut = split.rel.rfind('/');
+    const std::string name(cut == std::string_view::npos ? split.rel : split.rel.substr(cut + 1));
+    const std::string parentRel(cut == std::string_view::npos ? std::string_view()
+                                                              : split.rel.substr(0, cut));
+    if (name == "..") return EXDEV;  // and OpenBeneath refuses one in the parent's path
+    const Fd base = OpenRoot(split.root, O_PATH);
+    if (base.get() < 0) return base.error();
+    const Fd parent = OpenBeneath(base.get(), parentRel, O_PATH, how);
+    if (parent.get() < 0) return parent.error();
+    // A link in the directory's place is not followed: unlinkat(AT_REMOVEDIR) refuses it
+    // (ENOTDIR), as rmdir refuses "link/".
+    return unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+}  // namespace posix
+
+int DeleteFilesIn(const std::string& root, const std::string& dir) {
+    return posix::DeleteFilesIn(root, dir, posix::Resolve::Kernel);
+}
+
+int RemoveEmptyDirectory(const std::string& root, const std::string& dir) {
+    return posix::RemoveEmptyDirectory(root, dir, posix::Resolve::Kernel);
+}
 
 }  // namespace talvek::platform

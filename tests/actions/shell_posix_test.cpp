@@ -1,4 +1,5 @@
-// The system side of the row actions on real directories and with stand-in helper programs.
+// The system side of Explore and Console on real directories and with stand-in helper programs
+// (Clear and Delete: clear_dir_test.cpp).
 
 #include "platform/posix/launch.h"
 #include "platform/shell.h"
@@ -18,71 +19,11 @@
 namespace talvek {
 namespace {
 
-using platform::DeleteFilesIn;
 using platform::OpenInFileManager;
-using platform::RemoveEmptyDirectory;
 using platform::StartTerminalIn;
 using test::Scratch;
 using test::StandIns;
 using Lines = std::vector<std::string>;
-
-// A directory with every kind of entry Clear meets, and a file elsewhere that a link points to.
-struct ClearTree {
-    Scratch s;
-    ClearTree() {
-        s.File("d/plain", "12345");
-        s.File("d/.hidden");
-        s.File("d/with blank and \xFF byte");
-        s.File("elsewhere/target", "keep me");
-        s.Link("d/link-to-file", s / "elsewhere/target");
-        s.Link("d/dangling", s / "nowhere");
-        s.Link("d/link-to-dir", s / "elsewhere");
-        s.File("d/sub/inner");
-        s.Dir("d/.hidden-sub");
-    }
-};
-
-TEST(DeleteFilesIn, RemovesOnlyTheNonDirectoriesDirectlyInTheDirectory) {
-    ClearTree t;
-    ASSERT_EQ(DeleteFilesIn(t.s / "d/"), 0);  // rows give the path with its separator
-    for (const char* gone : {"d/plain", "d/.hidden", "d/with blank and \xFF byte", "d/link-to-file",
-                             "d/dangling", "d/link-to-dir"})
-        EXPECT_FALSE(t.s.Exists(gone)) << gone;
-    for (const char* kept :
-         {"d", "d/sub", "d/sub/inner", "d/.hidden-sub", "elsewhere/target", "elsewhere"})
-        EXPECT_TRUE(t.s.Exists(kept)) << kept;
-}
-
-TEST(DeleteFilesIn, RefusesADirectorySwappedForALink) {
-    ClearTree t;
-    // The user confirmed "d/"; meanwhile d became a link to a directory with files in it.
-    t.s.File("victim/precious");
-    ASSERT_EQ(rename((t.s / "d").c_str(), (t.s / "old-d").c_str()), 0);
-    t.s.Link("d", t.s / "victim");
-    for (const std::string form : {"d/", "d", "d//"})
-        EXPECT_EQ(DeleteFilesIn(t.s / form), ENOTDIR) << form;
-    EXPECT_TRUE(t.s.Exists("victim/precious"));
-}
-
-TEST(DeleteFilesIn, ReportsAMissingDirectoryOrAFile) {
-    Scratch s;
-    s.File("f");
-    EXPECT_EQ(DeleteFilesIn(s / "missing/"), ENOENT);
-    EXPECT_EQ(DeleteFilesIn(s / "f"), ENOTDIR);
-    s.Dir("empty");
-    EXPECT_EQ(DeleteFilesIn(s / "empty/"), 0);
-}
-
-TEST(RemoveEmptyDirectory, RemovesOnlyAnEmptyOne) {
-    Scratch s;
-    s.Dir("empty");
-    s.File("full/f");
-    EXPECT_EQ(RemoveEmptyDirectory(s / "empty/"), 0);
-    EXPECT_FALSE(s.Exists("empty"));
-    EXPECT_EQ(RemoveEmptyDirectory(s / "full/"), ENOTEMPTY);
-    EXPECT_TRUE(s.Exists("full/f"));
-    EXPECT_EQ(RemoveEmptyDirectory(s / "missing/"), ENOENT);
-}
 
 // The folder has characters a shell or a D-Bus text argument would take apart.
 const std::string kAwkwardName = "it's a \"dir\" $(x) \\ %41;";
