@@ -187,50 +187,32 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
     EXPECT_EQ(recs[5000].first, t.root() + rel);
 }
 
-// Under a descriptor limit of 16 the cursor keeps a few levels open (what the budget leaves) and
-// reopens the others by their names; a tree 300 levels deep still gives every record.
-int LowLimitBody(const TempTree& t) {
-    const struct rlimit low = {16, 16};
-    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
-        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
-    ScanState s;
-    const auto recs = Walk(s, t.root());
-    if (!s.Log.Lines().empty()) return 1;
-    if (recs.size() != 331) return 2;
-    for (const auto& r : recs)
-        if (r.second.tree != (r.first.ends_with("side/") ? 0 : 1)) return 3;
-    return 0;
-}
-
-TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
-    TempTree t;
+// A chain 300 levels deep with one file at its end and an empty sibling on every tenth level:
+// those listed after the chain are opened from a parent that had to be reopened by name.
+void MakeDeepChain(const TempTree& t) {
     std::string rel;
     for (int i = 0; i < 300; ++i) rel += "d/";
     t.File(rel + "f", 1);
-    // Siblings of the deep branch on every tenth level: those listed after it are opened from a
-    // parent that had to be reopened by name.
     for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
-    const int rc = test::RunInChild([&] { return LowLimitBody(t); });
-    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
-    EXPECT_EQ(rc, 0);
 }
 
-// Under a limit of 32, every free descriptor is taken from the yield while the cursor is deep in
-// the chain: it gives up the levels it kept, reopens by name with what is left, and writes no
-// error line.
-int TakenMidWalkBody(const TempTree& t) {
-    const struct rlimit low = {32, 32};
+// In a child under a descriptor limit of `limit`; with `takeAll`, every free descriptor is taken
+// from the yield at the 100th entry, deep in the chain. The cursor keeps a few levels open (what
+// the budget leaves), reopens the others by their names, gives up those it kept when no
+// descriptor is left, and still gives every record and no error line.
+int DeepChainBody(const TempTree& t, rlim_t limit, bool takeAll) {
+    const struct rlimit low = {limit, limit};
     if (setrlimit(RLIMIT_NOFILE, &low) != 0)
         return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
     std::vector<int> taken;
     int entries = 0;
     ScanState s;
     const auto recs = Walk(s, t.root(), [&] {
-        if (++entries != 100) return;
+        if (!takeAll || ++entries != 100) return;
         for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
     });
     for (int fd : taken) close(fd);
-    if (taken.empty()) return 4;
+    if (takeAll && taken.empty()) return 4;
     if (!s.Log.Lines().empty()) {
         std::fprintf(stderr, "%s\n", s.Log.Lines().front().substr(0, 300).c_str());
         return 1;
@@ -241,15 +223,19 @@ int TakenMidWalkBody(const TempTree& t) {
     return 0;
 }
 
-TEST(Walk, DescriptorsTakenDuringTheWalkGiveNoErrorLine) {
+TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
     TempTree t;
-    std::string rel;
-    for (int i = 0; i < 300; ++i) rel += "d/";
-    t.File(rel + "f", 1);
-    for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
-    const int rc = test::RunInChild([&] { return TakenMidWalkBody(t); });
-    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
-    EXPECT_EQ(rc, 0);
+    MakeDeepChain(t);
+    const struct {
+        rlim_t limit;
+        bool takeAll;
+    } kCases[] = {{16, false}, {32, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + (c.takeAll ? ", all taken" : ""));
+        const int rc = test::RunInChild([&] { return DeepChainBody(t, c.limit, c.takeAll); });
+        if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
