@@ -32,8 +32,9 @@ class FdBudget {
     // Gives back the read's units, less `keeping` that stay behind as kept descriptors.
     void EndRead(int keeping = 0);
     // Whether one of the running read's descriptors may stay open beyond the read: true while
-    // the kept ones leave room for another read (and for the readers of this process at once, up
-    // to half the budget). The caller then passes keeping = 1 to EndRead.
+    // the kept ones leave room for the reads of a quarter of the budget (at least one, at most
+    // one per walker), and fewer than 4,096 are kept. The caller then passes keeping = 1 to
+    // EndRead.
     bool MayKeep() const;
     // A kept descriptor was closed (by whichever thread ends its last use).
     static void Unkept();
