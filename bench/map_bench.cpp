@@ -129,17 +129,45 @@ int main(int argc, char** argv) {
     const MapTree tree(smaller);
     ui::MapView view;
     view.SetTree(&tree, tree.Root(), tree.Root());
+    view.resize(800, 500);
+    view.show();  // so that the layouts made meanwhile are asked for and shown
+    {
+        QImage first(view.size(), QImage::Format_RGB32);
+        view.render(&first);  // the picture the drag starts from
+    }
     std::vector<double> frames;
-    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame.
+    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame, a frame each 16 ms; between
+    // frames the event loop runs (it takes the layouts made meanwhile), watched by a 1 ms timer.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worstGap = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worstGap = std::max(worstGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
     for (int step = 0; step <= 200; ++step) {
         const int s = step <= 100 ? step : 200 - step;
         const QSize size(800 + 6 * s, 500 + 4 * s);
         QImage image(size, QImage::Format_RGB32);
+        const qint64 start = clock.elapsed();
         frames.push_back(Time([&] {
             view.resize(size);
             view.render(&image);
         }));
+        last = clock.elapsed();  // the frame itself is timed above
+        while (clock.elapsed() < start + 16)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    const qint64 dragEnd = clock.elapsed();
+    while (!view.Fresh() && clock.elapsed() < dragEnd + 5000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const qint64 settled = clock.elapsed() - dragEnd;
+    tick.stop();
     // TALVEK_MAP_SHOT=FILE.png saves the view of the smaller tree, in a dark palette when
     // TALVEK_MAP_DARK is set: for looking at the colours and labels by eye.
     if (const QString shot = qEnvironmentVariable("TALVEK_MAP_SHOT"); !shot.isEmpty()) {
@@ -155,8 +183,10 @@ int main(int argc, char** argv) {
         view.grab().save(shot);
     }
     std::sort(frames.begin(), frames.end());
-    std::printf("resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame\n",
-                smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100],
-                frames.back());
+    std::printf(
+        "resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame; event "
+        "loop kept at most %lld ms; the last size laid out %lld ms after the drag\n",
+        smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back(),
+        static_cast<long long>(worstGap), static_cast<long long>(settled));
     return 0;
 }
