@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> frames;
     // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame, a frame each 16 ms; between
-    // frames the event loop runs (it takes the layouts made meanwhile), watched by a 1 ms timer.
+    // frames the event loop runs (it takes the layouts made meanwhile and paints them), watched
+    // by a 1 ms timer.
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worstGap = 0;
@@ -152,11 +153,11 @@ int main(int argc, char** argv) {
     for (int step = 0; step <= 200; ++step) {
         const int s = step <= 100 ? step : 200 - step;
         const QSize size(800 + 6 * s, 500 + 4 * s);
-        QImage image(size, QImage::Format_RGB32);
         const qint64 start = clock.elapsed();
+        // A frame: the resize and the paint into the window's backing store, flushed.
         frames.push_back(Time([&] {
             view.resize(size);
-            view.render(&image);
+            view.repaint();
         }));
         last = clock.elapsed();  // the frame itself is timed above
         while (clock.elapsed() < start + 16)
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
             QApplication::setPalette(dark);
         }
         view.resize(900, 600);
+        view.Tiles();  // laid out here, not stretched from the last size
         view.grab().save(shot);
     }
     std::sort(frames.begin(), frames.end());
