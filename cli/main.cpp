@@ -158,6 +158,7 @@ int Run(const Options& o) {
     if (platform::StderrIsTerminal()) host.StartTicker();
     RunOptions run;
     run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
+    run.walk = o.walk;
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;

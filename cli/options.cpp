@@ -5,7 +5,8 @@
 namespace talvek::cli {
 
 const char kUsage[] =
-    "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] DIR\n"
+    "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] [--disk-usage]\n"
+    "                  [--links-once] [-x] [--exclude PATTERN]... DIR\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -13,6 +14,13 @@ const char kUsage[] =
     "  --gr KB      lower threshold of the filter, default 1000\n"
     "  --less KB    upper threshold of the filter, default 1\n"
     "  --threads N  walker threads; 1 walks sequentially\n"
+    "  --disk-usage          count the bytes allocated on disk, not the apparent sizes\n"
+    "  --links-once          count a file with several hard links once, where met first\n"
+    "  -x, --one-file-system do not enter directories on other file systems than DIR's\n"
+    "  --exclude PATTERN     leave out entries whose name matches the shell pattern, or with\n"
+    "                        a \"/\" in it, whose path below DIR does (\"*\" also matches \"/\");\n"
+    "                        repeatable: --exclude node_modules --exclude '*.iso'\n"
+    "                        --exclude .git/objects\n"
     "  --help, --version\n";
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
@@ -32,6 +40,16 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             o.byTree = true;
         } else if (a == "--all") {
             o.all = true;
+        } else if (a == "--disk-usage") {
+            o.walk.diskUsage = true;
+        } else if (a == "--links-once") {
+            o.walk.linksOnce = true;
+        } else if (a == "--one-file-system" || a == "-x") {
+            o.walk.oneFileSystem = true;
+        } else if (a == "--exclude") {
+            const std::string* v = value("--exclude");
+            if (!v) return p;
+            o.walk.excludes.push_back(*v);
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

@@ -1,6 +1,8 @@
 // talvek-cli's command line.
 #pragma once
 
+#include "scan/walk_options.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ struct Options {
     std::string greater = "1000";
     std::string less = "1";
     unsigned threads = 0;  // 0: the default
+    WalkOptions walk;
     bool help = false;
     bool version = false;
     std::string directory;

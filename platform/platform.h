@@ -33,14 +33,34 @@ extern const char kSeparator;
 // the cursor keeps only a bounded number of directories open and reopens an ancestor by its
 // names when it needs one again.
 //
+// With ReadOptions::oneFileSystem, a directory on another file system than the root's is not
+// entered either (Skipped, as a virtual kernel file system).
+//
 // Call order: EnterRoot once, then any sequence of EnterChild/Leave that keeps the levels nested;
 // Entries() refers to the innermost entered level and stays valid until the next Enter or Leave.
+// What a reader is asked for beyond the entries themselves.
+struct ReadOptions {
+    bool oneFileSystem = false;  // stay on the scan root's file system
+    // Allocated size and link count are needed (on POSIX they come with every entry anyway;
+    // elsewhere they may cost a look at each file).
+    bool fileDetails = false;
+};
+
+// The identity of a file on its system (device and inode, volume and file index).
+struct FileKey {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
 class DirCursor {
   public:
     struct Entry {
         std::string_view name;  // without separator
         bool isDir;             // a real directory, never a link to one
-        int64_t size;           // bytes; 0 for directories
+        bool multiLink;         // a non-directory with more than one hard link
+        int64_t size;           // apparent bytes; 0 for directories
+        int64_t disk;           // bytes allocated on disk; 0 for directories
     };
 
     // What entering a directory gave.
@@ -54,7 +74,7 @@ class DirCursor {
         int error;  // 0, or the first failure seen while opening or reading this directory
     };
 
-    DirCursor();
+    explicit DirCursor(const ReadOptions& options = {});
     ~DirCursor();
     DirCursor(const DirCursor&) = delete;
     DirCursor& operator=(const DirCursor&) = delete;
@@ -67,6 +87,8 @@ class DirCursor {
     void Leave();
 
     std::span<const Entry> Entries() const;
+    // The identity of the current level's entry `index` (for hard links of non-directories).
+    FileKey Key(size_t index) const;
     size_t Depth() const;  // levels entered, the root counting 1
 
   private:
@@ -102,7 +124,7 @@ struct DirNode {
 class DirReader {
   public:
     // `stop`, when set, ends a read between two entries.
-    explicit DirReader(const std::atomic<bool>* stop);
+    explicit DirReader(const std::atomic<bool>* stop, const ReadOptions& options = {});
     ~DirReader();
     DirReader(const DirReader&) = delete;
     DirReader& operator=(const DirReader&) = delete;
@@ -116,6 +138,8 @@ class DirReader {
     bool Stopped() const;
     // Gives `child`, made for the directory Entries()[index], its identity.
     void Identify(size_t index, DirNode& child) const;
+    // The identity of Entries()[index].
+    FileKey Key(size_t index) const;
     // Bytes this reader holds in buffers.
     size_t MemoryBytes() const;
 
@@ -127,6 +151,11 @@ class DirReader {
 // Releases what a read left open for subdirectories that were never read. Call it for every
 // read node once no reader runs any more.
 void CloseDirNode(DirNode& node);
+
+// Whether `text` matches the shell pattern `pattern` (*, ?, [...]; "*" also matches the
+// separator). POSIX: fnmatch(3), case-sensitive; Windows: ASCII letters in either case, both
+// separators alike, no escapes.
+bool MatchGlob(const std::string& pattern, const std::string& text);
 
 // The system's message text for an error code, without trailing full stops, blanks and line
 // breaks; empty when the system has none.

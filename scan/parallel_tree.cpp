@@ -1,5 +1,6 @@
 #include "scan/parallel_tree.h"
 
+#include "scan/hard_links.h"
 #include "scan/scan_dir.h"
 
 #include <algorithm>
@@ -76,14 +77,38 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     struct Frame {
         const ParallelNode* node;
         DirList::PathId path;
-        uint32_t next;
-        int64_t tree;
-        bool complete;  // every subdirectory was reached
+        uint32_t next = 0;
+        int64_t own, ownOther;
+        int64_t tree, treeOther;
+        uint32_t nextLinked = 0;
+        bool complete = true;  // every subdirectory was reached
+
+        Frame(const ParallelNode* n, DirList::PathId p)
+            : node(n),
+              path(p),
+              own(n->own),
+              ownOther(n->ownOther),
+              tree(own),
+              treeOther(ownOther) {}
+    };
+    LinkLedger links;
+    // Counts the linked files listed before subdirectory `child` that no earlier directory did.
+    auto countLinked = [&links](Frame& f, uint32_t child) {
+        for (const ParallelNode& n = *f.node;
+             f.nextLinked < n.linkedCount && n.linked[f.nextLinked].before <= child;
+             ++f.nextLinked) {
+            const LinkedFile& l = n.linked[f.nextLinked];
+            if (!links.FirstSight(l.key)) continue;
+            f.own += l.counted;
+            f.tree += l.counted;
+            f.ownOther += l.other;
+            f.treeOther += l.other;
+        }
     };
     std::vector<Frame> frames;
     std::string segment, path;
-    frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
-    int64_t total = 0;
+    frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath));
+    int64_t total = 0, totalOther = 0;
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
     for (uint32_t step = 1; !frames.empty(); ++step) {
         if (step % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
@@ -91,6 +116,7 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             slice = std::chrono::steady_clock::now() + kYieldEvery;
         }
         Frame& f = frames.back();
+        if (f.nextLinked < f.node->linkedCount) countLinked(f, f.next);
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];
             if (c.state == ParallelNode::State::Waiting) {
@@ -99,7 +125,7 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             }
             segment.assign(c.dir.name).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
-            frames.push_back({&c, id, 0, c.own, true});  // `f` is not used after this
+            frames.emplace_back(&c, id);  // `f` is not used after this
             continue;
         }
         const ParallelNode& n = *f.node;
@@ -108,12 +134,17 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             state.Dirs.AppendPath(f.path, path);
             state.Log.Add(ErrorLine(n.error, path));
         }
-        state.Dirs.PushDir(f.path, n.own, f.tree);
+        state.Dirs.PushDir(f.path, f.own, f.tree, f.ownOther, f.treeOther);
         total = f.tree;
+        totalOther = f.treeOther;
         frames.pop_back();
-        if (!frames.empty()) frames.back().tree += total;
+        if (!frames.empty()) {
+            frames.back().tree += total;
+            frames.back().treeOther += totalOther;
+        }
     }
     state.TotalBytes += total;
+    state.TotalOtherBytes += totalOther;
 }
 
 }  // namespace talvek

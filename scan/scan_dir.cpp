@@ -1,5 +1,8 @@
 #include "scan/scan_dir.h"
 
+#include "scan/exclusions.h"
+#include "scan/hard_links.h"
+
 #include <vector>
 
 namespace talvek {
@@ -30,7 +33,9 @@ struct Frame {
     DirList::PathId pathId;
     size_t pathLength;  // length of the walk's path buffer for this directory
     int64_t entryTotal;
+    int64_t entryOther;
     int64_t own = 0;
+    int64_t ownOther = 0;
     size_t next = 0;   // index of the next entry to handle
     size_t count = 0;  // entries read
     int error = 0;     // failure to report after the entries
@@ -40,13 +45,16 @@ struct Frame {
 }  // namespace
 
 void ScanDir(ScanState& state, const std::string& rootPath, const std::function<void()>& yield) {
-    platform::DirCursor cursor;
+    const WalkOptions& options = state.Options;
+    platform::DirCursor cursor(ReadOptionsFor(options));
+    Exclusions exclusions(options.excludes);
+    LinkLedger links;
     std::vector<Frame> frames;
     std::string path = rootPath;
 
     auto enter = [&](DirList::PathId id, bool root, size_t index) {
         ShowWalkStatus(state, path);
-        Frame f{id, path.size(), state.TotalBytes};
+        Frame f{id, path.size(), state.TotalBytes, state.TotalOtherBytes};
         if (!state.StopRequested.load(std::memory_order_relaxed)) {
             const auto r = root ? cursor.EnterRoot(path) : cursor.EnterChild(index);
             f.entered = true;
@@ -63,21 +71,28 @@ void ScanDir(ScanState& state, const std::string& rootPath, const std::function<
             yield();
             const size_t index = f.next++;
             const auto& e = cursor.Entries()[index];
+            if (!exclusions.empty() &&
+                exclusions.Excluded(std::string_view(path).substr(rootPath.size()), e.name))
+                continue;
             if (e.isDir) {
                 path.append(e.name).push_back(platform::kSeparator);
                 const auto id =
                     state.Dirs.AddPath(f.pathId, std::string_view(path).substr(f.pathLength));
                 enter(id, false, index);  // may reallocate `frames`: `f` is not used after this
-            } else {
-                state.TotalBytes += e.size;
-                f.own += e.size;
+            } else if (!options.linksOnce || !e.multiLink || links.FirstSight(cursor.Key(index))) {
+                const EntrySizes sizes = SizesOf(e, options.diskUsage);
+                state.TotalBytes += sizes.counted;
+                state.TotalOtherBytes += sizes.other;
+                f.own += sizes.counted;
+                f.ownOther += sizes.other;
             }
             continue;
         }
         // An enumeration that failed part-way reports after the entries it did return, unless a
         // stop ended the loop before them.
         if (f.error != 0 && f.next == f.count) state.Log.Add(ErrorLine(f.error, path));
-        state.Dirs.PushDir(f.pathId, f.own, state.TotalBytes - f.entryTotal);
+        state.Dirs.PushDir(f.pathId, f.own, state.TotalBytes - f.entryTotal, f.ownOther,
+                           state.TotalOtherBytes - f.entryOther);
         if (f.entered) cursor.Leave();
         frames.pop_back();
         if (!frames.empty()) path.resize(frames.back().pathLength);

@@ -50,6 +50,7 @@ struct Level {
 }  // namespace
 
 struct DirCursor::Impl {
+    ReadOptions options;
     posix::EntryReader reader;  // buffers reused by every level
     std::vector<Level> levels;  // [0, depth) in use; deeper ones kept for their buffers
     const size_t maxOpen = MaxOpenLevels();
@@ -146,7 +147,9 @@ struct DirCursor::Impl {
     }
 };
 
-DirCursor::DirCursor() : impl_(std::make_unique<Impl>()) {}
+DirCursor::DirCursor(const ReadOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+}
 
 DirCursor::~DirCursor() {
     while (impl_->depth > 0) Leave();
@@ -179,6 +182,7 @@ DirCursor::Result DirCursor::EnterChild(size_t index) {
     l.id = childId;
     if (parentError != 0) return {Status::Failed, parentError};
     if (m.onPath.count(childId) != 0) return {Status::Failed, ELOOP};
+    if (m.options.oneFileSystem && childId.dev != m.levels[0].id.dev) return {Status::Skipped, 0};
     l.fd = OpenDirAt(parent.fd, parent.entries[index].name.data(), false);
     if (l.fd < 0) return {Status::Failed, errno};
     return m.Finish(l, m.depth - 1, parent.id, true);
@@ -198,6 +202,12 @@ void DirCursor::Leave() {
 std::span<const DirCursor::Entry> DirCursor::Entries() const {
     const Impl& m = *impl_;
     return m.levels[m.depth - 1].entries;
+}
+
+FileKey DirCursor::Key(size_t index) const {
+    const Impl& m = *impl_;
+    const FileId& id = m.levels[m.depth - 1].ids[index];
+    return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
 }
 
 size_t DirCursor::Depth() const { return impl_->depth; }

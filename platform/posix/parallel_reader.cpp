@@ -72,6 +72,7 @@ struct DirReader::Impl {
     using Result = DirCursor::Result;
 
     const std::atomic<bool>* stop;
+    ReadOptions options;
     posix::EntryReader reader;
     posix::MountTable mounts;
     std::vector<char> names;
@@ -169,11 +170,17 @@ struct DirReader::Impl {
     Result ReadChild(DirNode& dir) {
         DirNode& parent = *dir.parent;
         const bool parentOpen = parent.handle >= 0;  // then one of its uses is this read's
+        const DirNode* root = &parent;
         for (const DirNode* a = &parent; a; a = a->parent) {
             if (a->device == dir.device && a->inode == dir.inode) {
                 if (parentOpen) Release(parent);
                 return {DirCursor::Status::Failed, ELOOP};
             }
+            root = a;
+        }
+        if (options.oneFileSystem && dir.device != root->device) {
+            if (parentOpen) Release(parent);
+            return {DirCursor::Status::Skipped, 0};
         }
         int parentFd = parentOpen ? static_cast<int>(parent.handle) : -1;
         int error = parentOpen ? 0 : Reopen(parent, parentFd);
@@ -193,8 +200,10 @@ struct DirReader::Impl {
     }
 };
 
-DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
+DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
+    : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
+    impl_->options = options;
 }
 
 DirReader::~DirReader() = default;
@@ -211,6 +220,11 @@ bool DirReader::Stopped() const { return impl_->stopped; }
 void DirReader::Identify(size_t index, DirNode& child) const {
     child.device = impl_->ids[index].dev;
     child.inode = impl_->ids[index].ino;
+}
+
+FileKey DirReader::Key(size_t index) const {
+    const posix::FileId& id = impl_->ids[index];
+    return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
 }
 
 size_t DirReader::MemoryBytes() const {
