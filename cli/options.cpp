@@ -49,6 +49,10 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--exclude") {
             const std::string* v = value("--exclude");
             if (!v) return p;
+            if (v->empty()) {
+                p.error = "--exclude needs a pattern";
+                return p;
+            }
             o.walk.excludes.push_back(*v);
         } else if (a == "--help" || a == "-h") {
             o.help = true;
