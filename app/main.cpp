@@ -1,13 +1,15 @@
-// talvek: the window. Creates Form1 on the first command-line argument and runs the event loop
-// until the window closes.
+// talvek: the window. Creates Form1 on the command line's walk options and directory and runs
+// the event loop until the window closes.
 
 #include "platform/platform.h"
 #include "ui/form1.h"
+#include "ui/window_arguments.h"
 
 #include <QApplication>
 
-#include <optional>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     // Before QApplication, which sets the locale from the environment too: a locale named there
@@ -15,10 +17,14 @@ int main(int argc, char** argv) {
     talvek::platform::InitLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("talvek"));
-    // The raw bytes of the argument: a path need not be valid in any encoding.
-    std::optional<std::string> first;
-    if (argc > 1) first = std::string(argv[1]);
-    talvek::ui::TForm1 form(first);
+    // The raw bytes of the arguments: a path need not be valid in any encoding.
+    const auto args =
+        talvek::ui::ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "talvek: %s\n", args.error.c_str());
+        return 2;
+    }
+    talvek::ui::TForm1 form(args.directory, nullptr, args.walk);
     form.show();
     return QApplication::exec();
 }

@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
     platform::InitLocale();
     const cli::Parsed p = cli::ParseOptions(platform::CommandLineArguments(argc, argv));
     if (!p.error.empty()) {
-        platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::kUsage);
+        platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::Usage());
         return 2;
     }
-    if (p.options.help) return cli::WriteText(cli::kUsage);
+    if (p.options.help) return cli::WriteText(cli::Usage());
     if (p.options.version) return cli::WriteText("talvek-cli " TALVEK_VERSION "\n");
     return cli::Run(p.options);
 }

@@ -1,10 +1,14 @@
 #include "cli/options.h"
 
+#include "scan/walk_arguments.h"
+
 #include <charconv>
 
 namespace talvek::cli {
 
-const char kUsage[] =
+namespace {
+
+const char kUsageStart[] =
     "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] [--disk-usage]\n"
     "                  [--links-once] [-x] [--exclude PATTERN]... DIR\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
@@ -13,15 +17,16 @@ const char kUsage[] =
     "  --all        list every directory (default: only over --gr KB or under --less KB)\n"
     "  --gr KB      lower threshold of the filter, default 1000\n"
     "  --less KB    upper threshold of the filter, default 1\n"
-    "  --threads N  walker threads; 1 walks sequentially\n"
-    "  --disk-usage          count the bytes allocated on disk, not the apparent sizes\n"
-    "  --links-once          count a file with several hard links once, where met first\n"
-    "  -x, --one-file-system do not enter directories on other file systems than DIR's\n"
-    "  --exclude PATTERN     leave out entries whose name matches the shell pattern, or with\n"
-    "                        a \"/\" in it, whose path below DIR does (\"*\" also matches \"/\");\n"
-    "                        repeatable: --exclude node_modules --exclude '*.iso'\n"
-    "                        --exclude .git/objects\n"
-    "  --help, --version\n";
+    "  --threads N  walker threads; 1 walks sequentially\n";
+
+const char kUsageEnd[] = "  --help, --version\n";
+
+}  // namespace
+
+const std::string& Usage() {
+    static const std::string text = std::string(kUsageStart) + kWalkOptionsHelp + kUsageEnd;
+    return text;
+}
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
     Parsed p;
@@ -40,20 +45,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             o.byTree = true;
         } else if (a == "--all") {
             o.all = true;
-        } else if (a == "--disk-usage") {
-            o.walk.diskUsage = true;
-        } else if (a == "--links-once") {
-            o.walk.linksOnce = true;
-        } else if (a == "--one-file-system" || a == "-x") {
-            o.walk.oneFileSystem = true;
-        } else if (a == "--exclude") {
-            const std::string* v = value("--exclude");
-            if (!v) return p;
-            if (v->empty()) {
-                p.error = "--exclude needs a pattern";
-                return p;
-            }
-            o.walk.excludes.push_back(*v);
+        } else if (TakeWalkOption(args, i, o.walk, p.error)) {
+            if (!p.error.empty()) return p;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {

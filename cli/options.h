@@ -29,6 +29,7 @@ struct Parsed {
 
 Parsed ParseOptions(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+// The --help text.
+const std::string& Usage();
 
 }  // namespace talvek::cli
