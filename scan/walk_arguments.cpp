@@ -23,8 +23,9 @@ bool TakeWalkOption(const std::vector<std::string>& args, size_t& i, WalkOptions
     } else if (a == "--exclude") {
         if (i + 1 >= args.size()) {
             error = "--exclude needs a value";
-        } else if (args[++i].empty()) {
-            error = "--exclude needs a pattern";
+        } else if (args[++i].find_first_not_of("/" + std::string(1, platform::kSeparator)) ==
+                   std::string::npos) {
+            error = "--exclude needs a pattern";  // empty, or separators alone
         } else {
             options.excludes.push_back(args[i]);
         }

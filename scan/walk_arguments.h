@@ -10,7 +10,8 @@ namespace talvek {
 
 // When args[i] is a walk option (--disk-usage, --links-once, -x/--one-file-system,
 // --exclude PATTERN), adds it to `options`, moves `i` to its last argument and returns true; a
-// usage error (a missing or empty pattern) sets `error` as well. False for any other argument.
+// usage error (a missing pattern, an empty one or one of separators alone) sets `error` as well.
+// False for any other argument.
 bool TakeWalkOption(const std::vector<std::string>& args, size_t& i, WalkOptions& options,
                     std::string& error);
 

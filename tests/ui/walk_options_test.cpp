@@ -30,6 +30,7 @@ TEST(WindowArguments, OptionsBeforeTheDirectory) {
         {{"--one-file-system"}, std::nullopt, "Sizes: one file system", ""},
         {{"--exclude"}, std::nullopt, "", "--exclude needs a value"},
         {{"--exclude", "", "/"}, std::nullopt, "", "--exclude needs a pattern"},
+        {{"--exclude", "//", "/"}, std::nullopt, "", "--exclude needs a pattern"},
     };
     for (const Case& c : cases) {
         const ui::WindowArguments w = ui::ParseWindowArguments(c.args);
