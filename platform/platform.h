@@ -46,13 +46,6 @@ struct ReadOptions {
     bool fileDetails = false;
 };
 
-// The identity of a file on its system (device and inode, volume and file index).
-struct FileKey {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileKey&) const = default;
-};
-
 class DirCursor {
   public:
     struct Entry {
@@ -87,9 +80,17 @@ class DirCursor {
     void Leave();
 
     std::span<const Entry> Entries() const;
-    // The identity of the current level's entry `index` (for hard links of non-directories).
-    FileKey Key(size_t index) const;
     size_t Depth() const;  // levels entered, the root counting 1
+
+    // The identity the listing gave Entries()[index] (device and inode; on Windows volume and
+    // file index, for non-directories only, and only with ReadOptions::fileDetails); (0, 0)
+    // where the platform gives none.
+    struct Identity {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity IdentityOf(size_t index) const;
 
   private:
     struct Impl;
@@ -138,8 +139,8 @@ class DirReader {
     bool Stopped() const;
     // Gives `child`, made for the directory Entries()[index], its identity.
     void Identify(size_t index, DirNode& child) const;
-    // The identity of Entries()[index].
-    FileKey Key(size_t index) const;
+    // The identity of Entries()[index], as DirCursor::IdentityOf gives it.
+    DirCursor::Identity IdentityOf(size_t index) const;
     // Bytes this reader holds in buffers.
     size_t MemoryBytes() const;
 

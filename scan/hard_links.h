@@ -13,16 +13,16 @@ namespace talvek {
 class LinkLedger {
   public:
     // True the first time `key` is seen: then its bytes count.
-    bool FirstSight(const platform::FileKey& key) { return seen_.insert(key).second; }
+    bool FirstSight(const platform::DirCursor::Identity& id) { return seen_.insert(id).second; }
     size_t size() const { return seen_.size(); }
 
   private:
     struct Hash {
-        size_t operator()(const platform::FileKey& k) const noexcept {
+        size_t operator()(const platform::DirCursor::Identity& k) const noexcept {
             return std::hash<uint64_t>()(k.inode * 1000003u ^ k.device);
         }
     };
-    std::unordered_set<platform::FileKey, Hash> seen_;
+    std::unordered_set<platform::DirCursor::Identity, Hash> seen_;
 };
 
 }  // namespace talvek

@@ -1,11 +1,16 @@
 #include "scan/parallel_tree.h"
 
+#include "scan/entered_set.h"
 #include "scan/hard_links.h"
 #include "scan/scan_dir.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace talvek {
 
@@ -53,13 +58,30 @@ std::string_view NodeArena::CopyName(std::string_view name) {
     return copy;
 }
 
+namespace {
+
+// The node a child's parent link points into: `dir` is a node's first member.
+static_assert(std::is_standard_layout_v<ParallelNode> && offsetof(ParallelNode, dir) == 0);
+ParallelNode* Owner(platform::DirNode* dir) { return reinterpret_cast<ParallelNode*>(dir); }
+
+}  // namespace
+
 void CloseNodes(ParallelNode& root) {
-    std::vector<ParallelNode*> pending{&root};
-    while (!pending.empty()) {
-        ParallelNode* n = pending.back();
-        pending.pop_back();
+    // Depth first along the parent links, with no memory of its own: it runs after a walk that
+    // may have used up all there was. Down to the first child; else on to the next sibling, or up.
+    ParallelNode* n = &root;
+    for (;;) {
         platform::CloseDirNode(n->dir);
-        for (uint32_t i = 0; i < n->childCount; ++i) pending.push_back(&n->children[i]);
+        if (n->childCount > 0) {
+            n = n->children;
+            continue;
+        }
+        for (;;) {
+            if (n == &root) return;
+            ParallelNode* parent = Owner(n->dir.parent);
+            if (++n < parent->children + parent->childCount) break;
+            n = parent;
+        }
     }
 }
 
@@ -72,7 +94,7 @@ std::string NodePath(const platform::DirNode& node) {
     return path;
 }
 
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield) {
     struct Frame {
         const ParallelNode* node;
@@ -82,6 +104,7 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         int64_t tree, treeOther;
         uint32_t nextLinked = 0;
         bool complete = true;  // every subdirectory was reached
+        bool logged = false;
 
         Frame(const ParallelNode* n, DirList::PathId p)
             : node(n),
@@ -94,42 +117,50 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     LinkLedger links;
     // Counts the linked files listed before subdirectory `child` that no earlier directory did.
     auto countLinked = [&links](Frame& f, uint32_t child) {
-        for (const ParallelNode& n = *f.node;
-             f.nextLinked < n.linkedCount && n.linked[f.nextLinked].before <= child;
+        const ParallelNode& n = *f.node;
+        for (; f.nextLinked < n.linkedCount && n.linked[f.nextLinked].before <= child;
              ++f.nextLinked) {
             const LinkedFile& l = n.linked[f.nextLinked];
-            if (!links.FirstSight(l.key)) continue;
+            if (!links.FirstSight(l.id)) continue;
             f.own += l.counted;
             f.tree += l.counted;
             f.ownOther += l.other;
             f.treeOther += l.other;
         }
     };
+    EnteredSet entered;
     std::vector<Frame> frames;
     std::string segment, path;
+    state.Dirs.Reserve(1, 0);
     frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath));
     int64_t total = 0, totalOther = 0;
+    bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
-    for (uint32_t step = 1; !frames.empty(); ++step) {
-        if (step % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
-            yield();
-            slice = std::chrono::steady_clock::now() + kYieldEvery;
-        }
+    // One step: the next subdirectory of the innermost directory, or its record.
+    auto step = [&] {
         Frame& f = frames.back();
-        if (f.nextLinked < f.node->linkedCount) countLinked(f, f.next);
+        if (f.nextLinked < f.node->linkedCount && !cut) countLinked(f, f.next);
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];
-            if (c.state == ParallelNode::State::Waiting) {
+            if (c.state == ParallelNode::State::Waiting || cut) {
                 f.complete = false;
-                continue;
+                return;
             }
+            // Room for this record and those of the directories still open, first: a walk cut
+            // short by memory can always close them.
+            state.Dirs.Reserve(frames.size() + 1, 0);
             segment.assign(c.dir.name).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
+            if (entered.Contains(c.dir.device, c.dir.inode)) {
+                state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
+                return;
+            }
             frames.emplace_back(&c, id);  // `f` is not used after this
-            continue;
+            return;
         }
         const ParallelNode& n = *f.node;
-        if (n.error != 0 && f.complete && !n.stopped) {
+        if (n.state == ParallelNode::State::Read && !cut) entered.Insert(n.dir.device, n.dir.inode);
+        if (n.error != 0 && f.complete && !n.stopped && !std::exchange(f.logged, true)) {
             path.clear();
             state.Dirs.AppendPath(f.path, path);
             state.Log.Add(ErrorLine(n.error, path));
@@ -142,9 +173,21 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             frames.back().tree += total;
             frames.back().treeOther += totalOther;
         }
+    };
+    for (uint32_t turn = 1; !frames.empty(); ++turn) {
+        try {
+            if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
+                yield();
+                slice = std::chrono::steady_clock::now() + kYieldEvery;
+            }
+            step();
+        } catch (const std::bad_alloc&) {
+            cut = true;
+        }
     }
     state.TotalBytes += total;
     state.TotalOtherBytes += totalOther;
+    return cut;
 }
 
 }  // namespace talvek

@@ -25,7 +25,7 @@ namespace talvek {
 // A file with several hard links, met in a directory's listing when links count once: whether
 // it counts there is decided in the sequential walk's order, by BuildRecords.
 struct LinkedFile {
-    platform::FileKey key;
+    platform::DirCursor::Identity id;
     int64_t counted;  // its bytes in the counted measure, and in the other one
     int64_t other;
     uint32_t before;  // subdirectories listed before it
@@ -68,12 +68,17 @@ class NodeArena {
 // root), children before their parent, the later-listed first; adds the error lines in the
 // sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
 // subdirectories a stop cut short gets its record with the sizes reached but no error line.
-// Files in `linked` count where the sequential walk would have met them first.
-// `yield` runs at least every 10 ms, so that a front end stays served on a huge tree.
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+// A directory read before, in this order, under another name gets a zero record and nothing
+// below it, as in the sequential walk. Files in `linked` count where the sequential walk would
+// have met them first. `yield` runs at least every 10 ms, so that a front end
+// stays served on a huge tree.
+//
+// Should memory run out, the records stop at the directories reached by then, with sizes that add
+// up, and the result is true (std::bad_alloc only when not even the root's record fits).
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield);
 
-// Closes what the reads left open for subdirectories a stop kept from being read.
+// Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
 void CloseNodes(ParallelNode& root);
 
 // The path of a node as records show it (the root's path, then each name and a separator).

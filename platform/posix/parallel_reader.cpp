@@ -222,7 +222,7 @@ void DirReader::Identify(size_t index, DirNode& child) const {
     child.inode = impl_->ids[index].ino;
 }
 
-FileKey DirReader::Key(size_t index) const {
+DirCursor::Identity DirReader::IdentityOf(size_t index) const {
     const posix::FileId& id = impl_->ids[index];
     return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
 }

@@ -17,7 +17,7 @@ struct Level {
     std::wstring path;  // extended-length, ending with '\'
     std::string names;  // the entries' names, back to back
     std::vector<DirCursor::Entry> entries;
-    std::vector<FileKey> keys;
+    std::vector<DirCursor::Identity> keys;  // per entry; (0, 0) without details
 };
 
 }  // namespace
@@ -66,11 +66,11 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
     return m.levels[m.depth - 1].entries;
 }
 
-FileKey DirCursor::Key(size_t index) const {
+size_t DirCursor::Depth() const { return impl_->depth; }
+
+DirCursor::Identity DirCursor::IdentityOf(size_t index) const {
     const Impl& m = *impl_;
     return m.levels[m.depth - 1].keys[index];
 }
-
-size_t DirCursor::Depth() const { return impl_->depth; }
 
 }  // namespace talvek::platform

@@ -47,7 +47,8 @@ bool IsLink(unsigned long attributes, unsigned long reparseTag) {
            IsReparseTagNameSurrogate(reparseTag);
 }
 
-bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink, FileKey& key) {
+bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink,
+                 DirCursor::Identity& key) {
     const HANDLE h = CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -67,7 +68,7 @@ bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink, FileK
 
 DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& names,
                                        std::vector<DirCursor::Entry>& entries,
-                                       std::vector<FileKey>& keys, bool details,
+                                       std::vector<DirCursor::Identity>& keys, bool details,
                                        const std::atomic<bool>* stop) {
     listed_.clear();
     stopped_ = false;
@@ -90,7 +91,7 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
             const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                !IsLink(d.dwFileAttributes, d.dwReserved0);
             const int64_t size = CountedSize(d);
-            Listed x{names.size(), name.size(), isDir, false, size, size, {}};
+            Listed x{names.size(), name.size(), isDir, false, size, size, {0, 0}};
             // A file that cannot be opened keeps its apparent size as its allocated one.
             if (details && !isDir && !FileDetails(path + d.cFileName, x.disk, x.multiLink, x.key))
                 x.disk = size;

@@ -20,8 +20,9 @@ class EntryReader {
     // size, link count) and its identity, which go to the entry and to `keys` (parallel to
     // `entries`); without, the allocated size is taken to be the apparent one.
     DirCursor::Result ReadAll(const std::wstring& path, std::string& names,
-                              std::vector<DirCursor::Entry>& entries, std::vector<FileKey>& keys,
-                              bool details, const std::atomic<bool>* stop = nullptr);
+                              std::vector<DirCursor::Entry>& entries,
+                              std::vector<DirCursor::Identity>& keys, bool details,
+                              const std::atomic<bool>* stop = nullptr);
     bool Stopped() const { return stopped_; }
     size_t MemoryBytes() const { return listed_.capacity() * sizeof(Listed); }
 
@@ -33,7 +34,7 @@ class EntryReader {
         bool multiLink;
         int64_t size;
         int64_t disk;
-        FileKey key;
+        DirCursor::Identity key;
     };
     std::vector<Listed> listed_;
     bool stopped_ = false;
@@ -41,7 +42,8 @@ class EntryReader {
 
 // Allocated size, whether it has more than one link, and identity of the file at `path`; false
 // when it cannot be opened to be asked.
-bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink, FileKey& key);
+bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink,
+                 DirCursor::Identity& key);
 
 // A name-surrogate reparse point: a symbolic link, a junction or a mounted volume, which the walk
 // does not enter. Other reparse points (cloud placeholders, deduplicated files) hold data.

@@ -19,7 +19,7 @@ struct DirReader::Impl {
     windows::EntryReader reader;
     std::string names;
     std::vector<DirCursor::Entry> entries;
-    std::vector<FileKey> keys;
+    std::vector<DirCursor::Identity> keys;
     std::vector<const DirNode*> chain;
 
     std::wstring PathOf(const DirNode& dir) {
@@ -56,12 +56,13 @@ bool DirReader::Stopped() const { return impl_->reader.Stopped(); }
 
 void DirReader::Identify(size_t, DirNode&) const {}
 
-FileKey DirReader::Key(size_t index) const { return impl_->keys[index]; }
+DirCursor::Identity DirReader::IdentityOf(size_t index) const { return impl_->keys[index]; }
 
 size_t DirReader::MemoryBytes() const {
     const Impl& m = *impl_;
     return m.reader.MemoryBytes() + m.names.capacity() +
-           m.entries.capacity() * sizeof(DirCursor::Entry) + m.keys.capacity() * sizeof(FileKey) +
+           m.entries.capacity() * sizeof(DirCursor::Entry) +
+           m.keys.capacity() * sizeof(DirCursor::Identity) +
            m.chain.capacity() * sizeof(const DirNode*);
 }
 
