@@ -6,6 +6,7 @@
 // threads.
 
 #include "scan/walk.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -28,15 +29,6 @@
 
 namespace talvek {
 namespace {
-
-std::string Output(const std::string& cmd) {
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // A file with real data blocks.
 void Written(const test::TempTree& t, const std::string& rel, size_t bytes) {
@@ -119,7 +111,7 @@ Expected Reference(const std::string& root, const WalkOptions& o, const std::str
     e.counted[root];
     e.other[root];
     std::set<std::string> seen;
-    std::istringstream lines(Output(cmd));
+    std::istringstream lines(test::CommandOutput(cmd));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream f(line);
         std::string type, id, rel;
@@ -229,8 +221,8 @@ TEST(Accounting, OnDiskTotalIsDuWithoutTheDirectoriesOwnBlocks) {
         ScanState s;
         s.Options = Options(true, once, false);
         Walk(s, t.root(), 1, [] {});
-        const int64_t du = std::stoll(
-            Output("du -s -B1 " + std::string(once ? "" : "-l ") + "'" + t.root() + "'"));
+        const int64_t du = std::stoll(test::CommandOutput(
+            "du -s -B1 " + std::string(once ? "" : "-l ") + "'" + t.root() + "'"));
         EXPECT_EQ(s.TotalBytes + Reference(t.root(), s.Options, "").dirBlocks, du) << once;
         // The sparse image counts 50 MiB only as the apparent size.
         EXPECT_GE(s.TotalOtherBytes - s.TotalBytes, int64_t{1} << 30);
