@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/windows/dir_read.h"
 
+#include <limits>
 #include <vector>
 
 namespace talvek::platform {
@@ -65,6 +66,8 @@ size_t DirReader::MemoryBytes() const {
            m.keys.capacity() * sizeof(DirCursor::Identity) +
            m.chain.capacity() * sizeof(const DirNode*);
 }
+
+unsigned DirReadersAtOnce() { return std::numeric_limits<unsigned>::max(); }
 
 void CloseDirNode(DirNode&) {}
 

@@ -230,15 +230,11 @@ TEST(Accounting, OnDiskTotalIsDuWithoutTheDirectoriesOwnBlocks) {
 }
 
 // In a child with mounts of its own: a tmpfs inside the tree is entered by default and left as
-// a zero record, without a line, with one file system.
+// a zero record, without a line, with one file system. A mismatch is written to `note`.
 int OtherFileSystemBody(const test::TempTree& t, const std::string& note) {
-    auto skip = [&note](const std::string& why) {
-        std::ofstream(note) << why << ": " << std::strerror(errno);
-        return test::kSkipped;
-    };
-    if (!test::PrivateMounts()) return skip("private mount namespace");
+    if (!test::PrivateMounts()) return test::kSkipped;
     if (mount("tmpfs", (t / "a/mnt").c_str(), "tmpfs", 0, "size=4m") != 0)
-        return skip("mount tmpfs");
+        return test::Skip(std::string("mounting a tmpfs: ") + std::strerror(errno));
     Written(t, "a/mnt/inside", 100000);
     Written(t, "a/mnt/deeper/more", 7000);
     for (bool oneFs : {false, true}) {
@@ -262,10 +258,10 @@ TEST(Accounting, OneFileSystemLeavesAnotherMountAsAZeroRecord) {
     t.Dir("a/mnt");
     const std::string note = notes / "note";
     const int rc = test::RunInChild([&] { return OtherFileSystemBody(t, note); });
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     std::ifstream in(note);
-    const std::string why((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (rc == test::kSkipped) GTEST_SKIP() << why;
-    EXPECT_EQ(rc, 0) << why;
+    EXPECT_EQ(rc, 0) << std::string((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
 }
 
 struct CliRun {
