@@ -2,6 +2,7 @@
 // the protocol on standard error.
 
 #include "cli/options.h"
+#include "cli/store_commands.h"
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "scan/scan_run.h"
@@ -62,13 +63,14 @@ class StatusTicker {
 
 class CliHost final : public RunHost, public RefreshHost, public Protocol::Listener {
   public:
-    CliHost(ScanState& state, const Options& o) : state_(state), options_(o) {}
+    CliHost(ScanState& state, const Options& o, bool rowsShown)
+        : state_(state), options_(o), rowsShown_(rowsShown) {}
 
     void StartTicker() { ticker_.emplace(state_.Status); }
     void StopTicker() { ticker_.reset(); }
     bool SawError() const { return sawError_; }
     void Flush() {
-        platform::WriteOut(out_);
+        if (rowsShown_) platform::WriteOut(out_);
         out_.clear();
     }
 
@@ -109,22 +111,25 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     const Options& options_;
     std::optional<StatusTicker> ticker_;
     std::string out_;
+    bool rowsShown_;
     bool sawError_ = false;
 };
 
 int Run(const Options& o) {
     ScanState state;
-    CliHost host(state, o);
+    RunOptions run;
+    run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
+    ScanWriters writers(state, o, run.threads);
+    CliHost host(state, o, writers.RowsShown());
     state.Log.SetListener(&host);
     platform::StopOnInterrupt(&state.StopRequested);
     if (platform::StderrIsTerminal()) host.StartTicker();
-    RunOptions run;
-    run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;
     host.Flush();
     if (platform::Interrupted()) return 130;
+    if (const int status = writers.Finish(); status != 0) return status;
     return host.SawError() ? 1 : 0;
 }
 
@@ -148,5 +153,7 @@ int main(int argc, char** argv) {
         platform::WriteOut("talvek-cli " TALVEK_VERSION "\n");
         return 0;
     }
+    if (!p.options.open.empty()) return cli::RunOpen(p.options);
+    if (!p.options.diffOld.empty()) return cli::RunDiff(p.options);
     return cli::Run(p.options);
 }

@@ -59,6 +59,14 @@ class DirList {
     // Appends the full path of `id` to `out`.
     void AppendPath(PathId id, std::string& out) const;
 
+    // The path chain, for writing the tree out: ids run from 0 to PathCount() - 1, and a path's
+    // parent always has a smaller id than the path.
+    size_t PathCount() const { return paths_.size(); }
+    PathId PathParent(PathId id) const { return paths_[id].parent; }
+    std::string_view PathSegment(PathId id) const {
+        return std::string_view(arena_).substr(paths_[id].offset, paths_[id].length);
+    }
+
     // The slots oldest first (the reverse of front order), for sorting in place.
     std::span<Slot> slots() { return slots_; }
     std::span<const Slot> slots() const { return slots_; }

@@ -1,0 +1,159 @@
+#include "cli/store_commands.h"
+
+#include "platform/platform.h"
+#include "results/refresh.h"
+#include "store/diff.h"
+#include "store/ncdu_export.h"
+#include "store/open_scan.h"
+
+#include <cstdio>
+
+namespace talvek::cli {
+
+namespace {
+
+int Fail(const std::string& file, const std::string& why) {
+    platform::WriteErr("talvek-cli: " + file + ": " + why + "\n");
+    return 2;
+}
+
+// Rows of one refresh to standard output, protocol lines to standard error.
+class PrintHost final : public RefreshHost, public Protocol::Listener {
+  public:
+    explicit PrintHost(const Options& o) : options_(o) {}
+    ~PrintHost() override { platform::WriteOut(out_); }
+    bool SawError() const { return sawError_; }
+
+    bool SortByTree() override { return options_.byTree; }
+    bool FilterOn() override { return !options_.all; }
+    std::string GreaterText() override { return options_.greater; }
+    std::string LessText() override { return options_.less; }
+    void SetThresholdTexts(const std::string&, const std::string&) override {}
+    void SetThresholdsEnabled(bool) override {}
+    void SetExitEnabled(bool) override {}
+    void ClearRows() override { out_.clear(); }
+    void AddRows(std::vector<std::string>& rows) override {
+        for (const std::string& r : rows) (out_ += r) += '\n';
+        if (out_.size() > (1 << 20)) {
+            platform::WriteOut(out_);
+            out_.clear();
+        }
+    }
+    void Yield() override {}
+
+    void LineAdded(const std::string& line) override {
+        if (line.starts_with("Error: ")) sawError_ = true;
+        platform::WriteErr(line + "\n");
+    }
+    void Cleared() override {}
+
+  private:
+    const Options& options_;
+    std::string out_;
+    bool sawError_ = false;
+};
+
+// Opens "-" or a file for writing; closes it unless it is standard output.
+class OutFile {
+  public:
+    explicit OutFile(const std::string& path)
+        : file_(path == "-" ? stdout : std::fopen(path.c_str(), "wb")), owned_(path != "-") {}
+    ~OutFile() {
+        if (owned_ && file_) std::fclose(file_);
+    }
+    std::FILE* get() const { return file_; }
+    // Closes the file; false when what was written did not reach it.
+    bool Close() {
+        const bool ok = file_ && (owned_ ? std::fclose(file_) == 0 : std::fflush(file_) == 0);
+        file_ = nullptr;
+        return ok;
+    }
+
+  private:
+    std::FILE* file_;
+    bool owned_;
+};
+
+}  // namespace
+
+int RunOpen(const Options& o) {
+    store::SaveHeader header;
+    DirList dirs;
+    const std::string error = store::OpenScan(o.open, header, dirs);
+    if (!error.empty()) return Fail(o.open, error);
+    ScanState state;
+    store::AdoptScan(state, header, std::move(dirs));
+    {
+        PrintHost host(o);
+        state.Log.SetListener(&host);
+        for (const std::string& line : header.lines) state.Log.Add(line);
+        const platform::TimePoint sorted = header.sorted;
+        state.Now = [sorted] { return sorted; };
+        RefreshList(state, host);
+        state.Log.SetListener(nullptr);
+        if (host.SawError()) return 1;
+    }
+    return 0;
+}
+
+int RunDiff(const Options& o) {
+    store::SaveHeader oldHeader, newHeader;
+    DirList oldDirs, newDirs;
+    std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs);
+    if (!error.empty()) return Fail(o.diffOld, error);
+    error = store::OpenScan(o.diffNew, newHeader, newDirs);
+    if (!error.empty()) return Fail(o.diffNew, error);
+    const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
+    std::string out;
+    for (const std::string& row : d.rows) (out += row) += '\n';
+    platform::WriteOut(out);
+    std::string protocol;
+    for (const std::string& line : d.protocol) (protocol += line) += '\n';
+    platform::WriteErr(protocol);
+    return 0;
+}
+
+struct ScanWriters::Impl {
+    ScanState& state;
+    const Options& options;
+    unsigned threads;
+    platform::TimePoint lastNow{};
+};
+
+ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
+    : impl_(std::make_unique<Impl>(Impl{state, o, threads})) {
+    // The refresh's end line takes the last time asked for; the save keeps it for its opening.
+    if (!o.save.empty()) {
+        Impl* impl = impl_.get();
+        state.Now = [impl] { return impl->lastNow = std::chrono::system_clock::now(); };
+    }
+}
+
+ScanWriters::~ScanWriters() = default;
+
+bool ScanWriters::RowsShown() const {
+    return impl_->options.save != "-" && impl_->options.exportNcdu != "-";
+}
+
+int ScanWriters::Finish() {
+    const Options& o = impl_->options;
+    if (!o.exportNcdu.empty()) {
+        OutFile out(o.exportNcdu);
+        if (!out.get()) return Fail(o.exportNcdu, "cannot be written");
+        const std::string error = store::WriteNcduExport(impl_->state.ScanRoot, out.get());
+        if (!error.empty()) return Fail(o.exportNcdu, error);
+        if (!out.Close()) return Fail(o.exportNcdu, "write error");
+    }
+    if (!o.save.empty()) {
+        OutFile out(o.save);
+        if (!out.get()) return Fail(o.save, "cannot be written");
+        const store::SaveHeader h =
+            store::HeaderOfRun(impl_->state, impl_->lastNow, impl_->threads);
+        const std::string error = store::WriteSave(h, impl_->state.Dirs, out.get());
+        if (!error.empty()) return Fail(o.save, error);
+        if (!out.Close()) return Fail(o.save, "write error");
+    }
+    return 0;
+}
+
+}  // namespace talvek::cli

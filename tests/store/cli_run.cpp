@@ -1,0 +1,57 @@
+#include "tests/store/cli_run.h"
+
+#include "tests/support/temp_tree.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace talvek::stest {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Result Run(const std::vector<std::string>& args, const std::string& input) {
+    test::TempTree io;
+    const std::string in = io / "in", out = io / "out", err = io / "err";
+    Spit(in, input);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open(in.c_str(), O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        setenv("LC_ALL", "C", 1);
+        setenv("HOME", io.root().c_str(), 1);  // no peer configuration from the user
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+}
+
+Result Cli(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv{TALVEK_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, input);
+}
+
+}  // namespace talvek::stest

@@ -1,0 +1,22 @@
+// Programs run as a user runs them, for the saved-scan tests: talvek-cli, ncdu, gdu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talvek::stest {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `argv` (argv[0] a path) under LC_ALL=C with `input` on standard input.
+Result Run(const std::vector<std::string>& argv, const std::string& input = {});
+// talvek-cli with these arguments.
+Result Cli(const std::vector<std::string>& args, const std::string& input = {});
+
+std::string Slurp(const std::string& path);
+void Spit(const std::string& path, const std::string& bytes);
+
+}  // namespace talvek::stest
