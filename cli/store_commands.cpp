@@ -6,7 +6,10 @@
 #include "store/ncdu_export.h"
 #include "store/open_scan.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace talvek::cli {
 
@@ -114,22 +117,43 @@ int RunDiff(const Options& o) {
 }
 
 struct ScanWriters::Impl {
+    Impl(ScanState& s, const Options& o, unsigned t) : state(s), options(o), threads(t) {}
     ScanState& state;
     const Options& options;
     unsigned threads;
     platform::TimePoint lastNow{};
+    // The export walks the tree on its own thread while the scan runs.
+    std::unique_ptr<OutFile> exportFile;
+    std::string exportError;
+    std::thread exporter;
 };
 
 ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
-    : impl_(std::make_unique<Impl>(Impl{state, o, threads})) {
+    : impl_(std::make_unique<Impl>(state, o, threads)) {
+    Impl* impl = impl_.get();
     // The refresh's end line takes the last time asked for; the save keeps it for its opening.
-    if (!o.save.empty()) {
-        Impl* impl = impl_.get();
+    if (!o.save.empty())
         state.Now = [impl] { return impl->lastNow = std::chrono::system_clock::now(); };
+    // The scan itself refuses a root without a drive; the export then has nothing to walk.
+    if (!o.exportNcdu.empty() && platform::HasDrive(o.directory)) {
+        impl->exportFile = std::make_unique<OutFile>(o.exportNcdu);
+        if (!impl->exportFile->get()) {
+            impl->exportError = std::string("cannot be written: ") + std::strerror(errno);
+            return;
+        }
+        impl->exporter = std::thread([impl, &state] {
+            impl->exportError = store::WriteNcduExport(
+                impl->options.directory, impl->exportFile->get(), &state.StopRequested);
+        });
     }
 }
 
-ScanWriters::~ScanWriters() = default;
+ScanWriters::~ScanWriters() {
+    if (impl_->exporter.joinable()) {
+        impl_->state.StopRequested = true;
+        impl_->exporter.join();
+    }
+}
 
 bool ScanWriters::RowsShown() const {
     return impl_->options.save != "-" && impl_->options.exportNcdu != "-";
@@ -137,16 +161,13 @@ bool ScanWriters::RowsShown() const {
 
 int ScanWriters::Finish() {
     const Options& o = impl_->options;
-    if (!o.exportNcdu.empty()) {
-        OutFile out(o.exportNcdu);
-        if (!out.get()) return Fail(o.exportNcdu, "cannot be written");
-        const std::string error = store::WriteNcduExport(impl_->state.ScanRoot, out.get());
-        if (!error.empty()) return Fail(o.exportNcdu, error);
-        if (!out.Close()) return Fail(o.exportNcdu, "write error");
-    }
+    if (impl_->exporter.joinable()) impl_->exporter.join();
+    if (!impl_->exportError.empty()) return Fail(o.exportNcdu, impl_->exportError);
+    if (impl_->exportFile && !impl_->exportFile->Close()) return Fail(o.exportNcdu, "write error");
     if (!o.save.empty()) {
         OutFile out(o.save);
-        if (!out.get()) return Fail(o.save, "cannot be written");
+        if (!out.get())
+            return Fail(o.save, std::string("cannot be written: ") + std::strerror(errno));
         const store::SaveHeader h =
             store::HeaderOfRun(impl_->state, impl_->lastNow, impl_->threads);
         const std::string error = store::WriteSave(h, impl_->state.Dirs, out.get());

@@ -7,6 +7,7 @@
 // each directory's entries before any of its subdirectories' are read. POSIX only so far.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +37,9 @@ class StatVisitor {
 };
 
 // Walks `root` (ending with the separator or not). Returns 0, or the error of the root itself
-// when it could not be looked at (nothing is visited then).
-int StatWalk(const std::string& root, StatVisitor& visitor);
+// when it could not be looked at (nothing is visited then), or ECANCELED when `stop` was set
+// before the walk was done (it ends before the next directory; the visits are unbalanced then).
+int StatWalk(const std::string& root, StatVisitor& visitor,
+             const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talvek::platform

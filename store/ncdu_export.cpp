@@ -125,9 +125,10 @@ class ExportWriter final : public platform::StatVisitor {
 
 }  // namespace
 
-std::string WriteNcduExport(const std::string& root, std::FILE* out) {
+std::string WriteNcduExport(const std::string& root, std::FILE* out,
+                            const std::atomic<bool>* stop) {
     ExportWriter writer(out);
-    if (const int e = platform::StatWalk(root, writer); e != 0)
+    if (const int e = platform::StatWalk(root, writer, stop); e != 0)
         return root + ": " + platform::ErrorText(e);
     return writer.Finish();
 }

@@ -75,7 +75,7 @@ int List(int fd, Level& level, StatVisitor& visitor) {
 
 }  // namespace
 
-int StatWalk(const std::string& root, StatVisitor& visitor) {
+int StatWalk(const std::string& root, StatVisitor& visitor, const std::atomic<bool>* stop) {
     std::string rootName = root;
     while (rootName.size() > 1 && rootName.back() == '/') rootName.pop_back();
     struct stat st;
@@ -130,6 +130,10 @@ int StatWalk(const std::string& root, StatVisitor& visitor) {
     };
     enter(AT_FDCWD, rootName.c_str(), rootName, st);
     while (!levels.empty()) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            for (const Level& l : levels) close(l.fd);
+            return ECANCELED;
+        }
         Level& l = levels.back();
         if (l.next == l.dirs.size()) {
             close(l.fd);
