@@ -1,6 +1,7 @@
 // talvek-cli: the scan run and one list refresh, as START does, with rows on standard output and
 // the protocol on standard error.
 
+#include "cli/directory.h"
 #include "cli/options.h"
 #include "cli/store_commands.h"
 #include "platform/platform.h"
@@ -20,10 +21,34 @@ namespace talvek::cli {
 
 namespace {
 
+// Rows are written in pieces of about this size, so that they flow while the list is made.
+constexpr size_t kRowPiece = size_t{64} << 10;
+
+// The first failed write on each stream. The status ticker writes from its own thread.
+struct WriteFailures {
+    std::atomic<int> out{0};
+    std::atomic<int> err{0};
+
+    static void Note(std::atomic<int>& first, int code) {
+        int none = 0;
+        if (code != 0) first.compare_exchange_strong(none, code);
+    }
+    bool Any() const { return out != 0 || err != 0; }
+    // One line on standard error, which may still work when standard output does not.
+    void Report() const {
+        const int code = out != 0 ? out.load() : err.load();
+        if (code == 0) return;
+        const char* stream = out != 0 ? "standard output" : "standard error";
+        platform::WriteErr(std::string("talvek-cli: write error on ") + stream + ": " +
+                           platform::ErrorText(code) + "\n");
+    }
+};
+
 // Shows the status text on a terminal once a second, on its own thread, until stopped.
 class StatusTicker {
   public:
-    explicit StatusTicker(const StatusText& status) : status_(status) {
+    StatusTicker(const StatusText& status, WriteFailures& failures)
+        : status_(status), failures_(failures) {
         thread_ = std::thread([this] { Run(); });
     }
     ~StatusTicker() {
@@ -38,7 +63,7 @@ class StatusTicker {
     // Protocol lines go between ticks, over a cleared status line.
     void Write(std::string_view line) {
         std::lock_guard lock(mutex_);
-        platform::WriteErr(std::string(shown_ ? "\r\033[K" : "") + std::string(line) + "\n");
+        Err(std::string(shown_ ? "\r\033[K" : "") + std::string(line) + "\n");
         shown_ = false;
     }
 
@@ -46,14 +71,16 @@ class StatusTicker {
     void Run() {
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
-            platform::WriteErr("\r\033[K" + status_.Get().substr(0, 200));
+            Err("\r\033[K" + status_.Get().substr(0, 200));
             shown_ = true;
         }
     }
     void Clear() {
-        if (shown_) platform::WriteErr("\r\033[K");
+        if (shown_) Err("\r\033[K");
     }
+    void Err(std::string_view bytes) { failures_.Note(failures_.err, platform::WriteErr(bytes)); }
     const StatusText& status_;
+    WriteFailures& failures_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
@@ -66,21 +93,31 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     CliHost(ScanState& state, const Options& o, bool rowsShown)
         : state_(state), options_(o), rowsShown_(rowsShown) {}
 
-    void StartTicker() { ticker_.emplace(state_.Status); }
+    void StartTicker() { ticker_.emplace(state_.Status, failures_); }
     void StopTicker() { ticker_.reset(); }
     bool SawError() const { return sawError_; }
+    const WriteFailures& Failures() const { return failures_; }
+    // After an interrupt no further row byte goes out; after a failed write no further row is
+    // made, as after STOP.
     void Flush() {
-        if (rowsShown_) platform::WriteOut(out_);
+        if (rowsShown_ && failures_.out == 0) {
+            const int code = platform::WriteOutUntilInterrupt(out_);
+            WriteFailures::Note(failures_.out, code);
+            if (code != 0) state_.StopRequested = true;
+        }
         out_.clear();
     }
 
     // RunHost
-    std::string DirectoryText() override { return options_.directory; }
+    std::string DirectoryText() override { return ScanDirectory(options_.directory); }
     void SetDirectoryEnabled(bool) override {}
     void SetExitEnabled(bool) override {}
     void ShowNoDrive() override { LineAdded("ERROR: No Drive"); }
     void ClearRows() override { out_.clear(); }
-    void Yield() override {}
+    // The scan clears StopRequested when it starts; a signal that came before still stops it.
+    void Yield() override {
+        if (platform::InterruptSignal() != 0) state_.StopRequested = true;
+    }
     void Refresh() override { RefreshList(state_, *this); }
 
     // RefreshHost
@@ -92,7 +129,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     void SetThresholdsEnabled(bool) override {}
     void AddRows(std::vector<std::string>& rows) override {
         for (const std::string& r : rows) (out_ += r) += '\n';
-        if (out_.size() > (1 << 20)) Flush();
+        if (out_.size() >= kRowPiece) Flush();
     }
 
     // Protocol::Listener
@@ -101,7 +138,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
         if (ticker_) {
             ticker_->Write(line);
         } else {
-            platform::WriteErr(line + "\n");
+            WriteFailures::Note(failures_.err, platform::WriteErr(line + "\n"));
         }
     }
     void Cleared() override {}
@@ -112,6 +149,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     std::optional<StatusTicker> ticker_;
     std::string out_;
     bool rowsShown_;
+    WriteFailures failures_;
     bool sawError_ = false;
 };
 
@@ -128,9 +166,18 @@ int Run(const Options& o) {
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;
     host.Flush();
-    if (platform::Interrupted()) return 130;
+    host.Failures().Report();
+    if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
     if (const int status = writers.Finish(); status != 0) return status;
-    return host.SawError() ? 1 : 0;
+    return host.SawError() || host.Failures().Any() ? 1 : 0;
+}
+
+// --help and --version: a failed write is an error, as for rows.
+int WriteText(std::string_view text) {
+    WriteFailures failures;
+    WriteFailures::Note(failures.out, platform::WriteOut(text));
+    failures.Report();
+    return failures.Any() ? 1 : 0;
 }
 
 }  // namespace
@@ -145,14 +192,8 @@ int main(int argc, char** argv) {
         platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::kUsage);
         return 2;
     }
-    if (p.options.help) {
-        platform::WriteOut(cli::kUsage);
-        return 0;
-    }
-    if (p.options.version) {
-        platform::WriteOut("talvek-cli " TALVEK_VERSION "\n");
-        return 0;
-    }
+    if (p.options.help) return cli::WriteText(cli::kUsage);
+    if (p.options.version) return cli::WriteText("talvek-cli " TALVEK_VERSION "\n");
     if (!p.options.open.empty()) return cli::RunOpen(p.options);
     if (!p.options.diffOld.empty()) return cli::RunDiff(p.options);
     return cli::Run(p.options);

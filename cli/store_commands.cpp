@@ -1,5 +1,7 @@
 #include "cli/store_commands.h"
 
+#include "cli/directory.h"
+
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "store/diff.h"
@@ -20,12 +22,20 @@ int Fail(const std::string& file, const std::string& why) {
     return 2;
 }
 
-// Rows of one refresh to standard output, protocol lines to standard error.
+// Rows of one refresh to standard output, protocol lines to standard error. After a failed
+// write to standard output no further row is made, as after STOP.
 class PrintHost final : public RefreshHost, public Protocol::Listener {
   public:
-    explicit PrintHost(const Options& o) : options_(o) {}
-    ~PrintHost() override { platform::WriteOut(out_); }
+    PrintHost(const Options& o, ScanState& state) : options_(o), state_(state) {}
     bool SawError() const { return sawError_; }
+    // Writes what is left; 0, or 1 after a message when standard output failed.
+    int Finish() {
+        Write();
+        if (outError_ == 0) return 0;
+        platform::WriteErr(
+            "talvek-cli: write error on standard output: " + platform::ErrorText(outError_) + "\n");
+        return 1;
+    }
 
     bool SortByTree() override { return options_.byTree; }
     bool FilterOn() override { return !options_.all; }
@@ -37,10 +47,7 @@ class PrintHost final : public RefreshHost, public Protocol::Listener {
     void ClearRows() override { out_.clear(); }
     void AddRows(std::vector<std::string>& rows) override {
         for (const std::string& r : rows) (out_ += r) += '\n';
-        if (out_.size() > (1 << 20)) {
-            platform::WriteOut(out_);
-            out_.clear();
-        }
+        if (out_.size() > (1 << 20)) Write();
     }
     void Yield() override {}
 
@@ -51,8 +58,15 @@ class PrintHost final : public RefreshHost, public Protocol::Listener {
     void Cleared() override {}
 
   private:
+    void Write() {
+        if (outError_ == 0) outError_ = platform::WriteOut(out_);
+        if (outError_ != 0) state_.StopRequested = true;
+        out_.clear();
+    }
     const Options& options_;
+    ScanState& state_;
     std::string out_;
+    int outError_ = 0;
     bool sawError_ = false;
 };
 
@@ -86,17 +100,15 @@ int RunOpen(const Options& o) {
     if (!error.empty()) return Fail(o.open, error);
     ScanState state;
     store::AdoptScan(state, header, std::move(dirs));
-    {
-        PrintHost host(o);
-        state.Log.SetListener(&host);
-        for (const std::string& line : header.lines) state.Log.Add(line);
-        const platform::TimePoint sorted = header.sorted;
-        state.Now = [sorted] { return sorted; };
-        RefreshList(state, host);
-        state.Log.SetListener(nullptr);
-        if (host.SawError()) return 1;
-    }
-    return 0;
+    PrintHost host(o, state);
+    state.Log.SetListener(&host);
+    for (const std::string& line : header.lines) state.Log.Add(line);
+    const platform::TimePoint sorted = header.sorted;
+    state.Now = [sorted] { return sorted; };
+    RefreshList(state, host);
+    state.Log.SetListener(nullptr);
+    const int written = host.Finish();
+    return host.SawError() ? 1 : written;
 }
 
 int RunDiff(const Options& o) {
@@ -109,11 +121,14 @@ int RunDiff(const Options& o) {
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
     std::string out;
     for (const std::string& row : d.rows) (out += row) += '\n';
-    platform::WriteOut(out);
+    const int failed = platform::WriteOut(out);
     std::string protocol;
     for (const std::string& line : d.protocol) (protocol += line) += '\n';
+    if (failed != 0)
+        protocol +=
+            "talvek-cli: write error on standard output: " + platform::ErrorText(failed) + "\n";
     platform::WriteErr(protocol);
-    return 0;
+    return failed != 0 ? 1 : 0;
 }
 
 struct ScanWriters::Impl {
@@ -135,7 +150,8 @@ ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
     if (!o.save.empty())
         state.Now = [impl] { return impl->lastNow = std::chrono::system_clock::now(); };
     // The scan itself refuses a root without a drive; the export then has nothing to walk.
-    if (!o.exportNcdu.empty() && platform::HasDrive(o.directory)) {
+    const std::string root = ScanDirectory(o.directory);
+    if (!o.exportNcdu.empty() && platform::HasDrive(root)) {
         impl->exportFile = std::make_unique<OutFile>(o.exportNcdu);
         if (!impl->exportFile->get()) {
             impl->exportError = std::string("cannot be written: ") + std::strerror(errno);

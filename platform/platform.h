@@ -181,14 +181,22 @@ unsigned AvailableCores();
 // Standard error is a terminal (the status line is shown there then).
 bool StderrIsTerminal();
 
-// From now on an interrupt (Ctrl-C) sets *flag instead of ending the process; Interrupted()
-// tells whether one came.
+// From now on an interrupt (Ctrl-C), a termination request or a hang-up sets *flag instead of
+// ending the process: SIGINT, SIGTERM and SIGHUP on POSIX; on Windows Ctrl-C and Ctrl-Break (as
+// SIGINT), closing the console (as SIGHUP), logoff and shutdown (as SIGTERM). InterruptSignal()
+// is the POSIX number of the first that came, 0 while none has; 128 + it is the exit status.
 void StopOnInterrupt(std::atomic<bool>* flag);
-bool Interrupted();
+int InterruptSignal();
 
-// Writes bytes to standard output or standard error, unbuffered by the C++ streams.
-void WriteOut(std::string_view bytes);
-void WriteErr(std::string_view bytes);
+// Writes bytes to standard output or standard error, unbuffered by the C++ streams. Returns 0
+// when every byte was written, else the system's error code of the failed write (the rest is not
+// written).
+int WriteOut(std::string_view bytes);
+int WriteErr(std::string_view bytes);
+// As WriteOut, in system writes of at most 64 KiB, but none begins once InterruptSignal() is set:
+// the rest is dropped and the result is 0. A system write already under way when the signal
+// comes may still complete (one blocked on a full pipe or terminal returns at once).
+int WriteOutUntilInterrupt(std::string_view bytes);
 
 // The command line's arguments after the program name, as UTF-8. `argc` and `argv` are main()'s;
 // where those are not UTF-8 (Windows hands main() the ANSI code page, which loses characters),

@@ -1,8 +1,9 @@
 #include "ui/directory_edit.h"
 
+#include "ui/directory_chooser.h"
+
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
@@ -48,12 +49,9 @@ void DirectoryEdit::Browse() {
     const QFileInfo current(text());
     const QString start =
         !text().isEmpty() && current.isDir() ? current.absoluteFilePath() : QDir::currentPath();
-    QFileDialog dialog(this, tr("Select Directory"), start);
-    dialog.setObjectName(QStringLiteral("DirectoryChooser"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString chosen = WithoutTrailingSeparator(dialog.selectedFiles().constFirst());
+    DirectoryChooser dialog(this, tr("Select Directory"), start);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString chosen = WithoutTrailingSeparator(dialog.Directory());
     const QByteArray bytes = QFile::encodeName(chosen);
     SetPath(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }

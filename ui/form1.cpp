@@ -3,6 +3,7 @@
 #include "results/refresh.h"
 #include "scan/walk.h"
 #include "store/open_scan.h"
+#include "ui/focus_return.h"
 #include "ui/form_host.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
@@ -51,7 +52,11 @@ void TForm1::ConnectHandlers() {
     connect(b_start, &QPushButton::clicked, this, [this] { b_startClick(b_start); });
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(btExit, &QPushButton::clicked, this, &TForm1::btExitClick);
-    DirectoryEdit1->installEventFilter(this);
+    for (QWidget* edit : std::initializer_list<QWidget*>{DirectoryEdit1, Edit_gr, Edit_less})
+        edit->installEventFilter(this);
+    focusReturn_ = std::make_unique<FocusReturn>();
+    for (QWidget* w : std::initializer_list<QWidget*>{DirectoryEdit1, btExit, Edit_gr, Edit_less})
+        focusReturn_->Watch(w);
     for (QCheckBox* box : {rootsizesort, dirsizesort, cb_show})
         connect(box, &QCheckBox::clicked, this, [this, box] { bSORTClick(box); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -127,8 +132,18 @@ bool TForm1::DirectoryEdit1KeyDown(int key) {
     return true;
 }
 
+bool TForm1::ThresholdKeyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    RequestRefresh();
+    return true;
+}
+
 void TForm1::bSORTClick(QObject* sender) {
     CoupleSortBoxes(sender);
+    RequestRefresh();
+}
+
+void TForm1::RequestRefresh() {
     if (closing_) return;
     if (busy_) {
         refreshPending_ = true;
@@ -218,9 +233,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DirectoryEdit1 && event->type() == QEvent::KeyPress &&
-        DirectoryEdit1KeyDown(static_cast<QKeyEvent*>(event)->key()))
-        return true;
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched == DirectoryEdit1 && DirectoryEdit1KeyDown(key)) return true;
+    if ((watched == Edit_gr || watched == Edit_less) && ThresholdKeyDown(key)) return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 //     between cancels that restart); the auto-start timer does nothing if a run already started.
 //   - A sort box click during a walk or refresh couples the boxes at once and refreshes once
 //     more after the running work returns (a walk's own refresh already sees the new boxes).
+//     Enter in a threshold box asks for the same refresh, and leaves the boxes as they are.
 //   - EXIT during a refresh, and closing the window at any time, set StopRequested; the list is
 //     emptied and the window closed when the outermost handler returns.
 // So DirList is never cleared under a walk and the list never gets the rows of two refreshes.
@@ -44,6 +45,7 @@ struct SaveHeader;
 
 namespace talvek::ui {
 
+class FocusReturn;
 class FormHost;
 
 class TForm1 final : public QWidget {
@@ -104,6 +106,8 @@ class TForm1 final : public QWidget {
     void btExitClick();
     // True when the key was handled (Enter), so it goes no further.
     bool DirectoryEdit1KeyDown(int key);
+    // Enter in Edit_gr or Edit_less: the list is refreshed with the typed thresholds.
+    bool ThresholdKeyDown(int key);
     void bSORTClick(QObject* sender);
     void Timer1Timer();
     void Timer2Timer();
@@ -120,6 +124,8 @@ class TForm1 final : public QWidget {
     void ConnectHandlers();
     void AttachRowActions();
     void CoupleSortBoxes(QObject* sender);
+    // A refresh now, or after the running walk or refresh has returned.
+    void RequestRefresh();
     // The list refresh of a run or a sort box click; called with busy_ set.
     void RunRefresh();
     // Runs `work` as the outermost engine call, then what was asked for while it ran.
@@ -138,6 +144,7 @@ class TForm1 final : public QWidget {
 
     std::unique_ptr<ScanState> state_;
     std::unique_ptr<FormHost> host_;
+    std::unique_ptr<FocusReturn> focusReturn_;
     RunOptions runOptions_;
     int listHeightMargin_ = 0;
     int listRightMargin_ = 0;

@@ -72,6 +72,8 @@ void TForm1::CreateControls() {
     windowFont.setStyleHint(QFont::SansSerif);
     setFont(windowFont);
     resize(kWidth, kHeight);
+    // The controls were placed for this size: any smaller and they overlap or leave the window.
+    setMinimumSize(kWidth, kHeight);
 
     DirectoryEdit1 = Place(new DirectoryEdit(this), "DirectoryEdit1", 8, 8, 489, 25);
     DirectoryEdit1->setText(QStringLiteral("Select Directory"));

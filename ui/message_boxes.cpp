@@ -1,5 +1,7 @@
 #include "ui/message_boxes.h"
 
+#include "ui/box_width.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,6 +14,7 @@ bool AskWarningBox(QWidget* parent, const QString& text) {
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    FitToTitle(box);
     box.exec();
     // Anything but OK, a close of the box included, is a refusal.
     return box.clickedButton() == ok;
@@ -23,6 +26,7 @@ void ShowErrorBox(QWidget* parent, const QString& text) {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    FitToTitle(box);
     box.exec();
 }
 

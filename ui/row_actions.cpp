@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <memory>
@@ -34,6 +35,9 @@ QString Text(const std::string& bytes) {
 }  // namespace
 
 RowActions::RowActions(const RowActionControls& controls) : QObject(controls.window), c_(controls) {
+    selectedRowClick_ = new QTimer(this);
+    selectedRowClick_->setSingleShot(true);
+    connect(selectedRowClick_, &QTimer::timeout, this, &RowActions::QueueClick);
     ConnectControls();
 }
 
@@ -62,7 +66,10 @@ void RowActions::ConnectControls() {
     connect(&rows, &RowModel::rowsAboutToBeRemoved, this, begin);
     connect(&rows, &RowModel::rowsRemoved, this, end);
     connect(c_.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (inInput_ && rowChanges_ == 0) QueueClick();
+        if (inInput_ && rowChanges_ == 0) {
+            selectedRowClick_->stop();  // the press changed the selection after all: one menu
+            QueueClick();
+        }
     });
 }
 
@@ -89,8 +96,11 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
     // Only the left button selects a row and double-clicks; Qt's view would select with any,
     // and a right click would then open the row menu, which belongs to no button.
     if (mouse->button() != Qt::LeftButton) return true;
-    if (type == QEvent::MouseButtonDblClick)
+    if (type == QEvent::MouseButtonPress) PressOnSelectedRow(mouse->position().toPoint());
+    if (type == QEvent::MouseButtonDblClick) {
+        selectedRowClick_->stop();
         QTimer::singleShot(0, this, &RowActions::ListBox1DblClick);
+    }
     return false;
 }
 
@@ -106,6 +116,13 @@ void RowActions::MarkInput() {
     inInput_ = true;
     // Runs once this event (and any others already queued with it) has been handled.
     QTimer::singleShot(0, this, [this] { inInput_ = false; });
+}
+
+// The view changes no selection for such a press, so no selection change opens the menu.
+void RowActions::PressOnSelectedRow(QPoint pos) {
+    const QModelIndex index = c_.list->indexAt(pos);
+    if (!index.isValid() || !c_.list->IsRowSelected(index.row())) return;
+    selectedRowClick_->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void RowActions::QueueClick() {

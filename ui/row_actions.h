@@ -1,7 +1,8 @@
 // The row menu and what its items do, the double click, and Copy All.
 //
 // A change of the selected row by the user (mouse or keys) opens the row menu at the last mouse
-// press; its items act on the directory whose path the row ends with. The rows carry no link to
+// press, and so does a click on the row that is already selected; its items act on the directory
+// whose path the row ends with. The rows carry no link to
 // their records: the path is found again by looking for the scan root in the row text, and
 // DirList is neither read nor changed here.
 //
@@ -19,6 +20,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace talvek {
@@ -78,11 +80,15 @@ class RowActions final : public QObject {
     void QueueClick();
     // An input event of the list is being handled.
     void MarkInput();
+    // A left press on the row already selected: the menu opens unless the press turns out to be
+    // the first of a double click, which explores instead.
+    void PressOnSelectedRow(QPoint pos);
 
     RowActionControls c_;
     QWidget* viewport_ = nullptr;  // the list's client area, where mouse events arrive
     int PopupX = 0;
     int PopupY = 0;
+    QTimer* selectedRowClick_ = nullptr;
     bool clickQueued_ = false;
     bool inInput_ = false;
     // The program itself is changing the rows: selection changes raise no click.

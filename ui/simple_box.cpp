@@ -1,5 +1,7 @@
 #include "ui/simple_box.h"
 
+#include "ui/box_width.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +12,7 @@ void ShowSimpleBox(QWidget* parent, const QString& text) {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    FitToTitle(box);
     box.exec();
 }
 

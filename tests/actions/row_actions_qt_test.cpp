@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 
 #include <unistd.h>
@@ -39,6 +40,8 @@ std::string RowFor(const std::string& path) {
 }
 
 QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), bytes.size()); }
+
+int DoubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 
 class RowActionsTest : public ::testing::Test {
   protected:
@@ -96,18 +99,32 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     EXPECT_EQ(Actions().PopupPoint(), expected);
     EXPECT_EQ(form.State().Status.Get(), RowFor(s / "b/"));
 
-    // A click on the row already selected changes nothing; the press still moves the point.
+    // The click that selected the row opened one menu, not one for the press and one for the
+    // selection change.
+    QTest::qWait(DoubleClickInterval() + 100);
+    ExpectNothingUnexpected("click that selects");
+
+    // A click on the row already selected opens the menu once more, at its own press.
+    answers.Menu(ModalAnswers::Escape(), &opened);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press + QPoint(3, 0));
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(opened, expected + QPoint(3, 0));
+    QTest::qWait(DoubleClickInterval() + 100);
     ExpectNothingUnexpected("click on the selected row");
-    EXPECT_EQ(Actions().PopupPoint(), expected + QPoint(3, 0));
 
     // Other buttons select nothing (the menu is attached to no button) but move the point.
     QTest::mouseClick(Viewport(), Qt::RightButton, {}, RowCentre(0));
     QTest::mouseClick(Viewport(), Qt::MiddleButton, {}, RowCentre(2));
+    QTest::mouseClick(Viewport(), Qt::RightButton, {}, press);  // on the selected row, too
+    QTest::qWait(DoubleClickInterval() + 100);
     ExpectNothingUnexpected("other buttons");
     EXPECT_EQ(Actions().SelectedRow(), 1);
+    EXPECT_EQ(Actions().PopupPoint().y(), expected.y());
+    QTest::mouseClick(Viewport(), Qt::MiddleButton, {}, RowCentre(2));
     EXPECT_EQ(Actions().PopupPoint().y(), expected.y() + (RowCentre(2).y() - press.y()));
+    answers.Menu(ModalAnswers::Escape());
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press + QPoint(3, 0));
+    ASSERT_TRUE(answers.Done());
 
     // The keys move the selection too, and the menu opens at the last press.
     answers.Menu(ModalAnswers::Escape(), &opened);
@@ -124,6 +141,39 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     ExpectNothingUnexpected("row removed");
     SetRows({"a/", "b/"});
     ExpectNothingUnexpected("rows replaced");
+}
+
+TEST_F(RowActionsTest, ClickOnTheRowTheMenuWasLeftOnOpensItAgain) {
+    s.Dir("a");
+    s.Dir("b");
+    SetRows({"a/", "b/"});
+    SelectRow(0);
+    // After Esc, the same row: the menu again, and again.
+    for (int i = 0; i < 2; ++i) {
+        answers.Menu(ModalAnswers::Escape());
+        Click(0);
+        ASSERT_TRUE(answers.Done()) << i;
+    }
+    // A double click on the selected row explores; its first press opens no menu.
+    StandIns bin;
+    bin.Add("xdg-open");
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, RowCentre(0));
+    QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, RowCentre(0));
+    QTest::qWait(DoubleClickInterval() + 100);
+    const Lines explored = bin.Log("xdg-open");  // its working directory, then its argument
+    ASSERT_EQ(explored.size(), 2u);
+    EXPECT_EQ(explored[1], s / "a/");
+    ExpectNothingUnexpected("double click");
+    // A selection the program made (the view moves it along as a row goes) is still the user's
+    // to click.
+    form.Rows().RemoveRow(0);
+    form.ListBox1->selectionModel()->select(form.Rows().index(0),
+                                            QItemSelectionModel::ClearAndSelect);
+    ExpectNothingUnexpected("program's selection");
+    answers.Menu(ModalAnswers::Escape());
+    Click(0);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(form.State().Status.Get(), RowFor(s / "b/"));
 }
 
 TEST_F(RowActionsTest, ChosenItemRunsAfterTheMenuHasClosed) {

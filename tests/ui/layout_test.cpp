@@ -1,12 +1,12 @@
 // Resizing, the focus order, the protocol pane, the status line and the directory chooser.
 
+#include "ui/directory_chooser.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace talvek::test {
 namespace {
@@ -47,6 +48,24 @@ TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
     form->resize(598, 469);
     EXPECT_EQ(form->ListBox1->geometry(), list);
     EXPECT_EQ(form->b_copy_all->geometry(), QRect(512, 330, 57, 33));
+}
+
+TEST(Layout, TheDesignSizeIsTheSmallest) {
+    auto form = ShowWindow();
+    for (const QSize asked : {QSize(400, 300), QSize(597, 900), QSize(900, 468)}) {
+        form->resize(asked);
+        EXPECT_EQ(form->size(), asked.expandedTo(QSize(598, 469))) << asked.width();
+        // Every control inside the window, and the protocol pane clear of the filter group.
+        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible()) continue;
+            EXPECT_TRUE(form->rect().contains(w->geometry()))
+                << w->objectName().toStdString() << " at " << asked.width();
+        }
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{form->cb_show, form->Edit_gr, form->b_copy_all})
+            EXPECT_FALSE(form->Memo1->geometry().intersects(w->geometry()))
+                << w->objectName().toStdString();
+    }
 }
 
 TEST(Layout, TabVisitsTheControlsInTheirOrder) {
@@ -89,11 +108,11 @@ TEST(StatusLine, ShowsTheStatusTextOnlyOnTheTimersTick) {
 // Opens the chooser with Alt+Down, checks where it starts, and accepts `choose`.
 std::string Choose(ui::TForm1& form, const QString& choose, QString* startedAt) {
     AnswerNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
         ASSERT_NE(dialog, nullptr);
-        *startedAt = dialog->directory().absolutePath();
-        dialog->setDirectory(choose);
-        static_cast<QDialog*>(dialog)->accept();  // public there
+        *startedAt = dialog->Directory();
+        dialog->SetDirectory(choose);
+        dialog->accept();
     });
     QTest::keyClick(form.DirectoryEdit1, Qt::Key_Down, Qt::AltModifier);
     return form.DirectoryEdit1->Path();
@@ -108,6 +127,30 @@ TEST(DirectoryChooser, StartsAtTheBoxOrTheCurrentDirectoryAndWritesTheChoice) {
     EXPECT_EQ(Choose(*form, QStringLiteral("/"), &started), "/");
     EXPECT_EQ(started, QString::fromStdString(t.root() + "big"));
     EXPECT_FALSE(form->DirectoryEdit1->acceptDrops());
+}
+
+TEST(DirectoryChooser, EnterTakesTheHighlightedDirectoryEscKeepsTheBox) {
+    ScanTree t;
+    auto form = ShowWindow();
+    const struct {
+        Qt::Key key;
+        std::string box;
+    } cases[] = {{Qt::Key_Escape, t.typed()}, {Qt::Key_Return, t.root() + "mid"}};
+    for (const auto& c : cases) {
+        form->DirectoryEdit1->SetPath(t.typed());
+        AnswerNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetDirectory(QString::fromStdString(t.root() + "mid"));
+            // The key goes where the user's would: to the dialog's focus, the tree.
+            QWidget* focus = dialog->focusWidget();
+            EXPECT_TRUE(qobject_cast<QTreeView*>(focus) != nullptr);
+            QTest::keyClick(focus != nullptr ? focus : dialog, c.key);
+            if (dialog->isVisible()) dialog->done(-1);  // the key did nothing: no hang
+        });
+        form->DirectoryEdit1->Browse();
+        EXPECT_EQ(form->DirectoryEdit1->Path(), c.box) << c.key;
+    }
 }
 
 TEST(DirectoryChooser, ItsButtonIsDisabledWithTheBox) {

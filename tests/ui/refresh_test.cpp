@@ -78,6 +78,42 @@ TEST(Thresholds, UnreadableTextsFallBackAndTheRowsFollowTheBoxes) {
     }
 }
 
+TEST(Thresholds, EnterRefreshesOnceWithTheTypedTextsAndLeavesTheBoxesAlone) {
+    ScanTree t;
+    auto form = ShowWindow();
+    StartScan(*form, t.typed());
+    ClickBox(form->rootsizesort);  // by tree size, so the boxes are not at their start
+    struct Case {
+        QLineEdit* edit;
+        Qt::Key key;
+        const char *gr, *less, *shownGr, *shownLess;
+    };
+    const Case cases[] = {
+        {form->Edit_gr, Qt::Key_Return, "1900", "1", "1900", "1"},
+        {form->Edit_less, Qt::Key_Enter, "1900", "600", "1900", "600"},
+        {form->Edit_gr, Qt::Key_Enter, "x", "0x200", "1000", "512"},
+    };
+    for (const Case& c : cases) {
+        form->Edit_gr->setText(QString::fromLatin1(c.gr));
+        form->Edit_less->setText(QString::fromLatin1(c.less));
+        const int before = SortingDone(*form);
+        QTest::keyClick(c.edit, c.key);
+        EXPECT_EQ(SortingDone(*form), before + 1) << c.gr << " " << c.less;
+        EXPECT_EQ(form->Edit_gr->text().toStdString(), c.shownGr);
+        EXPECT_EQ(form->Edit_less->text().toStdString(), c.shownLess);
+        EXPECT_TRUE(form->dirsizesort->isChecked());
+        EXPECT_FALSE(form->rootsizesort->isChecked());
+        EXPECT_TRUE(form->cb_show->isChecked());
+        EXPECT_EQ(RowsOf(*form),
+                  CliRows({"--tree", "--gr", c.shownGr, "--less", c.shownLess}, t.typed()))
+            << c.gr << " " << c.less;
+    }
+    // Other keys only edit.
+    QTest::keyClick(form->Edit_gr, Qt::Key_5);
+    EXPECT_EQ(form->Edit_gr->text(), QStringLiteral("10005"));
+    EXPECT_EQ(SortingDone(*form), 6);
+}
+
 // The sequential walk yields before every entry, and here at every yield, so the clicks queued
 // below run at the first one.
 class Reentrancy : public ::testing::Test {
@@ -122,6 +158,18 @@ TEST_F(Reentrancy, SortBoxDuringTheWalkAppliesToItsRefresh) {
     EXPECT_TRUE(form->dirsizesort->isChecked());
     EXPECT_EQ(RowsOf(*form), CliRows({"--tree"}, t.typed()));
     EXPECT_EQ(form->State().Dirs.size(), ScanTree::kDirectories);
+}
+
+TEST_F(Reentrancy, EnterInAThresholdDuringTheWalkAppliesToItsRefresh) {
+    During([&] {
+        form->Edit_gr->setText(QStringLiteral("1900"));
+        QTest::keyClick(form->Edit_gr, Qt::Key_Return);
+    });
+    StartScan(*form, t.typed());
+    EXPECT_FALSE(form->Busy());
+    ExpectNoDuplicates();
+    EXPECT_EQ(RowsOf(*form), CliRows({"--gr", "1900"}, t.typed()));
+    EXPECT_EQ(SortingDone(*form), 1) << "the walk's own refresh read the typed text";
 }
 
 TEST_F(Reentrancy, SortBoxDuringARefreshRefreshesAgainAfterIt) {

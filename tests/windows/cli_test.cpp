@@ -60,7 +60,10 @@ std::string ReadAll(const std::wstring& path) {
     return s.str();
 }
 
-Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args) {
+// `cwd`, when given, is the program's working directory; `stdOut`, when given, an inheritable
+// handle that takes the place of the file for standard output.
+Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args,
+               const std::string& cwd = {}, HANDLE stdOut = nullptr) {
     std::wstring command = Quote(CliPath());
     for (const std::string& a : args) command += L" " + Quote(ToWide(a));
     const std::wstring outPath = ToWide(scratch / "stdout.txt");
@@ -75,12 +78,13 @@ Outcome RunCli(const WinTree& scratch, const std::vector<std::string>& args) {
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
+    si.hStdOutput = stdOut ? stdOut : out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     Outcome o;
+    const std::wstring dir = ToWide(cwd);
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &si, &pi);
+                                        cwd.empty() ? nullptr : dir.c_str(), &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
     if (!started) {
@@ -121,6 +125,29 @@ TEST(WindowsCli, OutcomesAsExitCodes) {
               std::string::npos)
         << gone.err;
     EXPECT_NE(gone.err.find(") " + missing + "\\\n"), std::string::npos) << gone.err;
+}
+
+TEST(WindowsCli, RelativeDirectoryIsTakenAgainstTheWorkingDirectory) {
+    WinTree scratch, t;
+    t.File("sub\\f", 3000);
+    const Outcome relative = RunCli(scratch, {"--all", "sub"}, t.root());
+    EXPECT_EQ(relative.exitCode, 0u) << relative.err;
+    EXPECT_EQ(relative.out, "2 KB  2 KB " + t / "sub\\\n");
+}
+
+TEST(WindowsCli, FailedWriteIsReported) {
+    WinTree scratch, t;
+    t.File("a\\f", 3000);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    const Outcome o = RunCli(scratch, {"--all", t.root()}, {}, writer);
+    CloseHandle(writer);
+    EXPECT_EQ(o.exitCode, 1u) << o.err;
+    EXPECT_NE(o.err.find(") Sorting done.\ntalvek-cli: write error on standard output: "),
+              std::string::npos)
+        << o.err;
 }
 
 }  // namespace
