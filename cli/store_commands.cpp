@@ -157,9 +157,9 @@ ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
             impl->exportError = std::string("cannot be written: ") + std::strerror(errno);
             return;
         }
-        impl->exporter = std::thread([impl, &state] {
-            impl->exportError = store::WriteNcduExport(
-                impl->options.directory, impl->exportFile->get(), &state.StopRequested);
+        impl->exporter = std::thread([impl, &state, root] {
+            impl->exportError =
+                store::WriteNcduExport(root, impl->exportFile->get(), &state.StopRequested);
         });
     }
 }

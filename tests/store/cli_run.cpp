@@ -22,7 +22,7 @@ void Spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-Result Run(const std::vector<std::string>& args, const std::string& input) {
+Result Run(const std::vector<std::string>& args, const std::string& input, const std::string& cwd) {
     test::TempTree io;
     const std::string in = io / "in", out = io / "out", err = io / "err";
     Spit(in, input);
@@ -34,6 +34,7 @@ Result Run(const std::vector<std::string>& args, const std::string& input) {
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         setenv("LC_ALL", "C", 1);
         setenv("HOME", io.root().c_str(), 1);  // no peer configuration from the user
         execv(argv[0], argv.data());

@@ -11,8 +11,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs `argv` (argv[0] a path) under LC_ALL=C with `input` on standard input.
-Result Run(const std::vector<std::string>& argv, const std::string& input = {});
+// Runs `argv` (argv[0] a path) under LC_ALL=C with `input` on standard input, in `cwd` when
+// one is given.
+Result Run(const std::vector<std::string>& argv, const std::string& input = {},
+           const std::string& cwd = {});
 // talvek-cli with these arguments.
 Result Cli(const std::vector<std::string>& args, const std::string& input = {});
 

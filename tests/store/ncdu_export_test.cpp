@@ -66,5 +66,17 @@ TEST(NcduExport, ToStandardOutputInsteadOfTheRows) {
     EXPECT_EQ(Cli({"--all", "--open", "-"}, r.out).out, Cli({"--all", t.root()}).out);
 }
 
+// A relative directory is scanned, and exported, as the absolute path it names.
+TEST(NcduExport, ARelativeDirectoryIsExportedByItsAbsolutePath) {
+    test::TempTree io;
+    io.File("tree/a/f", 5000);
+    const Result r =
+        stest::Run({TALVEK_CLI, "--export-ncdu", io / "x.json", "tree"}, {}, io.root());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string json = stest::Slurp(io / "x.json");
+    EXPECT_NE(json.find("[{\"name\":\"" + io / "tree\""), std::string::npos) << json;
+    EXPECT_EQ(Cli({"--all", "--open", io / "x.json"}).out, Cli({"--all", io / "tree"}).out);
+}
+
 }  // namespace
 }  // namespace talvek
