@@ -4,7 +4,16 @@
 #include <string>
 #include <vector>
 
+namespace talvek::test {
+class TempTree;
+}
+
 namespace talvek::stest {
+
+// A small tree with what the formats must carry: equal sizes in several places (so that the
+// order of equal rows shows), a name that is not UTF-8 and one with a quote, a backslash and a
+// line break, an empty directory, a link, a fifo, a hard link and a file in the root.
+void MakeSample(const test::TempTree& t);
 
 struct Result {
     int status = -1;

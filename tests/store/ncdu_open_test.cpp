@@ -13,23 +13,8 @@ namespace talvek {
 namespace {
 
 using stest::Cli;
+using stest::MakeSample;
 using stest::Result;
-
-void MakeSample(const test::TempTree& t) {
-    t.File("a/x", 3000);
-    t.File("a/b/y", 3000);
-    t.File("a/b/c/z", 5000 * 1024);
-    t.File("d/x", 1500 * 1024);
-    t.File("bad\xff/f", 10);
-    t.File("same1/f", 3000);
-    t.File("same2/f", 3000);
-    t.File("quote\"and\\back/f", 4);
-    t.Dir("empty/inner");
-    t.Link("a/link", "../d");
-    t.Fifo("a/fifo");
-    link((t / "a/x").c_str(), (t / "d/hard").c_str());
-    t.File("top", 7);
-}
 
 std::vector<std::string> SortedLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -11,24 +11,8 @@ namespace talvek {
 namespace {
 
 using stest::Cli;
+using stest::MakeSample;
 using stest::Result;
-
-// Equal sizes in several places, so that the order of equal rows shows; an empty directory, a
-// name that is not UTF-8, a link and a hard link.
-void MakeSample(const test::TempTree& t) {
-    t.File("a/x", 3000);
-    t.File("a/b/y", 3000);
-    t.File("a/b/c/z", 5000 * 1024);
-    t.File("d/x", 3000);
-    t.File("d/e/x", 1500 * 1024);
-    t.File("bad\xff/f", 10);
-    t.File("same1/f", 3000);
-    t.File("same2/f", 3000);
-    t.Dir("empty/inner");
-    t.Link("a/link", "../d");
-    link((t / "a/x").c_str(), (t / "d/hard").c_str());
-    t.File("top", 7);
-}
 
 TEST(SaveOpen, EveryViewOfTheOpenedScanMatchesTheScan) {
     test::TempTree t, io;
