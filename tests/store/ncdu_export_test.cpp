@@ -29,18 +29,25 @@ TEST(NcduExport, NcduAndGduReadTheTreeFromIt) {
     EXPECT_EQ(reopened.status, 0) << reopened.err;
     EXPECT_EQ(reopened.out, plain.out);
 
-    // gdu's totals, apparent and on disk, from the export and from the tree.
+    // gdu's totals, apparent and on disk, from the tree, from the export and from ncdu's
+    // re-export of it (so ncdu kept the disk sizes and links too).
     const std::string root = t.root().substr(0, t.root().size() - 1);
     for (const bool apparent : {false, true}) {
         std::vector<std::string> live = {TALVEK_GDU, "-n", "-p", "-s", "--no-prefix"};
         if (apparent) live.push_back("-a");
-        std::vector<std::string> fromFile = live;
-        live.push_back(root);
-        fromFile.insert(fromFile.end(), {"-f", io / "x.json"});
-        const Result a = stest::Run(live), b = stest::Run(fromFile);
-        EXPECT_EQ(b.status, 0) << b.err;
+        const Result a = stest::Run([&] {
+            auto v = live;
+            v.push_back(root);
+            return v;
+        }());
         EXPECT_NE(a.out, "");
-        EXPECT_EQ(b.out, a.out) << "apparent: " << apparent;
+        for (const char* file : {"x.json", "y.json"}) {
+            std::vector<std::string> fromFile = live;
+            fromFile.insert(fromFile.end(), {"-f", io / file});
+            const Result b = stest::Run(fromFile);
+            EXPECT_EQ(b.status, 0) << b.err;
+            EXPECT_EQ(b.out, a.out) << file << ", apparent: " << apparent;
+        }
     }
 }
 
