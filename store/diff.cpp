@@ -30,10 +30,10 @@ void ForEachRelative(const DirList& dirs, F&& f) {
     std::string path;
     for (const DirList::Slot& s : dirs.slots()) {
         DirList::PathId top = s.path;
-        while (dirs.PathParent(top) != DirList::kNoPath) top = dirs.PathParent(top);
+        while (dirs.Parent(top) != DirList::kNoPath) top = dirs.Parent(top);
         path.clear();
         dirs.AppendPath(s.path, path);
-        f(std::string_view(path).substr(dirs.PathSegment(top).size()), s);
+        f(std::string_view(path).substr(dirs.Segment(top).size()), s);
     }
 }
 

@@ -94,14 +94,14 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* 
     // Children of each path as one block per parent (ids ascending: listing order), roots last.
     std::vector<uint32_t> first(n + 2, 0), children(n);
     for (size_t id = 0; id < n; ++id) {
-        const DirList::PathId p = dirs.PathParent(static_cast<DirList::PathId>(id));
+        const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
         ++first[(p == DirList::kNoPath ? n : p) + 1];
     }
     for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t id = 0; id < n; ++id) {
-            const DirList::PathId p = dirs.PathParent(static_cast<DirList::PathId>(id));
+            const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
             children[fill[p == DirList::kNoPath ? n : p]++] = static_cast<uint32_t>(id);
         }
     }
@@ -130,7 +130,7 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* 
         const auto kids = childrenOf(id);
         const uint32_t rec = recordOf[id];
         PutVarint(buf, (uint64_t{kids.size()} << 1) | (rec != kNoRecord ? 1 : 0));
-        PutBytes(buf, dirs.PathSegment(id));
+        PutBytes(buf, dirs.Segment(id));
         if (rec != kNoRecord) {
             uint64_t sum = static_cast<uint64_t>(slots[rec].rootsize);
             for (uint32_t k : kids)
