@@ -5,8 +5,8 @@
 namespace talvek::cli {
 
 const char kUsage[] =
-    "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] DIR\n"
-    "       talvek-cli [OPTIONS] [--save FILE] [--export-ncdu FILE] DIR\n"
+    "usage: talvek-cli [--gr KB] [--less KB] [--threads N] [--save FILE] [--export-ncdu FILE]\n"
+    "                  [--tree] [--all] DIR\n"
     "       talvek-cli [--tree] [--all] [--gr KB] [--less KB] --open FILE\n"
     "       talvek-cli [--all] --diff OLD NEW\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
