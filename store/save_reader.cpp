@@ -174,7 +174,9 @@ std::string ReadSave(ByteSource& source, SaveHeader& header, DirList& dirs) {
         error = "not a TALVEK save";
     } else if (const auto version = Input(source).Varint(); !version) {
         error = "the file is cut short";
-    } else if (*version > kSaveVersion || *version == 0) {
+    } else if (*version == 0) {
+        error = "not a TALVEK save (format version 0)";
+    } else if (*version > kSaveVersion) {
         error = "format version " + std::to_string(*version) + " (this TALVEK reads version " +
                 std::to_string(kSaveVersion) + "; a newer TALVEK wrote it)";
     } else {
