@@ -5,9 +5,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace talvek::platform {
@@ -36,40 +38,40 @@ struct Level {
     size_t next = 0;
 };
 
-// Reads the open directory `fd` (closed here only on failure paths of fdopendir): files go to
-// the visitor at once, subdirectories into `level`. Returns the first failure.
-int List(int fd, Level& level, StatVisitor& visitor) {
-    const int dupFd = dup(fd);
-    DIR* d = dupFd < 0 ? nullptr : fdopendir(dupFd);
-    if (!d) {
-        const int e = errno;
-        if (dupFd >= 0) close(dupFd);
-        return e;
-    }
+// Reads the open directory `fd` to its end, then looks at every entry: files go to the visitor,
+// subdirectories into `level`. Returns the first failure.
+int List(int fd, Level& level, std::vector<char>& buffer, std::string& names,
+         StatVisitor& visitor) {
     int error = 0;
+    names.clear();
     for (;;) {
-        errno = 0;
-        const dirent* de = readdir(d);
-        if (!de) {
-            if (errno != 0 && error == 0) error = errno;
+        const long n = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+        if (n <= 0) {
+            if (n < 0) error = errno;
             break;
         }
-        const std::string_view name = de->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st;
-        if (fstatat(fd, de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT && error == 0) error = errno;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            level.dirs.emplace_back(level.names.size(), st);
-            level.names.append(name);
-            level.names.push_back('\0');
-        } else {
-            visitor.File(FromStat(name, st));
+        for (long pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
+            pos += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            names.append(name, std::strlen(name) + 1);
         }
     }
-    closedir(d);
+    for (size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        const size_t length = std::strlen(name);
+        struct stat st;
+        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT && error == 0) error = errno;
+        } else if (S_ISDIR(st.st_mode)) {
+            level.dirs.emplace_back(level.names.size(), st);
+            level.names.append(name, length + 1);
+        } else {
+            visitor.File(FromStat(std::string_view(name, length), st));
+        }
+        at += length + 1;
+    }
     return error;
 }
 
@@ -82,6 +84,8 @@ int StatWalk(const std::string& root, StatVisitor& visitor, const std::atomic<bo
     if (stat(rootName.c_str(), &st) != 0) return errno;
     posix::MountTable mounts;
     std::vector<Level> levels;
+    std::vector<char> buffer(64 * 1024);
+    std::string listed;
     auto enter = [&](int parentFd, const char* name, std::string_view shown, const struct stat& s) {
         StatEntry e = FromStat(shown, s);
         const posix::FileId id{s.st_dev, s.st_ino};
@@ -120,7 +124,7 @@ int StatWalk(const std::string& root, StatVisitor& visitor, const std::atomic<bo
             }
             void LeaveDir() override {}
         } collect;
-        const int error = List(fd, level, collect);
+        const int error = List(fd, level, buffer, listed, collect);
         visitor.EnterDir(e, error, false);
         for (auto& [offset, f] : collect.files) {
             f.name = std::string_view(collect.names).substr(offset, f.name.size());
