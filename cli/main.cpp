@@ -2,6 +2,7 @@
 // the protocol on standard error.
 
 #include "cli/directory.h"
+#include "cli/option_boxes.h"
 #include "cli/options.h"
 #include "cli/store_commands.h"
 #include "platform/platform.h"
@@ -88,10 +89,10 @@ class StatusTicker {
     std::thread thread_;
 };
 
-class CliHost final : public RunHost, public RefreshHost, public Protocol::Listener {
+class CliHost final : public RunHost, public OptionBoxes, public Protocol::Listener {
   public:
     CliHost(ScanState& state, const Options& o, bool rowsShown)
-        : state_(state), options_(o), rowsShown_(rowsShown) {}
+        : OptionBoxes(o), state_(state), options_(o), rowsShown_(rowsShown) {}
 
     void StartTicker() { ticker_.emplace(state_.Status, failures_); }
     void StopTicker() { ticker_.reset(); }
@@ -120,13 +121,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     }
     void Refresh() override { RefreshList(state_, *this); }
 
-    // RefreshHost
-    bool SortByTree() override { return options_.byTree; }
-    bool FilterOn() override { return !options_.all; }
-    std::string GreaterText() override { return options_.greater; }
-    std::string LessText() override { return options_.less; }
-    void SetThresholdTexts(const std::string&, const std::string&) override {}
-    void SetThresholdsEnabled(bool) override {}
+    // RefreshHost (the boxes are OptionBoxes)
     void AddRows(std::vector<std::string>& rows) override {
         for (const std::string& r : rows) (out_ += r) += '\n';
         if (out_.size() >= kRowPiece) Flush();

@@ -1,6 +1,7 @@
 #include "cli/store_commands.h"
 
 #include "cli/directory.h"
+#include "cli/option_boxes.h"
 
 #include "platform/platform.h"
 #include "results/refresh.h"
@@ -24,9 +25,9 @@ int Fail(const std::string& file, const std::string& why) {
 
 // Rows of one refresh to standard output, protocol lines to standard error. After a failed
 // write to standard output no further row is made, as after STOP.
-class PrintHost final : public RefreshHost, public Protocol::Listener {
+class PrintHost final : public OptionBoxes, public Protocol::Listener {
   public:
-    PrintHost(const Options& o, ScanState& state) : options_(o), state_(state) {}
+    PrintHost(const Options& o, ScanState& state) : OptionBoxes(o), state_(state) {}
     bool SawError() const { return sawError_; }
     // Writes what is left; 0, or 1 after a message when standard output failed.
     int Finish() {
@@ -37,12 +38,6 @@ class PrintHost final : public RefreshHost, public Protocol::Listener {
         return 1;
     }
 
-    bool SortByTree() override { return options_.byTree; }
-    bool FilterOn() override { return !options_.all; }
-    std::string GreaterText() override { return options_.greater; }
-    std::string LessText() override { return options_.less; }
-    void SetThresholdTexts(const std::string&, const std::string&) override {}
-    void SetThresholdsEnabled(bool) override {}
     void SetExitEnabled(bool) override {}
     void ClearRows() override { out_.clear(); }
     void AddRows(std::vector<std::string>& rows) override {
@@ -63,7 +58,6 @@ class PrintHost final : public RefreshHost, public Protocol::Listener {
         if (outError_ != 0) state_.StopRequested = true;
         out_.clear();
     }
-    const Options& options_;
     ScanState& state_;
     std::string out_;
     int outError_ = 0;
