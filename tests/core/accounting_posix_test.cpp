@@ -316,6 +316,9 @@ TEST(Accounting, CliOptionErrorsAndHelp) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("--exclude needs a value"), std::string::npos);
     EXPECT_EQ(Cli("--exclude '' /").status, 2);
+    const CliRun saved = Cli("--disk-usage --open saved.tvk");
+    EXPECT_EQ(saved.status, 2);
+    EXPECT_NE(saved.err.find("take no walk options"), std::string::npos) << saved.err;
     const CliRun help = Cli("--help");
     for (const char* o : {"--disk-usage", "--links-once", "--one-file-system", "-x", "--exclude"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
