@@ -1,6 +1,8 @@
 // talvek-cli's command line.
 #pragma once
 
+#include "scan/walk_options.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +15,15 @@ struct Options {
     std::string greater = "1000";
     std::string less = "1";
     unsigned threads = 0;  // 0: the default
+    WalkOptions walk;
     bool help = false;
     bool version = false;
     std::string directory;
+    // Saved scans (cli/store_commands.h); "-" is standard input or output.
+    std::string save;              // --save FILE: the scan is written there too
+    std::string open;              // --open FILE: a saved scan instead of a walk
+    std::string exportNcdu;        // --export-ncdu FILE: the tree as an ncdu JSON export
+    std::string diffOld, diffNew;  // --diff OLD NEW
 };
 
 // The options, or an error message for a usage error.
@@ -26,6 +34,7 @@ struct Parsed {
 
 Parsed ParseOptions(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+// The --help text.
+const std::string& Usage();
 
 }  // namespace talvek::cli
