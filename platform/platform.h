@@ -67,7 +67,6 @@ class DirCursor {
     void Leave();
 
     std::span<const Entry> Entries() const;
-    size_t Depth() const;  // levels entered, the root counting 1
 
   private:
     struct Impl;

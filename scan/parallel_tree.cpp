@@ -1,6 +1,6 @@
 #include "scan/parallel_tree.h"
 
-#include "scan/scan_dir.h"
+#include "scan/walk.h"
 
 #include <algorithm>
 #include <chrono>

@@ -200,6 +200,4 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
     return m.levels[m.depth - 1].entries;
 }
 
-size_t DirCursor::Depth() const { return impl_->depth; }
-
 }  // namespace talvek::platform

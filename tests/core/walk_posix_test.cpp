@@ -1,6 +1,7 @@
 // The sequential walk on real trees.
 
 #include "scan/scan_dir.h"
+#include "scan/walk.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
