@@ -212,8 +212,7 @@ void TForm1::RunExclusive(Work&& work) {
 
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
-    dirlist record;
-    while (!state_->Dirs.empty()) state_->Dirs.PopDir(record);
+    state_->Dirs.Clear();
     close();
 }
 

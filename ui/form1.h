@@ -3,17 +3,9 @@
 // TForm1 owns the scan state and hands the engine's calls to a FormHost (form_host.h); the
 // window itself keeps no scanning, sorting or formatting logic.
 //
-// Reentrancy. The engine yields to the event loop while it walks and sorts, so any handler may
-// run inside a walk or a refresh. The window serialises the two commands that rewrite the scan
-// state instead of nesting them:
-//   - START during a walk or refresh stops it and starts again once it has unwound (STOP in
-//     between cancels that restart); the auto-start timer does nothing if a run already started.
-//   - A sort box click during a walk or refresh couples the boxes at once and refreshes once
-//     more after the running work returns (a walk's own refresh already sees the new boxes).
-//     Enter in a threshold box asks for the same refresh, and leaves the boxes as they are.
-//   - EXIT during a refresh, and closing the window at any time, set StopRequested; the list is
-//     emptied and the window closed when the outermost handler returns.
-// So DirList is never cleared under a walk and the list never gets the rows of two refreshes.
+// The engine yields to the event loop while it walks and sorts, so any handler may run inside a
+// walk or a refresh; the window runs one engine call at a time and serves what came meanwhile
+// when the outermost handler returns (docs/design.md, "Reentrancy", has the rules).
 #pragma once
 
 #include "scan/scan_run.h"
