@@ -6,6 +6,7 @@
 #include "ui/form_host.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
+#include "ui/text_bytes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -168,8 +169,7 @@ void TForm1::CoupleSortBoxes(QObject* sender) {
 }
 
 void TForm1::Timer1Timer() {
-    const std::string status = state_->Status.Get();
-    const QString text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()));
+    const QString text = FromBytes(state_->Status.Get());
     if (Label1->text() == text) return;
     Label1->setText(text);
     Label1->adjustSize();

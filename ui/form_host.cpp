@@ -1,26 +1,14 @@
 #include "ui/form_host.h"
 
 #include "ui/form1.h"
-#include "ui/simple_box.h"
+#include "ui/message_boxes.h"
+#include "ui/text_bytes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace talvek::ui {
-
-namespace {
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string ToBytes(const QString& s) {
-    const QByteArray utf8 = s.toUtf8();
-    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
-
-}  // namespace
 
 std::string FormHost::DirectoryText() { return form_.DirectoryEdit1->Path(); }
 

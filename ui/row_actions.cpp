@@ -6,7 +6,7 @@
 #include "scan/scan_state.h"
 #include "ui/message_boxes.h"
 #include "ui/row_list_view.h"
-#include "ui/simple_box.h"
+#include "ui/text_bytes.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,10 +27,6 @@ namespace {
 // The title bar the menu position allows for: the window's position is that of its frame, the
 // list's is in the client area below the title bar.
 constexpr int kTitleBarHeight = 20;
-
-QString Text(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 }  // namespace
 
@@ -172,17 +168,17 @@ void RowActions::DoDirAction(DirAction action) {
             break;
         case DirAction::Clear:
             if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
+                               QStringLiteral("Do you want to CLEAR folder:") + FromBytes(*dir)))
                 break;
             if (const int code = platform::DeleteFilesIn(root, *dir)) ShowErrorCode(code);
             break;
         case DirAction::Delete: {
             if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
+                               QStringLiteral("Do you want to DELETE folder:") + FromBytes(*dir)))
                 break;
             if (platform::RemoveEmptyDirectory(root, *dir) != 0) {
                 ShowErrorBox(c_.window,
-                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
+                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + FromBytes(*dir));
                 break;
             }
             // The box let events run: a refresh may have rewritten the list meanwhile, and then

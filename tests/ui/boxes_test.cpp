@@ -2,7 +2,6 @@
 // face, beside the window's icon and its frame buttons.
 
 #include "ui/message_boxes.h"
-#include "ui/simple_box.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
