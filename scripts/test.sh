@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch and runs every test:
-#   release build with all tests, the core tests again under AddressSanitizer/UBSan, the
-#   format check, and any further suites (scripts/test-*.sh).
+# Installs what is missing (scripts/packages/: run, test and windows), builds from scratch and
+# runs every test: release build with all tests, the core tests again under AddressSanitizer/UBSan,
+# the format check, and any further suites (scripts/test-*.sh, the package test among them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run test windows
 jobs=$(nproc)
 
 bash scripts/check-format.sh
