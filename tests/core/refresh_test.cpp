@@ -1,4 +1,5 @@
 #include "fake_host.h"
+#include "tests/core/dir_records.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ void Fill(DirList& list, const std::vector<dirlist>& records) {
 
 std::vector<std::string> FrontPaths(const DirList& list) {
     std::vector<std::string> out;
-    for (size_t i = 0; i < list.size(); ++i) out.push_back(list.path(i));
+    for (const test::DirRecord& r : test::FrontRecords(list)) out.push_back(r.path);
     return out;
 }
 
