@@ -67,6 +67,15 @@ class DirCursor {
     void Leave();
 
     std::span<const Entry> Entries() const;
+    size_t Depth() const;  // levels entered, the root counting 1
+
+    // The identity the listing gave the directory Entries()[index]; (0, 0) where the platform
+    // gives none.
+    struct Identity {
+        uint64_t device;
+        uint64_t inode;
+    };
+    Identity IdentityOf(size_t index) const;
 
   private:
     struct Impl;

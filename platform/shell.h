@@ -3,7 +3,8 @@
 //
 // Every function returns 0 on success, otherwise a positive code for the "Error:" box: an errno
 // value (the program was not found, the directory is gone, ...) or the exit status of the helper
-// program that did the work. docs/design.md lists what each code means on Linux.
+// program that did the work; on Windows a Win32 error code, or the shell's result for the file
+// manager. docs/design.md lists what each code means on Linux and on Windows.
 //
 // Helper programs are started from an argument vector, never through a command interpreter, so
 // no byte of a path can change what runs. They run detached from this process (their own
@@ -34,7 +35,9 @@ int StartTerminalIn(const std::string& dir);
 // the row spells it, following links as the walk did; everything after it is resolved below the
 // root's descriptor following no link at all, so a directory on the way that was replaced by a
 // link since the walk is refused (ENOTDIR) instead of followed out of the tree. A `dir` that does
-// not lead below the root (no such prefix, a ".." name) is refused with EXDEV.
+// not lead below the root (no such prefix, a ".." name) is refused with EXDEV. On Windows the
+// codes are ERROR_DIRECTORY and ERROR_BAD_PATHNAME, and a junction or any other reparse point
+// counts as a link.
 
 // Deletes every entry directly in `dir` that is not a directory: hidden ones too, symbolic links
 // themselves (never what they point to). Subdirectories and their contents stay. Goes on past a

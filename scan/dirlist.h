@@ -50,6 +50,10 @@ class DirList {
     void PopDir(dirlist& r);
     // Makes the list empty (START does this before a walk).
     void Clear();
+    // Makes room for `records` more records and paths with `pathBytes` more segment bytes (growing
+    // to twice the capacity at least, as the pushes would), so that pushes within it cannot fail
+    // for memory.
+    void Reserve(size_t records, size_t pathBytes);
 
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }

@@ -13,15 +13,24 @@
 //
 // Enumeration failures become protocol lines "Error: CODE (TEXT) PATH", written after the
 // entries that were read. The walk keeps its depth off the C++ stack.
+//
+// Each directory (by the identity its parent's listing gave it) is entered once per walk: one
+// reached again under another name, after it was read, gets a record with zero sizes, no
+// subdirectories and no error line. One reached again from inside itself is the cursor's ELOOP,
+// as before. Memory running out ends the walk as a stop would (see WalkEnd).
 #pragma once
 
 #include "scan/scan_state.h"
+#include "scan/walk_end.h"
 
 #include <functional>
 #include <string>
 
 namespace talvek {
 
-void ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
+WalkEnd ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
+
+// For a walk that could not begin for memory: a stop, and the root's record alone if it fits.
+WalkEnd NoRoomToWalk(ScanState& state, const std::string& root);
 
 }  // namespace talvek

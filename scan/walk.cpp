@@ -4,7 +4,6 @@
 #include "scan/scan_dir.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace talvek {
 
@@ -27,13 +26,10 @@ std::string ErrorLine(int code, const std::string& path) {
     return "Error: " + std::to_string(code) + " (" + platform::ErrorText(code) + ") " + path;
 }
 
-void Walk(ScanState& state, const std::string& root, unsigned threads,
-          const std::function<void()>& yield) {
-    if (threads > 1) {
-        ParallelWalk(state, root, threads, yield);
-    } else {
-        ScanDir(state, root, yield);
-    }
+WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
+             const std::function<void()>& yield) {
+    if (threads > 1) return ParallelWalk(state, root, threads, yield);
+    return ScanDir(state, root, yield);
 }
 
 unsigned DefaultWalkThreads() {

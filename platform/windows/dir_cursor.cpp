@@ -59,4 +59,8 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
     return m.levels[m.depth - 1].entries;
 }
 
+size_t DirCursor::Depth() const { return impl_->depth; }
+
+DirCursor::Identity DirCursor::IdentityOf(size_t) const { return {0, 0}; }
+
 }  // namespace talvek::platform

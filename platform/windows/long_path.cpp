@@ -4,8 +4,6 @@
 
 namespace talvek::platform::windows {
 
-namespace {
-
 std::wstring FullPath(const std::wstring& path) {
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -19,8 +17,6 @@ std::wstring FullPath(const std::wstring& path) {
         full.resize(n);  // n counts the terminating NUL when the buffer was too small
     }
 }
-
-}  // namespace
 
 std::wstring ExtendedPath(const std::wstring& path) {
     if (path.starts_with(LR"(\\?\)") || path.starts_with(LR"(\\.\)")) return path;

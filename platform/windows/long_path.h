@@ -7,6 +7,10 @@
 
 namespace talvek::platform::windows {
 
+// `path` made absolute and normalised as Win32 would resolve it, in the ordinary form ("C:\x\"),
+// which programs take as a working directory; empty when it cannot be resolved.
+std::wstring FullPath(const std::wstring& path);
+
 // `path` made absolute and normalised as Win32 would resolve it ("/" to "\", "." and ".."
 // resolved, relative to the current directory or drive), then prefixed: "\\?\C:\..." for a
 // drive path, "\\?\UNC\server\share\..." for a UNC path. A path that already is in a device
