@@ -2,8 +2,8 @@
 // and boxes are answered from a timer (ModalAnswers); helper programs are stand-ins on PATH.
 
 #include "results/rows.h"
-#include "tests/actions/modal_answers.h"
 #include "tests/actions/scratch.h"
+#include "tests/support/qt/modal_answers.h"
 #include "ui/form1.h"
 #include "ui/row_actions.h"
 

@@ -2,6 +2,7 @@
 // XDG_CONFIG_HOME in an empty folder, which stays empty. Qt's settings find their folder once
 // per process, so the chooser runs in a child: this test program again, for the case below.
 
+#include "tests/support/qt/modal_answers.h"
 #include "tests/support/temp_tree.h"
 #include "window_fixture.h"
 
@@ -25,7 +26,8 @@ TEST(DirectoryChooserChild, OpensAcceptsAndCancels) {
     auto form = ShowWindow();
     form->DirectoryEdit1->SetPath("/tmp");
     for (const bool accept : {true, false}) {
-        AnswerNextModal([accept](QWidget* w) {
+        ModalAnswers answers;
+        answers.Modal([accept](QWidget* w) {
             auto* dialog = qobject_cast<QDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             if (accept) {

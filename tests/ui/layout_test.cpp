@@ -1,5 +1,6 @@
 // Resizing, the focus order, the protocol pane, the status line and the directory chooser.
 
+#include "tests/support/qt/modal_answers.h"
 #include "ui/directory_chooser.h"
 #include "window_fixture.h"
 
@@ -107,7 +108,8 @@ TEST(StatusLine, ShowsTheStatusTextOnlyOnTheTimersTick) {
 
 // Opens the chooser with Alt+Down, checks where it starts, and accepts `choose`.
 std::string Choose(ui::TForm1& form, const QString& choose, QString* startedAt) {
-    AnswerNextModal([&](QWidget* w) {
+    ModalAnswers answers;
+    answers.Modal([&](QWidget* w) {
         auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
         ASSERT_NE(dialog, nullptr);
         *startedAt = dialog->Directory();
@@ -138,7 +140,8 @@ TEST(DirectoryChooser, EnterTakesTheHighlightedDirectoryEscKeepsTheBox) {
     } cases[] = {{Qt::Key_Escape, t.typed()}, {Qt::Key_Return, t.root() + "mid"}};
     for (const auto& c : cases) {
         form->DirectoryEdit1->SetPath(t.typed());
-        AnswerNextModal([&](QWidget* w) {
+        ModalAnswers answers;
+        answers.Modal([&](QWidget* w) {
             auto* dialog = qobject_cast<ui::DirectoryChooser*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->SetDirectory(QString::fromStdString(t.root() + "mid"));

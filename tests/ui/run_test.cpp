@@ -1,5 +1,6 @@
 // START from its three sources, the drive check's box, STOP, EXIT and closing the window.
 
+#include "tests/support/qt/modal_answers.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST(Start, RelativePathShowsNoDriveBoxAndLeavesTheBoxesDisabled) {
     QString title, text;
     int buttons = -1;
     bool noIcon = false;
-    AnswerNextModal([&](QWidget* w) {
+    ModalAnswers answers;
+    answers.Modal([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
