@@ -48,4 +48,7 @@ int DeleteFilesIn(const std::string& root, const std::string& dir);
 // parent, or an rmdir by its path for the root itself.
 int RemoveEmptyDirectory(const std::string& root, const std::string& dir);
 
+// The terminal StartTerminalIn would start, as found on PATH now; empty when there is none.
+std::string TerminalProgram();
+
 }  // namespace talvek::platform

@@ -59,16 +59,6 @@ constexpr std::array kCommonTerminals = {
     "terminator",     "alacritty", "kitty",          "foot",          "xterm",
 };
 
-// The terminal StartTerminalIn starts, as found on PATH now; empty when there is none.
-std::string TerminalProgram() {
-    if (const char* chosen = std::getenv("TERMINAL"); chosen != nullptr && *chosen != '\0')
-        return FindProgram(chosen);
-    if (std::string p = FindProgram("x-terminal-emulator"); !p.empty()) return p;
-    for (const char* name : kCommonTerminals)
-        if (std::string p = FindProgram(name); !p.empty()) return p;
-    return {};
-}
-
 }  // namespace
 
 int OpenInFileManager(const std::string& dir, const std::function<void()>& idle) {
@@ -79,6 +69,15 @@ int OpenInFileManager(const std::string& dir, const std::function<void()>& idle)
     // The path always starts with '/' (it comes from an absolute scan root), so xdg-open cannot
     // take it for an option.
     return Launch({{"xdg-open", dir}, {}}, LaunchWait::Exit, std::chrono::seconds(20), idle);
+}
+
+std::string TerminalProgram() {
+    if (const char* chosen = std::getenv("TERMINAL"); chosen != nullptr && *chosen != '\0')
+        return FindProgram(chosen);
+    if (std::string p = FindProgram("x-terminal-emulator"); !p.empty()) return p;
+    for (const char* name : kCommonTerminals)
+        if (std::string p = FindProgram(name); !p.empty()) return p;
+    return {};
 }
 
 int StartTerminalIn(const std::string& dir) {
