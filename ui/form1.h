@@ -39,16 +39,9 @@ class FocusReturn;
 class FormHost;
 class MapWindow;
 
-class TForm1 final : public QWidget {
-    Q_OBJECT
-
-  public:
-    // `firstArgument`: the program's first command-line argument, if it had one.
-    explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
-                    QWidget* parent = nullptr);
-    ~TForm1() override;
-
-    // Controls, owned by the window. Named as in the handlers below.
+// The window's controls, named as in its handlers. All are children of the window, which makes
+// them (form1_layout.cpp); nothing else sets these pointers.
+struct Form1Controls {
     DirectoryEdit* DirectoryEdit1 = nullptr;
     QPushButton* b_start = nullptr;
     QPushButton* Button2 = nullptr;  // STOP
@@ -72,10 +65,22 @@ class TForm1 final : public QWidget {
     QAction* Delete1 = nullptr;
     QTimer* Timer1 = nullptr;  // status line, every second
     QTimer* Timer2 = nullptr;  // one-shot auto-start
+};
 
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `firstArgument`: the program's first command-line argument, if it had one.
+    explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, for tests that drive the window as a user would.
+    const Form1Controls& Controls() const { return c_; }
     ScanState& State() { return *state_; }
-    RowModel& Rows() { return ListBox1->Rows(); }
-    std::optional<int> SelectedRow() const { return ListBox1->SelectedRow(); }
+    RowModel& Rows() { return c_.ListBox1->Rows(); }
+    std::optional<int> SelectedRow() const { return c_.ListBox1->SelectedRow(); }
     // Window height minus list height, taken at creation.
     int ListHeightMargin() const { return listHeightMargin_; }
     // A walk or a refresh is running (some handler below is inside the engine).
@@ -114,8 +119,6 @@ class TForm1 final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class FormHost;
-
     void CreateControls();  // form1_layout.cpp
     void ConnectHandlers();
     void AttachRowActions();
@@ -142,6 +145,7 @@ class TForm1 final : public QWidget {
     void NotifyMap(bool done);
     void RunRescans();
 
+    Form1Controls c_;
     std::unique_ptr<ScanState> state_;
     std::unique_ptr<FormHost> host_;
     std::unique_ptr<FocusReturn> focusReturn_;

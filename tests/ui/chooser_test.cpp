@@ -24,7 +24,7 @@ const char kChildHome[] = "TALVEK_CHOOSER_CHILD_HOME";
 TEST(DirectoryChooserChild, OpensAcceptsAndCancels) {
     if (std::getenv(kChildHome) == nullptr) GTEST_SKIP() << "run by the test below";
     auto form = ShowWindow();
-    form->DirectoryEdit1->SetPath("/tmp");
+    form->Controls().DirectoryEdit1->SetPath("/tmp");
     for (const bool accept : {true, false}) {
         ModalAnswers answers;
         answers.Modal([accept](QWidget* w) {
@@ -36,9 +36,10 @@ TEST(DirectoryChooserChild, OpensAcceptsAndCancels) {
                 dialog->reject();
             }
         });
-        form->DirectoryEdit1->Browse();
+        form->Controls().DirectoryEdit1->Browse();
     }
-    EXPECT_EQ(form->DirectoryEdit1->Path(), "/tmp") << "OK at the directory it started at";
+    EXPECT_EQ(form->Controls().DirectoryEdit1->Path(), "/tmp")
+        << "OK at the directory it started at";
 }
 
 TEST(DirectoryChooser, WritesNothingToTheUsersHome) {

@@ -44,7 +44,7 @@ std::vector<std::string> RowsOf(ui::TForm1& form) { return form.Rows().AllRows()
 
 std::vector<std::string> ProtocolOf(ui::TForm1& form) {
     std::vector<std::string> lines;
-    for (const QString& l : form.Memo1->Lines()) lines.push_back(l.toStdString());
+    for (const QString& l : form.Controls().Memo1->Lines()) lines.push_back(l.toStdString());
     return lines;
 }
 
@@ -69,8 +69,8 @@ void ClickBox(QCheckBox* box) {
 }
 
 void StartScan(ui::TForm1& form, const std::string& path) {
-    form.DirectoryEdit1->SetPath(path);
-    QTest::mouseClick(form.b_start, Qt::LeftButton);
+    form.Controls().DirectoryEdit1->SetPath(path);
+    QTest::mouseClick(form.Controls().b_start, Qt::LeftButton);
 }
 
 }  // namespace talvek::test
