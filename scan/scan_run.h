@@ -12,9 +12,9 @@
 // they end before it returns; while they run, the calling thread alone writes DirList, the
 // protocol and TotalBytes. Any thread may set StopRequested; the status text is read on a
 // timer while the walk writes it. Between engine calls a front end may read DirList on another
-// thread (the map window does) if that reader is done before the next call. The host's Yield is where the front end serves its events,
-// so any host call may find a handler of its own running inside it (a window must not start a
-// second run there).
+// thread (the map window does) if that reader is done before the next call. The host's Yield is
+// where the front end serves its events, so any host call may find a handler of its own running
+// inside it (a window must not start a second run there).
 //
 // ScanRun(state, host, options) calls the host at the point the run reaches each step, so a
 // window that disables a control sees it disabled during the walk.
