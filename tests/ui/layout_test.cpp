@@ -22,6 +22,7 @@ namespace {
 
 TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
     auto form = ShowWindow();
+    const ui::Form1Controls& c = form->Controls();
     ASSERT_EQ(form->size(), QSize(598, 469));
     EXPECT_EQ(form->ListHeightMargin(), 260);
     struct Expect {
@@ -29,30 +30,27 @@ TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
         int dx, dy;  // how far it moves with a window 40 px wider and 100 px taller
     };
     const Expect moves[] = {
-        {form->Controls().DirectoryEdit1, 0, 0}, {form->Controls().Memo1, 0, 0},
-        {form->Controls().Label1, 0, 0},         {form->Controls().rootsizesort, 0, 0},
-        {form->Controls().dirsizesort, 0, 0},    {form->Controls().b_start, 40, 0},
-        {form->Controls().Button2, 40, 0},       {form->Controls().btExit, 40, 0},
-        {form->Controls().cb_show, 40, 100},     {form->Controls().Label2, 40, 100},
-        {form->Controls().Edit_gr, 40, 100},     {form->Controls().Label3, 40, 100},
-        {form->Controls().Edit_less, 40, 100},   {form->Controls().b_copy_all, 40, 100},
-        {form->Controls().b_map, 40, 100},
+        {c.DirectoryEdit1, 0, 0}, {c.Memo1, 0, 0},         {c.Label1, 0, 0},
+        {c.rootsizesort, 0, 0},   {c.dirsizesort, 0, 0},   {c.b_start, 40, 0},
+        {c.Button2, 40, 0},       {c.btExit, 40, 0},       {c.cb_show, 40, 100},
+        {c.Label2, 40, 100},      {c.Edit_gr, 40, 100},    {c.Label3, 40, 100},
+        {c.Edit_less, 40, 100},   {c.b_copy_all, 40, 100}, {c.b_map, 40, 100},
     };
     std::vector<QRect> before;
     for (const Expect& m : moves) before.push_back(m.widget->geometry());
-    const QRect list = form->Controls().ListBox1->geometry();
+    const QRect list = c.ListBox1->geometry();
     EXPECT_EQ(list, QRect(8, 226, 489, 209));
 
     form->resize(598 + 40, 469 + 100);
     for (size_t i = 0; i < std::size(moves); ++i)
         EXPECT_EQ(moves[i].widget->geometry(), before[i].translated(moves[i].dx, moves[i].dy))
             << moves[i].widget->objectName().toStdString();
-    EXPECT_EQ(form->Controls().ListBox1->geometry(), QRect(8, 226, 489 + 40, 209 + 100));
+    EXPECT_EQ(c.ListBox1->geometry(), QRect(8, 226, 489 + 40, 209 + 100));
 
     form->resize(598, 469);
-    EXPECT_EQ(form->Controls().ListBox1->geometry(), list);
-    EXPECT_EQ(form->Controls().b_copy_all->geometry(), QRect(512, 330, 57, 33));
-    EXPECT_EQ(form->Controls().b_map->geometry(), QRect(512, 372, 57, 33));
+    EXPECT_EQ(c.ListBox1->geometry(), list);
+    EXPECT_EQ(c.b_copy_all->geometry(), QRect(512, 330, 57, 33));
+    EXPECT_EQ(c.b_map->geometry(), QRect(512, 372, 57, 33));
 }
 
 TEST(Layout, TheDesignSizeIsTheSmallest) {
