@@ -308,7 +308,7 @@ void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     if (busy_ || closing_) return;
     std::string root = header.root;
     if (root.size() > 1 && root.back() == platform::kSeparator) root.pop_back();
-    DirectoryEdit1->SetPath(root);
+    c_.DirectoryEdit1->SetPath(root);
     Rows().Clear();
     state_->Log.Clear();
     store::AdoptScan(*state_, header, std::move(dirs));
