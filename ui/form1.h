@@ -75,9 +75,10 @@ class TForm1 final : public QWidget {
     Q_OBJECT
 
   public:
-    // `firstArgument`: the program's first command-line argument, if it had one.
+    // `firstArgument`: the program's directory argument, if it had one; `walk`: how every
+    // START counts.
     explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, const WalkOptions& walk = {});
     ~TForm1() override;
 
     // The controls, for tests that drive the window as a user would.

@@ -113,6 +113,7 @@ struct DirReader::Impl {
     using Result = DirCursor::Result;
 
     const std::atomic<bool>* stop;
+    ReadOptions options;
     posix::FdBudget budget;
     posix::EntryReader reader;
     posix::MountTable mounts;
@@ -230,11 +231,17 @@ struct DirReader::Impl {
             if (ownUse) Release(parent);
             ownUse = false;
         };
+        const DirNode* root = &parent;
         for (const DirNode* a = &parent; a; a = a->parent) {
             if (a->device == dir.device && a->inode == dir.inode) {
                 spend();
                 return {DirCursor::Status::Failed, ELOOP};
             }
+            root = a;
+        }
+        if (options.oneFileSystem && dir.device != root->device) {
+            spend();
+            return {DirCursor::Status::Skipped, 0};
         }
         int parentFd = -1;
         DirNode* borrowed = nullptr;
@@ -295,8 +302,10 @@ struct DirReader::Impl {
     }
 };
 
-DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
+DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
+    : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
+    impl_->options = options;
 }
 
 DirReader::~DirReader() = default;
@@ -310,6 +319,11 @@ bool DirReader::Stopped() const { return impl_->stopped; }
 void DirReader::Identify(size_t index, DirNode& child) const {
     child.device = impl_->ids[index].dev;
     child.inode = impl_->ids[index].ino;
+}
+
+DirCursor::Identity DirReader::IdentityOf(size_t index) const {
+    const posix::FileId& id = impl_->ids[index];
+    return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
 }
 
 size_t DirReader::MemoryBytes() const {
