@@ -40,6 +40,7 @@ void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node sele
     top_ = top;
     selected_ = selected;
     hovered_ = MapTree::kNone;
+    held_.clear();
     tiles_.clear();
     layoutDirty_ = true;
     update();
@@ -108,6 +109,7 @@ void MapView::Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image) {
     laidFor_ = bounds;
     layoutDirty_ = false;
     update();
+    if (!held_.empty()) Replay();
 }
 
 MapView::Request MapView::Wanted() const {
@@ -115,10 +117,41 @@ MapView::Request MapView::Wanted() const {
 }
 
 const std::vector<MapTile>& MapView::Current() {
+    if (!layoutDirty_ || image_.isNull()) {
+        EnsureLayout();  // nothing to lay out, or a tree's first picture
+        return tiles_;
+    }
     // Stretched tiles still answer for a new size; after a zoom they name other directories.
-    const bool stretched = job_.valid() && !tiles_.empty() && tiles_.front().node == top_;
-    if (!stretched) EnsureLayout();
-    return tiles_;
+    if (!tiles_.empty() && tiles_.front().node == top_) return tiles_;
+    StartJob();
+    return noTiles_;
+}
+
+bool MapView::Ready(const Held& input) {
+    if (held_.empty() && &Current() == &tiles_) return true;
+    held_.push_back(input);
+    // The zoom may have been laid out by another way meanwhile (Tiles, Adopt).
+    if (&Current() == &tiles_) Replay();
+    return false;
+}
+
+// In the order they came; those after a held double click's zoom wait again.
+void MapView::Replay() {
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    for (const Held& h : held) {
+        switch (h.kind) {
+            case Held::Press:
+                Press(h.button, h.pos, h.globalPos);
+                break;
+            case Held::DoubleClick:
+                DoubleClick(h.pos);
+                break;
+            case Held::Key:
+                Key(h.key);
+                break;
+        }
+    }
 }
 
 void MapView::EnsureLayout() {
@@ -131,6 +164,7 @@ void MapView::EnsureLayout() {
         image_ = QImage();
         return;
     }
+    ++layoutsHere_;
     LayoutMap(*tree_, top_, laidFor_, LayoutOptions(), tiles_);
     Render();
 }
@@ -173,6 +207,7 @@ void MapView::JobDone(unsigned generation, const Request& made, std::vector<MapT
         layoutDirty_ = !(made == wanted);
     }
     update();
+    if (!held_.empty() && &Current() == &tiles_) Replay();
 }
 
 // Tiles are in the device pixels they were laid out for; the view may have another size since.
@@ -221,9 +256,10 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
 
 QRect MapView::TileRect(MapTree::Node node) {
     if (node == MapTree::kNone) return {};
-    const int i = TileOf(Current(), node);
+    const auto& tiles = Current();
+    const int i = TileOf(tiles, node);
     if (i < 0) return {};
-    return Logical(tiles_[static_cast<size_t>(i)].rect).toAlignedRect() & rect();
+    return Logical(tiles[static_cast<size_t>(i)].rect).toAlignedRect() & rect();
 }
 
 MapTree::Node MapView::DirectoryAt(QPoint pos) {
@@ -231,7 +267,7 @@ MapTree::Node MapView::DirectoryAt(QPoint pos) {
     if (width() <= 0 || height() <= 0) return MapTree::kNone;
     const int i = TileAt(tiles, static_cast<float>(pos.x() * laidFor_.w / width()),
                          static_cast<float>(pos.y() * laidFor_.h / height()));
-    return i < 0 ? MapTree::kNone : tiles_[static_cast<size_t>(i)].node;
+    return i < 0 ? MapTree::kNone : tiles[static_cast<size_t>(i)].node;
 }
 
 QString MapView::HoverText(QPoint pos) {
@@ -258,18 +294,25 @@ void MapView::changeEvent(QEvent* event) {
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {
-    const MapTree::Node n = DirectoryAt(event->position().toPoint());
+    Press(event->button(), event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+void MapView::Press(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
+    if (button != Qt::LeftButton && button != Qt::RightButton) return;
+    if (!Ready({.kind = Held::Press, .button = button, .pos = pos, .globalPos = globalPos})) return;
+    const MapTree::Node n = DirectoryAt(pos);
     if (n == MapTree::kNone) return;
-    if (event->button() == Qt::LeftButton) Select(n);
-    if (event->button() == Qt::RightButton) {
-        Select(n);
-        Q_EMIT MenuRequested(n, event->globalPosition().toPoint());
-    }
+    Select(n);
+    if (button == Qt::RightButton) Q_EMIT MenuRequested(n, globalPos);
 }
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const MapTree::Node n = DirectoryAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) DoubleClick(event->position().toPoint());
+}
+
+void MapView::DoubleClick(QPoint pos) {
+    if (!Ready({.kind = Held::DoubleClick, .pos = pos})) return;
+    const MapTree::Node n = DirectoryAt(pos);
     if (n != MapTree::kNone) ZoomTo(n);
 }
 
@@ -311,6 +354,25 @@ void MapView::keyPressEvent(QKeyEvent* event) {
     if (!tree_) return QWidget::keyPressEvent(event);
     switch (event->key()) {
         case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Backspace:
+        case Qt::Key_Menu:
+            return Key(event->key());
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+// Zooming in and out needs only the tree; it waits only behind held input, to keep the order.
+void MapView::Key(int key) {
+    const bool treeOnly = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace;
+    if ((!treeOnly || !held_.empty()) && !Ready({.kind = Held::Key, .key = key})) return;
+    switch (key) {
+        case Qt::Key_Left:
             return MoveSelection(MapDirection::Left);
         case Qt::Key_Right:
             return MoveSelection(MapDirection::Right);
@@ -333,7 +395,7 @@ void MapView::keyPressEvent(QKeyEvent* event) {
                 Q_EMIT MenuRequested(selected_, mapToGlobal(r.center()));
             return;
         default:
-            QWidget::keyPressEvent(event);
+            return;
     }
 }
 

@@ -9,7 +9,9 @@
 // picture to show meanwhile (the old one, stretched to the new size, with hits and outlines read
 // through the same stretch), so a resize drag or a zoom over a million directories keeps the event
 // loop free; one such job runs at a time, and when it ends for a size that is no longer wanted,
-// the next starts. The accessors that need the present layout (Tiles) make it where they are.
+// the next starts. After a zoom the old tiles name other directories: until the zoom's job
+// delivers, hover finds nothing, and clicks and keys that need tiles are held and replayed on the
+// new ones, so the window's thread lays out only a tree's first picture (and Tiles, for tests).
 #pragma once
 
 #include "results/treemap_layout.h"
@@ -49,7 +51,13 @@ class MapView final : public QWidget {
     QRect TileRect(MapTree::Node node);
     // The hover text for a point, empty over nothing.
     QString HoverText(QPoint pos);
+    // The layout for the present size and zoom, made here if need be: for tests, which compare
+    // it with their own.
     const std::vector<MapTile>& Tiles();
+    // How many layouts were made on the window's thread: a tree's first picture, and Tiles.
+    int LayoutsHere() const { return layoutsHere_; }
+    // Whether clicks or keys wait for a zoom's layout.
+    bool Holding() const { return !held_.empty(); }
     // Whether the picture shown is laid out for the present size, zoom and look.
     bool Fresh() const { return !layoutDirty_; }
 
@@ -89,9 +97,24 @@ class MapView final : public QWidget {
                    dpr == o.dpr && look == o.look;
         }
     };
+    // A click or key that needs the tiles of a zoom still being laid out.
+    struct Held {
+        enum Kind { Press, DoubleClick, Key } kind;
+        Qt::MouseButton button = Qt::NoButton;
+        QPoint pos = {};
+        QPoint globalPos = {};
+        int key = 0;
+    };
     Request Wanted() const;
-    // The layout in use, stale only while a job makes the next one.
+    // The layout in use, stale only while a job makes the next one; empty while a zoom's job is
+    // pending (the old tiles would name other directories).
     const std::vector<MapTile>& Current();
+    // Whether Current has tiles for the present zoom; if not, `input` is held until it has.
+    bool Ready(const Held& input);
+    void Replay();
+    void Press(Qt::MouseButton button, QPoint pos, QPoint globalPos);
+    void DoubleClick(QPoint pos);
+    void Key(int key);
     void StartJob();
     void JobDone(unsigned generation, const Request& made, std::vector<MapTile>& tiles,
                  QImage& image);
@@ -111,6 +134,9 @@ class MapView final : public QWidget {
     MapRect laidFor_;    // the device pixels tiles_ and image_ were made for
     unsigned look_ = 0;  // counts palette and font changes
     bool layoutDirty_ = true;
+    std::vector<MapTile> noTiles_;  // what Current answers while a zoom is laid out
+    std::vector<Held> held_;
+    int layoutsHere_ = 0;
     std::future<void> job_;
     // Bumped when the tree changes or a layout is made here: what a job makes then is dropped.
     unsigned generation_ = 0;

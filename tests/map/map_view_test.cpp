@@ -93,6 +93,61 @@ TEST_F(MapViewJobTest, AZoomDuringAJobAnswersForTheZoomAndDropsTheJobsLayout) {
     ExpectLaidOutForNow();
 }
 
+// Where a point of the zoomed view lands once `top` is laid out for the present size.
+QPoint InnerPoint(const MapTree& tree, ui::MapView& view, MapTree::Node top, MapTree::Node& at) {
+    const std::vector<MapTile> want =
+        LayoutMap(tree, top, view.LayoutBounds(), view.LayoutOptions());
+    for (size_t i = 1; i < want.size(); ++i) {
+        if (want[i].kind != MapTile::Directory || want[i].rect.w < 8 || want[i].rect.h < 8)
+            continue;
+        const float x = want[i].rect.x + 3, y = want[i].rect.y + 3;
+        at = want[static_cast<size_t>(TileAt(want, x, y))].node;
+        return {static_cast<int>(x), static_cast<int>(y)};  // offscreen: one device pixel each
+    }
+    at = MapTree::kNone;
+    return {};
+}
+
+TEST_F(MapViewJobTest, InputRightAfterAZoomWaitsForTheZoomsTilesWithoutALayoutHere) {
+    const int here = view->LayoutsHere();
+    view->ZoomTo(child);
+    MapTree::Node inner = MapTree::kNone;
+    const QPoint pos = InnerPoint(*tree, *view, child, inner);
+    ASSERT_NE(inner, MapTree::kNone);
+    ASSERT_NE(inner, child);
+    // The old tiles would name a directory of the root's layout: hover finds nothing meanwhile.
+    EXPECT_EQ(view->DirectoryAt(pos), MapTree::kNone);
+    EXPECT_TRUE(view->HoverText(pos).isEmpty());
+    QTest::mouseClick(&*view, Qt::LeftButton, {}, pos);
+    EXPECT_TRUE(view->Holding());
+    EXPECT_EQ(view->Selected(), child);
+    ASSERT_TRUE(WaitFor([&] { return !view->Holding(); }));
+    EXPECT_EQ(view->Selected(), inner);
+    EXPECT_TRUE(view->Fresh());
+    EXPECT_EQ(view->LayoutsHere(), here);
+}
+
+TEST_F(MapViewJobTest, HeldInputKeepsItsOrderAcrossAZoomItMakesItself) {
+    const int here = view->LayoutsHere();
+    view->ZoomTo(child);
+    MapTree::Node inner = MapTree::kNone;
+    const QPoint pos = InnerPoint(*tree, *view, child, inner);
+    ASSERT_NE(inner, MapTree::kNone);
+    ASSERT_FALSE(tree->Children(inner).empty());
+    // A double click zooms into `inner` once the first zoom is laid out; the keys wait for the
+    // second: Right picks inner's largest child, Return zooms into it.
+    view->setFocus();
+    QTest::mouseDClick(&*view, Qt::LeftButton, {}, pos);
+    QTest::keyClick(&*view, Qt::Key_Right);
+    QTest::keyClick(&*view, Qt::Key_Return);
+    EXPECT_EQ(view->Top(), child);
+    const MapTree::Node largest = tree->Children(inner).front();
+    ASSERT_TRUE(WaitFor([&] { return !view->Holding(); }));
+    EXPECT_EQ(view->Top(), largest);
+    EXPECT_EQ(view->Selected(), largest);
+    EXPECT_EQ(view->LayoutsHere(), here);
+}
+
 TEST_F(MapViewJobTest, ANewTreeWaitsForTheJobOnTheOldOne) {
     view->resize(640, 480);
     view->repaint();
