@@ -1,5 +1,6 @@
 // Figures of the map: the tree and layout of a generated scan of 1,000,000 directories, its
-// first paint, the frames of a resize at 100,000, and the bytes per directory.
+// first paint, the window's event loop from the scan to the map and through zooms with hover and
+// clicks, the frames of a resize at 100,000, and the bytes per directory.
 //
 //   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QTimer>
@@ -139,6 +141,42 @@ int main(int argc, char** argv) {
             "%lld ms (the same timer idle before: at most %lld ms)\n",
             state.Dirs.size(), static_cast<long long>(ready), static_cast<long long>(worst),
             static_cast<long long>(idle));
+
+        // Zooms into the root's largest child and back out, each followed by the pointer moving
+        // over the view every millisecond and a click right after the zoom, until the zoom's
+        // layout is shown: the longest time the event loop was kept meanwhile.
+        ui::MapView* view = map->View();
+        const MapTree& tree = *map->Tree();
+        const int here = view->LayoutsHere();
+        const auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+            QMouseEvent e(type, at, view->mapToGlobal(at), button, button, Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+        qint64 zoomWorst = 0;
+        qint64 shownWorst = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (const MapTree::Node n : {tree.Children(tree.Root()).front(), tree.Root()}) {
+                watch.Reset();
+                view->ZoomTo(n);
+                const QPoint centre = view->rect().center();
+                send(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+                send(QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+                for (int step = 0; !view->Fresh() && watch.Elapsed() < 5000; ++step) {
+                    send(QEvent::MouseMove, centre + QPoint(step % 40 * 5, step % 30 * 5),
+                         Qt::NoButton);
+                    QApplication::processEvents();
+                }
+                shownWorst = std::max(shownWorst, watch.Elapsed());
+                const qint64 until = watch.Elapsed() + 30;
+                while (watch.Elapsed() < until) QApplication::processEvents();
+                zoomWorst = std::max(zoomWorst, watch.Worst());
+            }
+        }
+        std::printf(
+            "zoom with hover and a click: event loop kept at most %lld ms, layout shown after "
+            "at most %lld ms, %d layouts on the window's thread\n",
+            static_cast<long long>(zoomWorst), static_cast<long long>(shownWorst),
+            view->LayoutsHere() - here);
         map->WorkStarted();
     }
 
