@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,68 @@ bool TryUse(DirNode& n) {
 
 void Release(DirNode& n) {
     if (n.users.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseKept(n);
+}
+
+// Every directory a live reader of the process has begun to read, as bits in one filter that
+// never forgets: a directory whose bits are not all set was never read, so it cannot be on its
+// own path, and only one that may have been read (a second name for a directory met before, or
+// a false hit, about 1 in 300 at half a million directories) is checked against its ancestors
+// one by one. Without it that check costs the depth of every directory: quadratic on a chain.
+// The readers share the filter as they share the descriptor budget; it is emptied when a reader
+// starts while none lives, so a long-running process does not fill it up walk after walk.
+class SeenFilter {
+  public:
+    void Mark(uint64_t device, uint64_t inode) {
+        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
+        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
+            const uint64_t mask = uint64_t{1} << (bit % 64);
+            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0)
+                words_[bit / 64].fetch_or(mask, std::memory_order_relaxed);
+        }
+        if (!used_.load(std::memory_order_relaxed)) used_.store(true, std::memory_order_relaxed);
+    }
+    bool MaySee(uint64_t device, uint64_t inode) const {
+        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
+        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
+            const uint64_t mask = uint64_t{1} << (bit % 64);
+            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0) return false;
+        }
+        return true;
+    }
+    void ReaderStarts() {
+        std::lock_guard lock(mutex_);
+        if (readers_++ == 0 && used_.exchange(false, std::memory_order_relaxed))
+            for (auto& w : words_) w.store(0, std::memory_order_relaxed);
+    }
+    void ReaderEnds() {
+        std::lock_guard lock(mutex_);
+        --readers_;
+    }
+
+  private:
+    static constexpr uint64_t kBits = uint64_t{1} << 24;  // 2 MiB, touched as it fills
+    static uint64_t Mix(uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        return x ^ (x >> 33);
+    }
+    std::atomic<uint64_t> words_[kBits / 64] = {};
+    std::atomic<bool> used_{false};
+    std::mutex mutex_;
+    int readers_ = 0;
+};
+
+SeenFilter gSeen;
+
+// Whether `dir` (not yet read) has its identity on its path from the root. Every ancestor was
+// marked when its read began, before `dir` was listed, so an unmarked identity is on no path.
+bool OnPath(const DirNode& dir) {
+    if (!gSeen.MaySee(dir.device, dir.inode)) return false;
+    for (const DirNode* a = dir.parent; a; a = a->parent)
+        if (a->device == dir.device && a->inode == dir.inode) return true;
+    return false;
 }
 
 bool SameDirectory(int fd, const DirNode& n) {
@@ -128,6 +192,7 @@ struct DirReader::Impl {
     }
 
     Result Finish(DirNode& dir, int fd) {
+        gSeen.Mark(dir.device, dir.inode);  // before any subdirectory of it is listed
         const int error = reader.ReadAll(fd, names, entries, ids, stop);
         stopped = reader.Stopped();
         const auto subdirs = std::count_if(entries.begin(), entries.end(),
@@ -169,11 +234,9 @@ struct DirReader::Impl {
     Result ReadChild(DirNode& dir) {
         DirNode& parent = *dir.parent;
         const bool parentOpen = parent.handle >= 0;  // then one of its uses is this read's
-        for (const DirNode* a = &parent; a; a = a->parent) {
-            if (a->device == dir.device && a->inode == dir.inode) {
-                if (parentOpen) Release(parent);
-                return {DirCursor::Status::Failed, ELOOP};
-            }
+        if (OnPath(dir)) {
+            if (parentOpen) Release(parent);
+            return {DirCursor::Status::Failed, ELOOP};
         }
         int parentFd = parentOpen ? static_cast<int>(parent.handle) : -1;
         int error = parentOpen ? 0 : Reopen(parent, parentFd);
@@ -195,9 +258,10 @@ struct DirReader::Impl {
 
 DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
+    gSeen.ReaderStarts();
 }
 
-DirReader::~DirReader() = default;
+DirReader::~DirReader() { gSeen.ReaderEnds(); }
 
 DirCursor::Result DirReader::Read(DirNode& dir) {
     impl_->Clear();
