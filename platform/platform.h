@@ -69,6 +69,14 @@ class DirCursor {
     std::span<const Entry> Entries() const;
     size_t Depth() const;  // levels entered, the root counting 1
 
+    // The identity the listing gave the directory Entries()[index]; (0, 0) where the platform
+    // gives none.
+    struct Identity {
+        uint64_t device;
+        uint64_t inode;
+    };
+    Identity IdentityOf(size_t index) const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,5 +1,7 @@
 #include "scan/dirlist.h"
 
+#include <algorithm>
+
 namespace talvek {
 
 DirList::PathId DirList::AddPath(PathId parent, std::string_view segment) {
@@ -35,6 +37,16 @@ void DirList::Clear() {
     slots_.clear();
     paths_.clear();
     arena_.clear();
+}
+
+void DirList::Reserve(size_t records, size_t pathBytes) {
+    auto room = [](auto& v, size_t more) {
+        const size_t need = v.size() + more;
+        if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+    };
+    room(slots_, records);
+    room(paths_, records);
+    room(arena_, pathBytes);
 }
 
 std::string DirList::path(size_t pos) const {

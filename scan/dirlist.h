@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace talvek {
@@ -50,6 +51,10 @@ class DirList {
     void PopDir(dirlist& r);
     // Makes the list empty (START does this before a walk).
     void Clear();
+    // Makes room for `records` more records and paths with `pathBytes` more segment bytes (growing
+    // to twice the capacity at least, as the pushes would), so that pushes within it cannot fail
+    // for memory.
+    void Reserve(size_t records, size_t pathBytes);
 
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
@@ -58,6 +63,17 @@ class DirList {
     std::string path(size_t pos) const;
     // Appends the full path of `id` to `out`.
     void AppendPath(PathId id, std::string& out) const;
+
+    // The path nodes: ids run from 0 to PathCount() - 1, and a parent's id is always below its
+    // children's (AddPath names an existing parent).
+    size_t PathCount() const { return paths_.size(); }
+    PathId Parent(PathId id) const { return paths_[id].parent; }
+    std::string_view Segment(PathId id) const {
+        return std::string_view(arena_).substr(paths_[id].offset, paths_[id].length);
+    }
+
+    // Replaces the slots (oldest first) with `slots`, whose paths must exist; paths stay.
+    void ReplaceSlots(std::vector<Slot> slots) { slots_ = std::move(slots); }
 
     // The slots oldest first (the reverse of front order), for sorting in place.
     std::span<Slot> slots() { return slots_; }

@@ -11,6 +11,14 @@ bool WorkQueue::AddWorker() {
     return true;
 }
 
+void WorkQueue::RemoveWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        --busy_;
+    }
+    ready_.notify_all();  // a waiting worker may now be the last one: then the walk is over
+}
+
 void WorkQueue::Push(ParallelNode* node) {
     {
         std::lock_guard lock(mutex_);

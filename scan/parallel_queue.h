@@ -21,6 +21,8 @@ class WorkQueue {
 
     // Counts one more worker, before its thread starts; false once the walk is over.
     bool AddWorker();
+    // Takes back an AddWorker whose thread did not start.
+    void RemoveWorker();
 
     void Give(std::vector<ParallelNode*>& local);  // moves the older half of `local` here
     void Push(ParallelNode* node);

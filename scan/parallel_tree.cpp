@@ -1,10 +1,15 @@
 #include "scan/parallel_tree.h"
 
+#include "scan/entered_set.h"
 #include "scan/scan_dir.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace talvek {
 
@@ -52,13 +57,30 @@ std::string_view NodeArena::CopyName(std::string_view name) {
     return copy;
 }
 
+namespace {
+
+// The node a child's parent link points into: `dir` is a node's first member.
+static_assert(std::is_standard_layout_v<ParallelNode> && offsetof(ParallelNode, dir) == 0);
+ParallelNode* Owner(platform::DirNode* dir) { return reinterpret_cast<ParallelNode*>(dir); }
+
+}  // namespace
+
 void CloseNodes(ParallelNode& root) {
-    std::vector<ParallelNode*> pending{&root};
-    while (!pending.empty()) {
-        ParallelNode* n = pending.back();
-        pending.pop_back();
+    // Depth first along the parent links, with no memory of its own: it runs after a walk that
+    // may have used up all there was. Down to the first child; else on to the next sibling, or up.
+    ParallelNode* n = &root;
+    for (;;) {
         platform::CloseDirNode(n->dir);
-        for (uint32_t i = 0; i < n->childCount; ++i) pending.push_back(&n->children[i]);
+        if (n->childCount > 0) {
+            n = n->children;
+            continue;
+        }
+        for (;;) {
+            if (n == &root) return;
+            ParallelNode* parent = Owner(n->dir.parent);
+            if (++n < parent->children + parent->childCount) break;
+            n = parent;
+        }
     }
 }
 
@@ -71,7 +93,7 @@ std::string NodePath(const platform::DirNode& node) {
     return path;
 }
 
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield) {
     struct Frame {
         const ParallelNode* node;
@@ -79,31 +101,40 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         uint32_t next;
         int64_t tree;
         bool complete;  // every subdirectory was reached
+        bool logged = false;
     };
+    EnteredSet entered;
     std::vector<Frame> frames;
     std::string segment, path;
+    state.Dirs.Reserve(1, 0);
     frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
     int64_t total = 0;
+    bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
-    for (uint32_t step = 1; !frames.empty(); ++step) {
-        if (step % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
-            yield();
-            slice = std::chrono::steady_clock::now() + kYieldEvery;
-        }
+    // One step: the next subdirectory of the innermost directory, or its record.
+    auto step = [&] {
         Frame& f = frames.back();
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];
-            if (c.state == ParallelNode::State::Waiting) {
+            if (c.state == ParallelNode::State::Waiting || cut) {
                 f.complete = false;
-                continue;
+                return;
             }
+            // Room for this record and those of the directories still open, first: a walk cut
+            // short by memory can always close them.
+            state.Dirs.Reserve(frames.size() + 1, 0);
             segment.assign(c.dir.name).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
+            if (entered.Contains(c.dir.device, c.dir.inode)) {
+                state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
+                return;
+            }
             frames.push_back({&c, id, 0, c.own, true});  // `f` is not used after this
-            continue;
+            return;
         }
         const ParallelNode& n = *f.node;
-        if (n.error != 0 && f.complete && !n.stopped) {
+        if (n.state == ParallelNode::State::Read && !cut) entered.Insert(n.dir.device, n.dir.inode);
+        if (n.error != 0 && f.complete && !n.stopped && !std::exchange(f.logged, true)) {
             path.clear();
             state.Dirs.AppendPath(f.path, path);
             state.Log.Add(ErrorLine(n.error, path));
@@ -112,8 +143,20 @@ void BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         total = f.tree;
         frames.pop_back();
         if (!frames.empty()) frames.back().tree += total;
+    };
+    for (uint32_t turn = 1; !frames.empty(); ++turn) {
+        try {
+            if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
+                yield();
+                slice = std::chrono::steady_clock::now() + kYieldEvery;
+            }
+            step();
+        } catch (const std::bad_alloc&) {
+            cut = true;
+        }
     }
     state.TotalBytes += total;
+    return cut;
 }
 
 }  // namespace talvek

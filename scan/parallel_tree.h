@@ -56,11 +56,16 @@ class NodeArena {
 // root), children before their parent, the later-listed first; adds the error lines in the
 // sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
 // subdirectories a stop cut short gets its record with the sizes reached but no error line.
-// `yield` runs at least every 10 ms, so that a front end stays served on a huge tree.
-void BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+// A directory read before, in this order, under another name gets a zero record and nothing
+// below it, as in the sequential walk. `yield` runs at least every 10 ms, so that a front end
+// stays served on a huge tree.
+//
+// Should memory run out, the records stop at the directories reached by then, with sizes that add
+// up, and the result is true (std::bad_alloc only when not even the root's record fits).
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield);
 
-// Closes what the reads left open for subdirectories a stop kept from being read.
+// Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
 void CloseNodes(ParallelNode& root);
 
 // The path of a node as records show it (the root's path, then each name and a separator).

@@ -1,5 +1,6 @@
 #include "scan/parallel_walk.h"
 
+#include "platform/thread.h"
 #include "scan/parallel_queue.h"
 #include "scan/parallel_tree.h"
 #include "scan/scan_dir.h"
@@ -10,7 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
+#include <optional>
 
 namespace talvek {
 
@@ -49,12 +51,20 @@ class Worker {
     }
 
     size_t ArenaBytes() const { return arena_.MemoryBytes(); }
+    // Directories read, and the bytes of their names with a separator each: room for records.
+    size_t Reached() const { return reached_; }
+    size_t NameBytes() const { return nameBytes_; }
+    const platform::DirNode* Current() const {
+        return slot_.current.load(std::memory_order_relaxed);
+    }
     size_t BufferBytes() const {
         return reader_.MemoryBytes() + local_.capacity() * sizeof(ParallelNode*);
     }
 
   private:
     void Read(ParallelNode& n) {
+        ++reached_;
+        nameBytes_ += n.dir.name.size() + 1;
         const platform::DirCursor::Result r = reader_.Read(n.dir);
         n.error = r.error;
         n.stopped = reader_.Stopped();
@@ -92,27 +102,50 @@ class Worker {
     platform::DirReader reader_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
+    size_t reached_ = 0;
+    size_t nameBytes_ = 0;
 };
 
-// The workers of one walk, started by the calling thread: a first few, then more on demand.
+// Worker threads need little stack: the walk keeps its depth and its buffers on the heap.
+constexpr size_t kWorkerStack = 256 * 1024;
+
+// The workers of one walk, started by the calling thread: a first few, then more on demand. A
+// thread that cannot be started ends the growth; the walk goes on with those that run.
 class Crew {
   public:
-    Crew(WorkQueue& queue, const std::atomic<bool>& stop, unsigned most)
-        : queue_(queue), stop_(stop), slots_(most) {}
+    Crew(WorkQueue& queue, std::atomic<bool>& stop, unsigned most, platform::ThreadStart start)
+        : queue_(queue), stop_(stop), slots_(most), start_(std::move(start)) {}
+    ~Crew() { Join(); }
 
     // Starts up to `count` more workers (never more than `most` in all).
     void Start(unsigned count) {
-        for (; count > 0 && crew_.size() < slots_.size() && queue_.AddWorker(); --count) {
+        for (; count > 0 && !Full(); --count) {
+            // Everything that may need memory comes before the worker is counted.
+            auto worker = std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()]);
+            crew_.reserve(crew_.size() + 1);
+            threads_.reserve(threads_.size() + 1);
+            threads_.emplace_back();
+            Worker* w = worker.get();
+            std::function<void()> body = [this, w] { Body(*w); };
+            if (!queue_.AddWorker()) {
+                threads_.pop_back();
+                return;
+            }
             {
                 std::lock_guard lock(doneMutex_);
                 ++running_;
             }
-            crew_.push_back(std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()]));
-            threads_.emplace_back([this, w = crew_.back().get()] {
-                w->Run();
-                std::lock_guard lock(doneMutex_);
-                if (--running_ == 0) doneCv_.notify_all();
-            });
+            if (start_(threads_.back(), std::move(body), kWorkerStack) != 0) {
+                threads_.pop_back();
+                {
+                    std::lock_guard lock(doneMutex_);
+                    --running_;
+                }
+                queue_.RemoveWorker();
+                failed_ = true;
+                return;
+            }
+            crew_.push_back(std::move(worker));
         }
     }
     // Waits up to `slice`; true once every worker has ended.
@@ -121,14 +154,29 @@ class Crew {
         return doneCv_.wait_for(lock, slice, [this] { return running_ == 0; });
     }
     void Join() {
-        for (std::thread& t : threads_) t.join();
+        for (platform::Thread& t : threads_) t.Join();
     }
     unsigned Started() const { return static_cast<unsigned>(crew_.size()); }
-    bool Full() const { return crew_.size() == slots_.size(); }
+    bool Full() const { return failed_ || crew_.size() == slots_.size(); }
     // What one of the workers, a different one each turn, is reading (or nullptr).
     const platform::DirNode* Reading(unsigned turn) const {
         return crew_.empty() ? nullptr
                              : slots_[turn % crew_.size()].current.load(std::memory_order_acquire);
+    }
+    // Memory ran out while `at` was read (nullptr: on the calling thread): the walk stops.
+    void OutOfMemory(const platform::DirNode* at) {
+        const platform::DirNode* none = nullptr;
+        if (!outOfMemory_.exchange(true)) failedAt_.compare_exchange_strong(none, at);
+        stop_.store(true);
+        queue_.Wake();
+    }
+    bool RanOutOfMemory() const { return outOfMemory_.load(); }
+    const platform::DirNode* FailedAt() const { return failedAt_.load(); }
+    void Reached(size_t& records, size_t& nameBytes) const {
+        for (const auto& w : crew_) {
+            records += w->Reached();
+            nameBytes += w->NameBytes();
+        }
     }
     void AddStats(ParallelWalkStats& stats) const {
         stats.workers = Started();
@@ -139,14 +187,28 @@ class Crew {
     }
 
   private:
+    void Body(Worker& w) {
+        try {
+            w.Run();
+        } catch (const std::bad_alloc&) {
+            OutOfMemory(w.Current());
+        }
+        std::lock_guard lock(doneMutex_);
+        if (--running_ == 0) doneCv_.notify_all();
+    }
+
     WorkQueue& queue_;
-    const std::atomic<bool>& stop_;
+    std::atomic<bool>& stop_;
     std::vector<WorkerSlot> slots_;
+    platform::ThreadStart start_;
     std::vector<std::unique_ptr<Worker>> crew_;
-    std::vector<std::thread> threads_;
+    std::vector<platform::Thread> threads_;
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     unsigned running_ = 0;
+    bool failed_ = false;
+    std::atomic<bool> outOfMemory_{false};
+    std::atomic<const platform::DirNode*> failedAt_{nullptr};
 };
 
 // Tells, every 20 ms, whether the workers wait on the disk: they all had work, yet used less
@@ -186,44 +248,102 @@ class IdleMeter {
 
 }  // namespace
 
-void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
-                  const std::function<void()>& yield, ParallelWalkStats* stats,
-                  const ParallelGrowth& growth) {
+namespace {
+
+// Turns the nodes into records, with room made for all of them at once where memory allows (one
+// allocation, no doubling on the way). True when memory ran out.
+bool Build(ScanState& state, const ParallelNode& top, const std::string& root, size_t records,
+           size_t nameBytes, const std::function<void()>& yield) {
+    try {
+        state.Dirs.Reserve(records + 1, nameBytes + root.size());
+    } catch (const std::bad_alloc&) {
+        // BuildRecords makes room as it goes, and stops where there is none.
+    }
+    try {
+        return BuildRecords(state, top, root, yield);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
+                     const std::function<void()>& yield, ParallelWalkStats* stats,
+                     const ParallelGrowth& growth, const platform::ThreadStart& start) {
     if (workers == 0) workers = 1;
-    ShowWalkStatus(state, root);
 
     ParallelNode top;
     top.dir.name = root;
     WorkQueue queue(state.StopRequested);
-    if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
-    Crew crew(queue, state.StopRequested, workers);
-    crew.Start(first);
+    std::optional<Crew> crew;
+    try {
+        if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
+        crew.emplace(queue, state.StopRequested, workers,
+                     start ? start : platform::ThreadStart(platform::StartThread));
+    } catch (const std::bad_alloc&) {
+        return NoRoomToWalk(state, root);
+    }
+    try {
+        crew->Start(first);
+    } catch (const std::bad_alloc&) {
+        crew->OutOfMemory(nullptr);
+    }
+    if (crew->Started() == 0) {
+        // Not one thread: the calling thread walks alone.
+        const bool outOfMemory = crew->RanOutOfMemory();
+        crew.reset();
+        WalkEnd end = ScanDir(state, root, yield);
+        end.outOfMemory = end.outOfMemory || outOfMemory;  // the path stays empty: the root's
+        if (stats) *stats = {};
+        return end;
+    }
     IdleMeter meter(queue, growth.busyBelow, cores);
 
-    // The calling thread serves its front end until the workers are through.
-    for (unsigned turn = 0; !crew.Ended(kYieldEvery); ++turn) {
-        yield();
-        if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-        if (const platform::DirNode* reading = crew.Reading(turn))
-            ShowWalkStatus(state, NodePath(*reading));
-        if (!crew.Full() && meter.Idle(crew.Started())) crew.Start(workers);
+    try {
+        ShowWalkStatus(state, root);
+    } catch (const std::bad_alloc&) {
+        crew->OutOfMemory(nullptr);
     }
-    crew.Join();
+    // The calling thread serves its front end until the workers are through.
+    for (unsigned turn = 0; !crew->Ended(kYieldEvery); ++turn) {
+        try {
+            yield();
+            if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
+            if (const platform::DirNode* reading = crew->Reading(turn))
+                ShowWalkStatus(state, NodePath(*reading));
+            if (!crew->Full() && meter.Idle(crew->Started())) crew->Start(workers);
+        } catch (const std::bad_alloc&) {
+            crew->OutOfMemory(nullptr);
+        }
+    }
+    crew->Join();
 
     const auto built = std::chrono::steady_clock::now();
-    BuildRecords(state, top, root, yield);
+    size_t records = 0, nameBytes = 0;
+    crew->Reached(records, nameBytes);
+    WalkEnd end;
+    end.outOfMemory = Build(state, top, root, records, nameBytes, yield);
+    if (crew->RanOutOfMemory() || end.outOfMemory) {
+        end.outOfMemory = true;
+        state.StopRequested = true;
+        try {
+            end.path = NodePath(crew->FailedAt() ? *crew->FailedAt() : top.dir);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     if (stats) {
         stats->buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         stats->directories = state.Dirs.size();
         stats->nodeBytes = sizeof(top);
         stats->readerBytes = 0;
-        crew.AddStats(*stats);
+        crew->AddStats(*stats);
     }
     CloseNodes(top);
+    return end;
 }
 
 }  // namespace talvek

@@ -19,7 +19,9 @@
 // always gets one.
 #pragma once
 
+#include "platform/thread.h"
 #include "scan/scan_state.h"
+#include "scan/walk_end.h"
 
 #include <cstddef>
 #include <functional>
@@ -45,8 +47,12 @@ struct ParallelGrowth {
     double busyBelow = 0.5;
 };
 
-void ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
-                  const std::function<void()>& yield, ParallelWalkStats* stats = nullptr,
-                  const ParallelGrowth& growth = {});
+// `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a
+// start fails no more are tried and the walk goes on with the workers it has; when not even the
+// first starts, the calling thread walks alone, as ScanDir.
+
+WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
+                     const std::function<void()>& yield, ParallelWalkStats* stats = nullptr,
+                     const ParallelGrowth& growth = {}, const platform::ThreadStart& start = {});
 
 }  // namespace talvek

@@ -13,16 +13,22 @@
 //
 // Enumeration failures become protocol lines "Error: CODE (TEXT) PATH", written after the
 // entries that were read. The walk keeps its depth off the C++ stack.
+//
+// Each directory (by the identity its parent's listing gave it) is entered once per walk: one
+// reached again under another name, after it was read, gets a record with zero sizes, no
+// subdirectories and no error line. One reached again from inside itself is the cursor's ELOOP,
+// as before. Memory running out ends the walk as a stop would (see WalkEnd).
 #pragma once
 
 #include "scan/scan_state.h"
+#include "scan/walk_end.h"
 
 #include <functional>
 #include <string>
 
 namespace talvek {
 
-void ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
+WalkEnd ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
 
 // The status text for a directory: its first 80 characters (UTF-8 sequences are not cut) and
 // `dots` full stops.
@@ -31,6 +37,9 @@ std::string WalkStatusText(std::string_view path, int dots);
 // Shows `path` as the directory being walked, with the next number of dots from the state's
 // generator. Only one thread may call it for a state at a time.
 void ShowWalkStatus(ScanState& state, std::string_view path);
+
+// For a walk that could not begin for memory: a stop, and the root's record alone if it fits.
+WalkEnd NoRoomToWalk(ScanState& state, const std::string& root);
 
 // "Error: CODE (TEXT) PATH".
 std::string ErrorLine(int code, const std::string& path);

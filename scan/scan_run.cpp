@@ -1,5 +1,7 @@
 #include "scan/scan_run.h"
 
+#include "platform/thread.h"
+#include "scan/scan_dir.h"
 #include "scan/walk.h"
 
 namespace talvek {
@@ -35,7 +37,10 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     state.StopRequested = false;
     state.TotalBytes = 0;
     state.Dirs.Clear();
-    Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
+    const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
+    if (end.outOfMemory)
+        state.Log.Add(
+            ErrorLine(platform::kOutOfMemory, end.path.empty() ? state.ScanRoot : end.path));
     state.Status.Set({});
     state.Log.Add(state.StampSinceStart());
     state.Log.Add(TotalLine(state.TotalBytes));

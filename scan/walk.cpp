@@ -4,17 +4,13 @@
 #include "scan/scan_dir.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace talvek {
 
-void Walk(ScanState& state, const std::string& root, unsigned threads,
-          const std::function<void()>& yield) {
-    if (threads > 1) {
-        ParallelWalk(state, root, threads, yield);
-    } else {
-        ScanDir(state, root, yield);
-    }
+WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
+             const std::function<void()>& yield) {
+    if (threads > 1) return ParallelWalk(state, root, threads, yield);
+    return ScanDir(state, root, yield);
 }
 
 unsigned DefaultWalkThreads() {

@@ -6,14 +6,15 @@
 #pragma once
 
 #include "scan/scan_state.h"
+#include "scan/walk_end.h"
 
 #include <functional>
 #include <string>
 
 namespace talvek {
 
-void Walk(ScanState& state, const std::string& root, unsigned threads,
-          const std::function<void()>& yield);
+WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
+             const std::function<void()>& yield);
 
 // The thread count a front end uses unless told otherwise: the most workers a parallel walk may
 // start (see docs/design.md, "Parallel walk").

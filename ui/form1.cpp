@@ -1,9 +1,12 @@
 #include "ui/form1.h"
 
 #include "results/refresh.h"
+#include "scan/rescan.h"
 #include "scan/walk.h"
+#include "ui/dir_actions.h"
 #include "ui/focus_return.h"
 #include "ui/form_host.h"
+#include "ui/map_window.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
 
@@ -41,7 +44,11 @@ TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() { state_->Log.SetListener(nullptr); }
+TForm1::~TForm1() {
+    // The map may be reading the records on a thread of its own: it goes before they do.
+    delete map_;
+    state_->Log.SetListener(nullptr);
+}
 
 void TForm1::SetYieldInterval(std::chrono::milliseconds interval) {
     host_->Slicer().SetInterval(interval);
@@ -60,12 +67,14 @@ void TForm1::ConnectHandlers() {
         connect(box, &QCheckBox::clicked, this, [this, box] { bSORTClick(box); });
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    connect(b_map, &QPushButton::clicked, this, &TForm1::b_mapClick);
 }
 
 // The row menu, its four items, list clicks and Copy All: their handlers are connected here.
 void TForm1::AttachRowActions() {
-    new RowActions(
-        {this, ListBox1, PopupMenu1, Explore1, Can1, Clear1, Delete1, b_copy_all, state_.get()});
+    dirActions_ = new DirActions(this);
+    new RowActions({this, ListBox1, PopupMenu1, Explore1, Can1, Clear1, Delete1, b_copy_all,
+                    state_.get(), dirActions_});
 }
 
 void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
@@ -84,8 +93,8 @@ void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
 void TForm1::RecordAnchors() {
     for (QWidget* w : std::initializer_list<QWidget*>{b_start, Button2, btExit})
         anchors_.push_back({w, w->pos() - QPoint(width(), 0), false});
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cb_show, Label2, Edit_gr, Label3, Edit_less, b_copy_all})
+    for (QWidget* w : std::initializer_list<QWidget*>{cb_show, Label2, Edit_gr, Label3, Edit_less,
+                                                      b_copy_all, b_map})
         anchors_.push_back({w, w->pos() - QPoint(width(), height()), true});
 }
 
@@ -181,6 +190,51 @@ void TForm1::Timer2Timer() {
     b_startClick(Timer2);
 }
 
+void TForm1::b_mapClick() {
+    if (!map_) {
+        map_ = new MapWindow(
+            {state_.get(), ListBox1, dirActions_, [this](DirList::PathId dir) { RescanDir(dir); }},
+            this);
+        NotifyMap(!busy_);
+    }
+    map_->show();
+    map_->raise();
+    map_->activateWindow();
+}
+
+void TForm1::RescanDir(DirList::PathId dir) {
+    if (closing_ || dir >= state_->Dirs.PathCount()) return;
+    std::string path;
+    state_->Dirs.AppendPath(dir, path);
+    rescansPending_.emplace_back(dir, std::move(path));
+    if (busy_) return;
+    RunExclusive([this] { RunRescans(); });
+}
+
+// Each pending rescan whose path id still names the same path (a START in between makes new
+// ids), then one refresh of the list.
+void TForm1::RunRescans() {
+    host_->Slicer().Restart();
+    bool any = false;
+    for (const auto& [dir, path] : std::exchange(rescansPending_, {})) {
+        std::string now;
+        if (dir < state_->Dirs.PathCount()) state_->Dirs.AppendPath(dir, now);
+        if (now != path) continue;
+        if (Rescan(*state_, dir, runOptions_.threads, [this] { host_->Yield(); }).found) any = true;
+        if (state_->StopRequested) break;
+    }
+    if (any && !state_->StopRequested) RunRefresh();
+}
+
+void TForm1::NotifyMap(bool done) {
+    if (!map_) return;
+    if (done) {
+        map_->WorkFinished();
+    } else {
+        map_->WorkStarted();
+    }
+}
+
 void TForm1::RunRefresh() {
     refreshPending_ = false;  // this refresh reads the boxes as they are now
     RefreshList(*state_, *host_);
@@ -190,6 +244,7 @@ void TForm1::RunRefresh() {
 template <typename Work>
 void TForm1::RunExclusive(Work&& work) {
     busy_ = true;
+    NotifyMap(false);
     work();
     busy_ = false;
     // What was asked for while the work ran, one thing at a time.
@@ -198,13 +253,18 @@ void TForm1::RunExclusive(Work&& work) {
         if (closing_) return;
         const bool start = std::exchange(startPending_, false);
         const bool refresh = std::exchange(refreshPending_, false);
-        if (!start && !refresh) return;
+        // A new scan makes the pending rescans pointless.
+        if (start) rescansPending_.clear();
+        const bool rescan = !rescansPending_.empty();
+        if (!start && !refresh && !rescan) return NotifyMap(true);
         busy_ = true;
         host_->Slicer().Restart();
         if (start) {
             ScanRun(*state_, *host_, runOptions_);
-        } else {
+        } else if (refresh) {
             RunRefresh();
+        } else {
+            RunRescans();
         }
         busy_ = false;
     }
@@ -212,6 +272,7 @@ void TForm1::RunExclusive(Work&& work) {
 
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
+    NotifyMap(false);  // the map lets go of the records first
     dirlist record;
     while (!state_->Dirs.empty()) state_->Dirs.PopDir(record);
     close();
@@ -226,8 +287,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     startPending_ = false;
     refreshPending_ = false;
+    rescansPending_.clear();
     state_->StopRequested = true;
     Timer2->stop();
+    if (map_) map_->close();
     event->accept();
 }
 

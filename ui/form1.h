@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -41,8 +42,10 @@ class QTimer;
 
 namespace talvek::ui {
 
+class DirActions;
 class FocusReturn;
 class FormHost;
+class MapWindow;
 
 class TForm1 final : public QWidget {
     Q_OBJECT
@@ -69,7 +72,8 @@ class TForm1 final : public QWidget {
     QLabel* Label3 = nullptr;
     QLineEdit* Edit_less = nullptr;
     QPushButton* b_copy_all = nullptr;
-    QMenu* PopupMenu1 = nullptr;  // the row menu, opened by the row actions
+    QPushButton* b_map = nullptr;  // opens the map window
+    QMenu* PopupMenu1 = nullptr;   // the row menu, opened by the row actions
     QAction* Explore1 = nullptr;
     QAction* Can1 = nullptr;
     QAction* Clear1 = nullptr;
@@ -103,6 +107,14 @@ class TForm1 final : public QWidget {
     void bSORTClick(QObject* sender);
     void Timer1Timer();
     void Timer2Timer();
+    // Opens the map window, or raises it.
+    void b_mapClick();
+    // Walks one directory again and refreshes the list and the map; queued behind a running
+    // engine call like START. `dir` is a path id of a record in DirList.
+    void RescanDir(DirList::PathId dir);
+
+    // The map window once the Map button has opened it.
+    MapWindow* Map() const { return map_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +146,10 @@ class TForm1 final : public QWidget {
     void RecordAnchors();
     std::vector<Anchor> anchors_;
 
+    // The map follows every engine call: it drops its tree when one starts, rebuilds after.
+    void NotifyMap(bool done);
+    void RunRescans();
+
     std::unique_ptr<ScanState> state_;
     std::unique_ptr<FormHost> host_;
     std::unique_ptr<FocusReturn> focusReturn_;
@@ -146,6 +162,11 @@ class TForm1 final : public QWidget {
     bool exitRequested_ = false;
     bool refreshPending_ = false;
     bool startPending_ = false;
+
+    DirActions* dirActions_ = nullptr;
+    MapWindow* map_ = nullptr;
+    // Rescans asked for while an engine call ran, each with the path it had then.
+    std::vector<std::pair<DirList::PathId, std::string>> rescansPending_;
 };
 
 }  // namespace talvek::ui

@@ -112,6 +112,8 @@ void TForm1::CreateControls() {
     Edit_less->setToolTip(QStringLiteral("Показывать каталоги размером менее"));
     b_copy_all = Button(this, "b_copy_all", QStringLiteral("Copy All"), 512, 330);
     b_copy_all->setToolTip(QStringLiteral("Скопировать весь список в буфер обмена."));
+    b_map = Button(this, "b_map", QStringLiteral("Map"), 512, 372);
+    b_map->setToolTip(QStringLiteral("Показать карту занятого места в отдельном окне."));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -133,8 +135,8 @@ void TForm1::CreateControls() {
     Timer2->setInterval(2000);
     Timer2->setSingleShot(true);
 
-    QWidget* order[] = {b_start,   Button2,     ListBox1,     btExit,         cb_show,   Edit_gr,
-                        Edit_less, dirsizesort, rootsizesort, DirectoryEdit1, b_copy_all};
+    QWidget* order[] = {b_start,   Button2,     ListBox1,     btExit,         cb_show,    Edit_gr,
+                        Edit_less, dirsizesort, rootsizesort, DirectoryEdit1, b_copy_all, b_map};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 

@@ -1,12 +1,9 @@
 #include "ui/row_actions.h"
 
-#include "platform/shell.h"
 #include "results/copy_text.h"
 #include "results/row_path.h"
 #include "scan/scan_state.h"
-#include "ui/message_boxes.h"
 #include "ui/row_list_view.h"
-#include "ui/simple_box.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,10 +24,6 @@ namespace {
 // The title bar the menu position allows for: the window's position is that of its frame, the
 // list's is in the client area below the title bar.
 constexpr int kTitleBarHeight = 20;
-
-QString Text(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 }  // namespace
 
@@ -148,10 +141,6 @@ void RowActions::Can1Click() { DoDirAction(DirAction::Console); }
 void RowActions::Clear1Click() { DoDirAction(DirAction::Clear); }
 void RowActions::Delete1Click() { DoDirAction(DirAction::Delete); }
 
-void RowActions::ShowErrorCode(int code) {
-    ShowSimpleBox(c_.window, QStringLiteral("Error:") + QString::number(code));
-}
-
 void RowActions::DoDirAction(DirAction action) {
     const std::optional<int> index = SelectedRow();
     if (!index || !c_.list->IsRowSelected(*index)) return;
@@ -160,42 +149,15 @@ void RowActions::DoDirAction(DirAction action) {
     const std::string root = c_.state->ScanRoot;
     const std::optional<std::string> dir = DirFromRow(row, root);
     if (!dir) return;
-    switch (action) {
-        case DirAction::Explore:
-            // The window keeps serving its events while the file manager's helper runs.
-            if (const int code =
-                    platform::OpenInFileManager(*dir, [] { QCoreApplication::processEvents(); }))
-                ShowErrorCode(code);
-            break;
-        case DirAction::Console:
-            if (const int code = platform::StartTerminalIn(*dir)) ShowErrorCode(code);
-            break;
-        case DirAction::Clear:
-            if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to CLEAR folder:") + Text(*dir)))
-                break;
-            if (const int code = platform::DeleteFilesIn(root, *dir)) ShowErrorCode(code);
-            break;
-        case DirAction::Delete: {
-            if (!AskWarningBox(c_.window,
-                               QStringLiteral("Do you want to DELETE folder:") + Text(*dir)))
-                break;
-            if (platform::RemoveEmptyDirectory(root, *dir) != 0) {
-                ShowErrorBox(c_.window,
-                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(*dir));
-                break;
-            }
-            // The box let events run: a refresh may have rewritten the list meanwhile, and then
-            // the row at that index is another directory's.
-            RowModel& rows = c_.list->Rows();
-            if (*index < rows.RowCount() && rows.Row(*index) == row) {
-                // The view moves the selection off the row as it goes: not the user's doing.
-                ++rowChanges_;
-                rows.RemoveRow(*index);
-                --rowChanges_;
-            }
-            break;
-        }
+    if (!c_.actions->Do(action, root, *dir) || action != DirAction::Delete) return;
+    // The box let events run: a refresh may have rewritten the list meanwhile, and then the row
+    // at that index is another directory's.
+    RowModel& rows = c_.list->Rows();
+    if (*index < rows.RowCount() && rows.Row(*index) == row) {
+        // The view moves the selection off the row as it goes: not the user's doing.
+        ++rowChanges_;
+        rows.RemoveRow(*index);
+        --rowChanges_;
     }
 }
 

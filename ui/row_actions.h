@@ -1,15 +1,17 @@
-// The row menu and what its items do, the double click, and Copy All.
+// The row menu, the double click, and Copy All.
 //
 // A change of the selected row by the user (mouse or keys) opens the row menu at the last mouse
-// press, and so does a click on the row that is already selected; its items act on the directory
-// whose path the row ends with. The rows carry no link to
-// their records: the path is found again by looking for the scan root in the row text, and
-// DirList is neither read nor changed here.
+// press, and so does a click on the row that is already selected; its items act (through
+// DirActions) on the directory whose path the row ends with. The rows carry no link to their
+// records: the path is found again by looking for the scan root in the row text, and DirList is
+// neither read nor changed here.
 //
 // Everything runs on the window's thread. The menu and the boxes are modal; menu items and the
 // double click run from the event loop, after the menu has closed and outside the list's own
 // event handling, since the engine may yield and anything may run during a box.
 #pragma once
+
+#include "ui/dir_actions.h"
 
 #include <QObject>
 #include <QPoint>
@@ -42,9 +44,8 @@ struct RowActionControls {
     QAction* remove;
     QPushButton* copyAll;
     ScanState* state;
+    DirActions* actions;
 };
-
-enum class DirAction { Explore, Console, Clear, Delete };
 
 class RowActions final : public QObject {
     Q_OBJECT
@@ -75,7 +76,6 @@ class RowActions final : public QObject {
 
   private:
     void ConnectControls();
-    void ShowErrorCode(int code);
     // The row menu opens once per batch of selection changes, after the change's own event.
     void QueueClick();
     // An input event of the list is being handled.

@@ -202,4 +202,10 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
 
 size_t DirCursor::Depth() const { return impl_->depth; }
 
+DirCursor::Identity DirCursor::IdentityOf(size_t index) const {
+    const Impl& m = *impl_;
+    const FileId& id = m.levels[m.depth - 1].ids[index];
+    return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
+}
+
 }  // namespace talvek::platform

@@ -61,4 +61,6 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
 
 size_t DirCursor::Depth() const { return impl_->depth; }
 
+DirCursor::Identity DirCursor::IdentityOf(size_t) const { return {0, 0}; }
+
 }  // namespace talvek::platform

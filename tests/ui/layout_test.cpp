@@ -32,7 +32,7 @@ TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
         {form->rootsizesort, 0, 0},   {form->dirsizesort, 0, 0},   {form->b_start, 40, 0},
         {form->Button2, 40, 0},       {form->btExit, 40, 0},       {form->cb_show, 40, 100},
         {form->Label2, 40, 100},      {form->Edit_gr, 40, 100},    {form->Label3, 40, 100},
-        {form->Edit_less, 40, 100},   {form->b_copy_all, 40, 100},
+        {form->Edit_less, 40, 100},   {form->b_copy_all, 40, 100}, {form->b_map, 40, 100},
     };
     std::vector<QRect> before;
     for (const Expect& m : moves) before.push_back(m.widget->geometry());
@@ -48,6 +48,7 @@ TEST(Layout, ResizeMovesTheAnchoredControlsAndStretchesTheList) {
     form->resize(598, 469);
     EXPECT_EQ(form->ListBox1->geometry(), list);
     EXPECT_EQ(form->b_copy_all->geometry(), QRect(512, 330, 57, 33));
+    EXPECT_EQ(form->b_map->geometry(), QRect(512, 372, 57, 33));
 }
 
 TEST(Layout, TheDesignSizeIsTheSmallest) {
@@ -72,7 +73,8 @@ TEST(Layout, TabVisitsTheControlsInTheirOrder) {
     auto form = ShowWindow();
     const char* order[] = {"b_start",      "Button2",        "ListBox1",   "btExit",
                            "cb_show",      "Edit_gr",        "Edit_less",  "dirsizesort",
-                           "rootsizesort", "DirectoryEdit1", "b_copy_all", "b_start"};
+                           "rootsizesort", "DirectoryEdit1", "b_copy_all", "b_map",
+                           "b_start"};
     form->b_start->setFocus();
     ASSERT_TRUE(WaitFor([&] { return form->b_start->hasFocus(); }));
     for (size_t i = 1; i < std::size(order); ++i) {

@@ -1,0 +1,162 @@
+// Figures of the map: the tree and layout of a generated scan of 1,000,000 directories, its
+// first paint, the frames of a resize at 100,000, and the bytes per directory.
+//
+//   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
+
+#include "results/treemap_layout.h"
+#include "results/treemap_tree.h"
+#include "scan/scan_state.h"
+#include "tests/map/generated_tree.h"
+#include "ui/dir_actions.h"
+#include "ui/map_view.h"
+#include "ui/map_window.h"
+#include "ui/row_list_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <typename F>
+double Time(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return Ms(Clock::now() - t0);
+}
+
+// A scan shaped like a real one: four subdirectories on average, own sizes over five orders of
+// magnitude.
+talvek::test::TreeShape Shape(size_t directories) {
+    return {.seed = 42,
+            .directories = directories,
+            .maxChildren = 7,
+            .maxOwn = 1 << 22,
+            .zeroEvery = 3};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvek;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const size_t big = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1'000'000;
+    const size_t mid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100'000;
+    QApplication app(argc, argv);
+
+    DirList dirs;
+    talvek::test::Generate(dirs, Shape(big));
+    std::printf("directories: %zu\n", dirs.size());
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<MapTree> tree;
+        const double build = Time([&] { tree = std::make_unique<MapTree>(dirs); });
+        std::vector<MapTile> tiles;
+        const double layout = Time([&] {
+            tiles = LayoutMap(*tree, tree->Root(), {0, 0, 1200, 800}, {1, 1, 14});
+        });
+        ui::MapView view;
+        view.resize(1200, 800);
+        QImage image(1200, 800, QImage::Format_RGB32);
+        view.SetTree(tree.get(), tree->Root(), tree->Root());
+        const double paint = Time([&] { view.render(&image); });
+        const double perDir =
+            static_cast<double>(tree->MemoryBytes() + tiles.capacity() * sizeof(MapTile)) /
+            static_cast<double>(dirs.size());
+        std::printf(
+            "round %d: tree %.1f ms, layout %.1f ms (%zu tiles), view layout+paint %.1f ms, "
+            "total %.1f ms; %.1f bytes per directory (tree %zu B, tiles %zu B)\n",
+            round, build, layout, tiles.size(), paint, build + paint, perDir, tree->MemoryBytes(),
+            tiles.capacity() * sizeof(MapTile));
+    }
+
+    {
+        // The window's side: from the end of a scan to the painted map, the longest time the
+        // event loop was kept from a 1 ms timer.
+        ScanState state;
+        talvek::test::Generate(state.Dirs, Shape(big));
+        QWidget owner;
+        ui::RowListView list(&owner);
+        auto* actions = new ui::DirActions(&owner);
+        auto* map = new ui::MapWindow({&state, &list, actions, [](DirList::PathId) {}}, &owner);
+        map->resize(1200, 800);
+        map->show();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        QApplication::processEvents();
+        clock.start();
+        tick.start();
+        // The same timer with nothing else to do, for comparison with the load of the machine.
+        while (clock.elapsed() < 300) QApplication::processEvents();
+        const qint64 idle = worst;
+        worst = 0;
+        clock.restart();
+        last = 0;
+        map->WorkFinished();
+        while (!map->Tree() && clock.elapsed() < 10000) QApplication::processEvents();
+        map->View()->repaint();  // the first paint, as the next expose would make it
+        const qint64 ready = clock.elapsed();
+        while (clock.elapsed() < ready + 50) QApplication::processEvents();
+        std::printf(
+            "window: map of %zu directories ready after %lld ms, event loop kept at most "
+            "%lld ms (the same timer idle before: at most %lld ms)\n",
+            state.Dirs.size(), static_cast<long long>(ready), static_cast<long long>(worst),
+            static_cast<long long>(idle));
+        map->WorkStarted();
+    }
+
+    DirList smaller;
+    talvek::test::Generate(smaller, Shape(mid));
+    const MapTree tree(smaller);
+    ui::MapView view;
+    view.SetTree(&tree, tree.Root(), tree.Root());
+    std::vector<double> frames;
+    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame.
+    for (int step = 0; step <= 200; ++step) {
+        const int s = step <= 100 ? step : 200 - step;
+        const QSize size(800 + 6 * s, 500 + 4 * s);
+        QImage image(size, QImage::Format_RGB32);
+        frames.push_back(Time([&] {
+            view.resize(size);
+            view.render(&image);
+        }));
+    }
+    // TALVEK_MAP_SHOT=FILE.png saves the view of the smaller tree, in a dark palette when
+    // TALVEK_MAP_DARK is set: for looking at the colours and labels by eye.
+    if (const QString shot = qEnvironmentVariable("TALVEK_MAP_SHOT"); !shot.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("TALVEK_MAP_DARK")) {
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(32, 32, 36));
+            dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            dark.setColor(QPalette::Base, QColor(20, 20, 24));
+            dark.setColor(QPalette::Text, QColor(230, 230, 230));
+            QApplication::setPalette(dark);
+        }
+        view.resize(900, 600);
+        view.grab().save(shot);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame\n",
+                smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100],
+                frames.back());
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "scan/rescan.h"
+
+#include "scan/walk.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace talvek {
+
+namespace {
+
+// Whether the directory is gone: its parent no longer lists it as a directory. Asking the parent
+// needs no system error codes (which differ between systems); only when the parent cannot be
+// read either does the directory's own failure decide.
+bool Gone(const std::string& path) {
+    const size_t end = path.size() - 1;  // the trailing separator
+    const size_t cut = path.rfind(platform::kSeparator, end - 1);
+    if (end == 0 || cut == std::string::npos) return false;  // a file system's root stays
+    const std::string_view name = std::string_view(path).substr(cut + 1, end - cut - 1);
+    platform::DirCursor parent;
+    const auto r = parent.EnterRoot(path.substr(0, cut + 1));
+    if (r.status == platform::DirCursor::Status::Read) {
+        for (const auto& e : parent.Entries())
+            if (e.isDir && e.name == name) return false;
+        return true;
+    }
+    platform::DirCursor self;
+    const auto own = self.EnterRoot(path);
+    return own.status == platform::DirCursor::Status::Failed &&
+           (own.error == ENOENT || own.error == ENOTDIR);
+}
+
+// Marks the subtree of `dir` among the path ids (a parent's id is below its children's).
+std::vector<bool> SubtreeOf(const DirList& dirs, DirList::PathId dir) {
+    std::vector<bool> in(dirs.PathCount(), false);
+    in[dir] = true;
+    for (size_t id = dir + 1; id < in.size(); ++id) {
+        const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
+        if (p != DirList::kNoPath && in[p]) in[id] = true;
+    }
+    return in;
+}
+
+}  // namespace
+
+RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
+                    const std::function<void()>& yield) {
+    RescanResult result;
+    DirList& dirs = state.Dirs;
+    if (dir >= dirs.PathCount()) return result;
+    const std::vector<DirList::Slot> old(dirs.slots().begin(), dirs.slots().end());
+    size_t at = old.size();
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i].path == dir) at = i;
+    if (at == old.size()) return result;
+    result.found = true;
+
+    std::string path;
+    dirs.AppendPath(dir, path);
+    ScanState fresh;
+    result.gone = Gone(path);
+    if (!result.gone) {
+        fresh.ScanRoot = path;
+        // A stop asked of the scan (STOP, closing the window) ends this walk too.
+        fresh.StopRequested = state.StopRequested.load();
+        Walk(fresh, path, threads, [&] {
+            yield();
+            if (state.StopRequested.load(std::memory_order_relaxed)) fresh.StopRequested = true;
+        });
+        if (fresh.StopRequested.load() || state.StopRequested.load()) {
+            result.stopped = true;
+            return result;
+        }
+        for (const std::string& line : fresh.Log.Lines()) state.Log.Add(line);
+    }
+
+    // The new paths, made again under the directory's parent path; fresh path 0 is its root.
+    std::vector<DirList::Slot> added;
+    const std::span<const DirList::Slot> fs = fresh.Dirs.slots();
+    int64_t newSize = 0;
+    if (!fs.empty()) {
+        std::vector<DirList::PathId> id(fresh.Dirs.PathCount());
+        id[0] = dirs.AddPath(dirs.Parent(dir), dirs.Segment(dir));
+        for (DirList::PathId p = 1; p < id.size(); ++p)
+            id[p] = dirs.AddPath(id[fresh.Dirs.Parent(p)], fresh.Dirs.Segment(p));
+        added.reserve(fs.size());
+        for (const DirList::Slot& s : fs) added.push_back({s.rootsize, s.dirsize, id[s.path]});
+        newSize = fs.back().dirsize;  // the walk's root record is pushed last
+    }
+    result.delta = newSize - old[at].dirsize;
+
+    // Ancestors: the path chain above the directory.
+    std::vector<bool> ancestor(dirs.PathCount(), false);
+    for (DirList::PathId p = dirs.Parent(dir); p != DirList::kNoPath; p = dirs.Parent(p))
+        ancestor[p] = true;
+    const std::vector<bool> drop = SubtreeOf(dirs, dir);
+
+    std::vector<DirList::Slot> slots;
+    slots.reserve(old.size() + added.size());
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (i == at) slots.insert(slots.end(), added.begin(), added.end());
+        DirList::Slot s = old[i];
+        if (s.path < drop.size() && drop[s.path]) continue;
+        if (ancestor[s.path]) s.dirsize += result.delta;
+        slots.push_back(s);
+    }
+    dirs.ReplaceSlots(std::move(slots));
+    state.TotalBytes += result.delta;
+    return result;
+}
+
+}  // namespace talvek

@@ -1,0 +1,65 @@
+#include "ui/dir_actions.h"
+
+#include "platform/shell.h"
+#include "ui/message_boxes.h"
+#include "ui/simple_box.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace talvek::ui {
+
+namespace {
+
+QString Text(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+DirActions::DirActions(QWidget* window) : QObject(window), window_(window) {}
+
+void DirActions::ShowErrorCode(int code) {
+    ShowSimpleBox(window_, QStringLiteral("Error:") + QString::number(code));
+}
+
+bool DirActions::Do(DirAction action, const std::string& root, const std::string& dir) {
+    switch (action) {
+        case DirAction::Explore:
+            // The window keeps serving its events while the file manager's helper runs.
+            if (const int code =
+                    platform::OpenInFileManager(dir, [] { QCoreApplication::processEvents(); })) {
+                ShowErrorCode(code);
+                return false;
+            }
+            return true;
+        case DirAction::Console:
+            if (const int code = platform::StartTerminalIn(dir)) {
+                ShowErrorCode(code);
+                return false;
+            }
+            return true;
+        case DirAction::Clear: {
+            if (!AskWarningBox(window_, QStringLiteral("Do you want to CLEAR folder:") + Text(dir)))
+                return false;
+            const int code = platform::DeleteFilesIn(root, dir);
+            if (code) ShowErrorCode(code);
+            Q_EMIT Changed(dir);
+            return code == 0;
+        }
+        case DirAction::Delete:
+            if (!AskWarningBox(window_,
+                               QStringLiteral("Do you want to DELETE folder:") + Text(dir)))
+                return false;
+            if (platform::RemoveEmptyDirectory(root, dir) != 0) {
+                ShowErrorBox(window_,
+                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(dir));
+                return false;
+            }
+            Q_EMIT Changed(dir);
+            return true;
+    }
+    return false;
+}
+
+}  // namespace talvek::ui

@@ -1,0 +1,101 @@
+#include "ui/map_details.h"
+
+#include "results/treemap_text.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+namespace talvek::ui {
+
+namespace {
+
+enum Column { kName, kTree, kFiles, kShare };
+constexpr int kNodeRole = Qt::UserRole;
+constexpr int kSortRole = Qt::UserRole + 1;
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Size columns sort by their bytes, not their text.
+class Item final : public QTreeWidgetItem {
+  public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : kTree;
+        if (c == kName) return text(kName) < other.text(kName);
+        return data(c, kSortRole).toLongLong() < other.data(c, kSortRole).toLongLong();
+    }
+};
+
+}  // namespace
+
+MapDetails::MapDetails(QWidget* parent)
+    : QWidget(parent), figures_(new QLabel(this)), list_(new QTreeWidget(this)) {
+    setObjectName(QStringLiteral("MapDetails"));
+    figures_->setObjectName(QStringLiteral("MapFigures"));
+    figures_->setWordWrap(true);
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    figures_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    list_->setObjectName(QStringLiteral("MapLargest"));
+    list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Tree"),
+                            QStringLiteral("Files"), QStringLiteral("Share")});
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setSortingEnabled(true);
+    list_->sortByColumn(kTree, Qt::DescendingOrder);
+    list_->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    list_->header()->setStretchLastSection(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(figures_);
+    layout->addWidget(list_, 1);
+    connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        Q_EMIT Chosen(static_cast<MapTree::Node>(item->data(kName, kNodeRole).toUInt()));
+    });
+}
+
+void MapDetails::Show(const MapTree* tree, MapTree::Node node) {
+    list_->clear();
+    if (!tree || node == MapTree::kNone) {
+        figures_->clear();
+        return;
+    }
+    const int64_t whole = tree->TreeSize(tree->Root());
+    std::string path;
+    if (tree->Path(node) != DirList::kNoPath) tree->Dirs().AppendPath(tree->Path(node), path);
+    const auto children = tree->Children(node);
+    figures_->setText(Q(path).toHtmlEscaped().prepend(QStringLiteral("<b>")) +
+                      QStringLiteral("</b><br>Files here: ") + Q(HumanSize(tree->RootSize(node))) +
+                      QStringLiteral("<br>Whole tree: ") + Q(HumanSize(tree->TreeSize(node))) +
+                      QStringLiteral("<br>Share of the scan: ") +
+                      Q(ShareText(tree->TreeSize(node), whole)) +
+                      QStringLiteral("<br>Subdirectories: ") + QString::number(children.size()));
+    const int64_t here = tree->TreeSize(node);
+    list_->setSortingEnabled(false);
+    QList<QTreeWidgetItem*> items;
+    for (size_t i = 0; i < std::min(children.size(), kListed); ++i) {
+        const MapTree::Node c = children[i];
+        auto* item = new Item;
+        const std::string_view seg = tree->Dirs().Segment(tree->Path(c));
+        item->setText(kName, Q(std::string(seg.substr(0, seg.size() - 1))));
+        item->setData(kName, kNodeRole, c);
+        item->setText(kTree, Q(HumanSize(tree->TreeSize(c))));
+        item->setData(kTree, kSortRole, static_cast<qlonglong>(tree->TreeSize(c)));
+        item->setText(kFiles, Q(HumanSize(tree->RootSize(c))));
+        item->setData(kFiles, kSortRole, static_cast<qlonglong>(tree->RootSize(c)));
+        item->setText(kShare, Q(ShareText(tree->TreeSize(c), here)));
+        item->setData(kShare, kSortRole, static_cast<qlonglong>(tree->TreeSize(c)));
+        for (int col : {kTree, kFiles, kShare}) item->setTextAlignment(col, Qt::AlignRight);
+        items.append(item);
+    }
+    list_->addTopLevelItems(items);
+    list_->setSortingEnabled(true);
+}
+
+}  // namespace talvek::ui

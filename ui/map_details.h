@@ -1,0 +1,36 @@
+// The pane beside the map: the selected directory's figures and its largest subdirectories, as
+// a list that sorts by any column.
+#pragma once
+
+#include "results/treemap_tree.h"
+
+#include <QWidget>
+
+class QLabel;
+class QTreeWidget;
+
+namespace talvek::ui {
+
+class MapDetails final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // At most this many subdirectories are listed, the largest.
+    static constexpr size_t kListed = 200;
+
+    explicit MapDetails(QWidget* parent = nullptr);
+
+    void Show(const MapTree* tree, MapTree::Node node);
+    QLabel* Figures() const { return figures_; }
+    QTreeWidget* Largest() const { return list_; }
+
+  Q_SIGNALS:
+    // A subdirectory in the list was activated (double click, Enter).
+    void Chosen(MapTree::Node node);
+
+  private:
+    QLabel* figures_;
+    QTreeWidget* list_;
+};
+
+}  // namespace talvek::ui

@@ -1,0 +1,111 @@
+#include "ui/map_render.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace talvek::ui {
+
+namespace {
+
+// Labels need this much room.
+constexpr int kLabelMinWidth = 28;
+
+// Hues by branch (the zoomed directory's subdirectory a tile lies in), spread by the golden
+// angle so that neighbours differ; lightness falls with depth. The files of the zoomed directory
+// itself are grey.
+QRgb TileColour(int branch, unsigned depth, bool files) {
+    if (branch < 0) return files ? qRgb(176, 176, 176) : qRgb(128, 128, 128);
+    const int hue = static_cast<int>(std::fmod(branch * 137.508, 360.0));
+    const int light = std::clamp(185 - 14 * static_cast<int>(depth - 1), 70, 200);
+    if (files) return QColor::fromHsl(hue, 60, std::min(light + 35, 225)).rgb();
+    return QColor::fromHsl(hue, 150, light).rgb();
+}
+
+bool Dark(QRgb c) { return qGray(c) < 128; }
+
+QRectF Logical(const MapRect& r, qreal dpr) { return {r.x / dpr, r.y / dpr, r.w / dpr, r.h / dpr}; }
+
+void FillTiles(QImage& image, const MapTree& tree, const std::vector<MapTile>& tiles) {
+    // The branch of every directory tile, found from its holder's (holders come first).
+    std::unordered_map<MapTree::Node, int> branchOf;
+    branchOf.reserve(tiles.size());
+    const int iw = image.width();
+    const int ih = image.height();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Colours by (branch, depth, kind), made once each.
+    std::unordered_map<uint64_t, QRgb> colours;
+    for (const MapTile& t : tiles) {
+        int branch = -1;
+        if (t.depth == 1 && t.kind == MapTile::Directory) {
+            branch = static_cast<int>(branchOf.size());
+        } else if (t.depth >= 1 && !(t.depth == 1 && t.kind == MapTile::Files)) {
+            const auto it = branchOf.find(t.kind == MapTile::Files ? t.node : tree.Parent(t.node));
+            branch = it == branchOf.end() ? 0 : it->second;
+        }
+        if (t.kind == MapTile::Directory && t.depth >= 1) branchOf.emplace(t.node, branch);
+        const unsigned depth = std::max<unsigned>(t.depth, 1);
+        const bool files = t.kind == MapTile::Files;
+        const uint64_t key = (static_cast<uint64_t>(branch + 1) << 32) | (depth << 1) | files;
+        auto [it, made] = colours.try_emplace(key, 0);
+        if (made) it->second = TileColour(branch, depth, files);
+        const QRgb colour = it->second;
+        const int x0 = std::clamp(static_cast<int>(std::lround(t.rect.x)), 0, iw);
+        const int x1 = std::clamp(static_cast<int>(std::lround(t.rect.x + t.rect.w)), 0, iw);
+        const int y0 = std::clamp(static_cast<int>(std::lround(t.rect.y)), 0, ih);
+        const int y1 = std::clamp(static_cast<int>(std::lround(t.rect.y + t.rect.h)), 0, ih);
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            std::fill(line + x0, line + x1, colour);
+        }
+    }
+}
+
+void PaintLabels(QImage& image, const MapPicture& m) {
+    QPainter p(&image);
+    p.setFont(m.font);
+    const QFontMetrics fm(m.font);
+    for (const MapTile& t : *m.tiles) {
+        if (t.kind != MapTile::Directory) continue;
+        const QRectF r = Logical(t.rect, m.dpr);
+        if (r.width() < kLabelMinWidth || r.height() < fm.height()) continue;
+        // An open directory has a band for its label only when it is large enough (see the
+        // layout's header rule); otherwise its children cover the place.
+        if (t.open && (r.height() < 3 * kMapLabelBand || r.width() < 3 * kMapLabelBand)) continue;
+        const QRgb under =
+            image.pixel(static_cast<int>(t.rect.x + t.rect.w / 2), static_cast<int>(t.rect.y) + 1);
+        p.setPen(Dark(under) ? Qt::white : Qt::black);
+        const QRectF text = r.adjusted(3, 0, -3, 0);
+        p.drawText(QRectF(text.x(), text.y(), text.width(), kMapLabelBand),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(MapLabel(*m.tree, t.node), Qt::ElideRight,
+                                 static_cast<int>(text.width())));
+    }
+}
+
+}  // namespace
+
+QString MapLabel(const MapTree& tree, MapTree::Node node) {
+    const DirList::PathId id = tree.Path(node);
+    if (id == DirList::kNoPath) return {};
+    std::string_view seg = tree.Dirs().Segment(id);
+    // A whole path (the scan root) keeps its separator; a name loses it.
+    if (tree.Dirs().Parent(id) != DirList::kNoPath && !seg.empty()) seg.remove_suffix(1);
+    return QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size()));
+}
+
+QImage RenderMap(const MapPicture& m) {
+    QImage image(m.size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(m.dpr);
+    image.fill(m.background);
+    FillTiles(image, *m.tree, *m.tiles);
+    // Labels go into the image too: they change only with the layout.
+    PaintLabels(image, m);
+    return image;
+}
+
+}  // namespace talvek::ui

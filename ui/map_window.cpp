@@ -1,0 +1,219 @@
+#include "ui/map_window.h"
+
+#include "results/treemap_text.h"
+#include "scan/scan_state.h"
+#include "ui/dir_actions.h"
+#include "ui/map_breadcrumb.h"
+#include "ui/map_details.h"
+#include "ui/map_render.h"
+#include "ui/map_view.h"
+#include "ui/row_list_view.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace talvek::ui {
+
+namespace {
+
+const QString kWalking =
+    QStringLiteral("A walk or a refresh is in progress; the map follows when it is done.");
+const QString kNoScan = QStringLiteral("No scan yet: choose a directory and press START.");
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+MapWindow::MapWindow(const MapLink& link, QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      link_(link),
+      breadcrumb_(new MapBreadcrumb(this)),
+      view_(new MapView(this)),
+      details_(new MapDetails(this)),
+      status_(new QLabel(this)),
+      menu_(new QMenu(this)) {
+    setObjectName(QStringLiteral("MapWindow"));
+    setWindowTitle(QStringLiteral("TALVEK Map"));
+    status_->setObjectName(QStringLiteral("MapStatus"));
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(view_);
+    split->addWidget(details_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(breadcrumb_);
+    layout->addWidget(split, 1);
+    layout->addWidget(status_);
+    resize(900, 600);
+
+    menu_->setObjectName(QStringLiteral("MapMenu"));
+    explore_ = menu_->addAction(QStringLiteral("Explore"));
+    console_ = menu_->addAction(QStringLiteral("Console"));
+    clear_ = menu_->addAction(QStringLiteral("Clear"));
+    delete_ = menu_->addAction(QStringLiteral("Delete"));
+    menu_->addSeparator();
+    rescan_ = menu_->addAction(QStringLiteral("Rescan"));
+
+    connect(view_, &MapView::SelectionChanged, this, &MapWindow::Selected);
+    connect(view_, &MapView::ZoomChanged, this, &MapWindow::Zoomed);
+    connect(view_, &MapView::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
+        // From the event loop, once the view's mouse event is done.
+        QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
+    });
+    connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
+    connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
+    connect(link_.actions, &DirActions::Changed, this, [this](const std::string& dir) {
+        QTimer::singleShot(0, this, [this, dir] { RescanChanged(dir); });
+    });
+}
+
+// A build still running reads DirList: it ends before the list may change or go.
+MapWindow::~MapWindow() { StopBuilding(); }
+
+void MapWindow::StopBuilding() {
+    ++generation_;
+    if (building_.valid()) building_.wait();
+    building_ = {};
+}
+
+void MapWindow::WorkStarted() {
+    StopBuilding();
+    if (tree_) {
+        if (view_->Top() != MapTree::kNone) topPath_ = tree_->PathText(view_->Top());
+        if (view_->Selected() != MapTree::kNone) selectedPath_ = tree_->PathText(view_->Selected());
+    }
+    ShowNoTree(kWalking);
+}
+
+void MapWindow::ShowNoTree(const QString& message) {
+    view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
+    view_->SetMessage(message);
+    breadcrumb_->Show(nullptr, MapTree::kNone);
+    details_->Show(nullptr, MapTree::kNone);
+    status_->clear();
+    tree_.reset();
+}
+
+// The tree of a large scan takes tens of milliseconds: it is built on a thread of its own while
+// the window goes on serving events. Nothing changes DirList meanwhile: every change is an
+// engine call, and each starts with WorkStarted, which waits for the build.
+void MapWindow::WorkFinished() {
+    StopBuilding();
+    ShowNoTree(QStringLiteral("Preparing the map\u2026"));
+    // The first layout and picture are made there too, for the view's size and look now and the
+    // zoom to come back to.
+    Built job{std::make_shared<std::unique_ptr<MapTree>>(),
+              {},
+              view_->LayoutBounds(),
+              MapTree::kNone,
+              {}};
+    const MapLayoutOptions options = view_->LayoutOptions();
+    const MapPicture look = view_->Picture(nullptr, nullptr);
+    const unsigned generation = generation_;
+    const DirList* dirs = &link_.state->Dirs;
+    building_ = std::async(std::launch::async, [this, dirs, generation, job, options, look,
+                                                topPath = topPath_]() mutable {
+        auto& tree = *job.tree;
+        tree = std::make_unique<MapTree>(*dirs);
+        if (!tree->empty()) {
+            job.top = topPath.empty() ? MapTree::kNone : tree->FindPath(topPath);
+            if (job.top == MapTree::kNone) job.top = tree->Root();
+            LayoutMap(*tree, job.top, job.bounds, options, job.tiles);
+            MapPicture picture = look;
+            picture.tree = tree.get();
+            picture.tiles = &job.tiles;
+            job.image = RenderMap(picture);
+        }
+        // Delivered on the window's thread; dropped if the window is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, job]() mutable {
+                if (generation == generation_) TreeReady(job);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapWindow::TreeReady(Built& job) {
+    building_.wait();
+    building_ = {};
+    if (!*job.tree || (*job.tree)->empty()) return ShowNoTree(kNoScan);
+    tree_ = std::move(*job.tree);
+    const MapTree::Node top = job.top;
+    MapTree::Node selected =
+        selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
+    if (selected == MapTree::kNone) selected = top;
+    view_->SetTree(tree_.get(), top, selected);
+    view_->Adopt(std::move(job.tiles), job.bounds, std::move(job.image));
+    breadcrumb_->Show(tree_.get(), top);
+    details_->Show(tree_.get(), selected);
+    status_->setText(Q(std::to_string(tree_->Records()) + " directories, " +
+                       HumanSize(tree_->TreeSize(tree_->Root()))));
+}
+
+void MapWindow::Selected(MapTree::Node node) {
+    details_->Show(tree_.get(), node);
+    if (!tree_ || node == MapTree::kNone) return;
+    selectedPath_ = tree_->PathText(node);
+    SelectRowOf(selectedPath_);
+}
+
+void MapWindow::Zoomed(MapTree::Node top) {
+    breadcrumb_->Show(tree_.get(), top);
+    if (tree_) topPath_ = tree_->PathText(top);
+}
+
+void MapWindow::SelectRowOf(const std::string& path) {
+    RowModel& rows = link_.list->Rows();
+    const std::optional<int> row = RowOfDir(rows.AllRows(), path);
+    if (!row) return;
+    const QModelIndex index = rows.index(*row);
+    link_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    link_.list->scrollTo(index);
+}
+
+void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
+    if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
+    const std::string path = tree_->PathText(node);
+    QAction* chosen = menu_->exec(globalPos);
+    if (!chosen) return;
+    // The menu let events run: a walk may have started and the tree may be another.
+    if (!tree_ || tree_->FindPath(path) == MapTree::kNone) return;
+    node = tree_->FindPath(path);
+    if (chosen == explore_) DoAction(DirAction::Explore, node);
+    if (chosen == console_) DoAction(DirAction::Console, node);
+    if (chosen == clear_) DoAction(DirAction::Clear, node);
+    if (chosen == delete_) DoAction(DirAction::Delete, node);
+    if (chosen == rescan_) RescanNode(node);
+}
+
+void MapWindow::DoAction(DirAction action, MapTree::Node node) {
+    if (!tree_) return;
+    // The tree is of the scan under the current root (it is dropped when a walk starts).
+    const std::string root = link_.state->ScanRoot;
+    link_.actions->Do(action, root, tree_->PathText(node));
+}
+
+void MapWindow::RescanNode(MapTree::Node node) {
+    if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
+    link_.rescan(tree_->Path(node));
+}
+
+void MapWindow::RescanChanged(const std::string& dir) {
+    if (!isVisible() || !tree_) return;
+    const MapTree::Node n = tree_->FindPath(dir);
+    if (n != MapTree::kNone) RescanNode(n);
+}
+
+}  // namespace talvek::ui

@@ -1,0 +1,118 @@
+// The second top-level window: the map of the last completed scan, its breadcrumb and details.
+//
+// The map shows the records in DirList, never a copy: while the main window runs an engine call
+// (a walk, a refresh, a rescan) the records may change under it, so the map drops its tree when
+// the call starts, says that a walk is in progress, and builds the tree again when it is done
+// (on a thread of its own, keeping the zoom and the selection when their directories are still
+// there).
+//
+// Choosing a directory selects its row in the main list when the row is shown (a selection made
+// by the program, which opens no row menu). A right click opens the row menu's actions for the
+// directory (DirActions, the same boxes as from the list) and Rescan, which the main window runs
+// as an engine call of its own. After a Clear or Delete, from either window, the map asks for a
+// rescan of that directory while it is shown.
+#pragma once
+
+#include "results/treemap_layout.h"
+#include "results/treemap_tree.h"
+#include "scan/dirlist.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace talvek {
+struct ScanState;
+}
+
+namespace talvek::ui {
+
+class DirActions;
+class MapBreadcrumb;
+class MapDetails;
+class MapView;
+class RowListView;
+enum class DirAction;
+
+// What the map uses of the main window; all outlive the map.
+struct MapLink {
+    ScanState* state;
+    RowListView* list;
+    DirActions* actions;
+    // Rescans a directory (by its path id) as the main window's next engine call.
+    std::function<void(DirList::PathId)> rescan;
+};
+
+class MapWindow final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // A window of its own (not a child widget); `owner` deletes it.
+    MapWindow(const MapLink& link, QWidget* owner);
+    ~MapWindow() override;
+
+    // The main window's engine calls: one started, and all of them done (also the state the
+    // window opens in).
+    void WorkStarted();
+    void WorkFinished();
+
+    MapView* View() const { return view_; }
+    MapBreadcrumb* Breadcrumb() const { return breadcrumb_; }
+    MapDetails* Details() const { return details_; }
+    QMenu* Menu() const { return menu_; }
+    QAction* RescanItem() const { return rescan_; }
+    const MapTree* Tree() const { return tree_.get(); }
+
+    // The menu's actions for a directory of the tree.
+    void DoAction(DirAction action, MapTree::Node node);
+    void RescanNode(MapTree::Node node);
+
+  private:
+    void StopBuilding();
+    void ShowNoTree(const QString& message);
+    // What the building thread hands back (shared, since a queued call's functor is copied).
+    struct Built {
+        std::shared_ptr<std::unique_ptr<MapTree>> tree;
+        std::vector<MapTile> tiles;
+        MapRect bounds;
+        MapTree::Node top;
+        QImage image;
+    };
+    void TreeReady(Built& job);
+    void OpenMenu(MapTree::Node node, QPoint globalPos);
+    void Selected(MapTree::Node node);
+    void Zoomed(MapTree::Node top);
+    void SelectRowOf(const std::string& path);
+    void RescanChanged(const std::string& dir);
+
+    MapLink link_;
+    std::unique_ptr<MapTree> tree_;
+    // The build of the next tree, and which build is wanted (older results are dropped).
+    std::future<void> building_;
+    unsigned generation_ = 0;
+    // Where the user was, by path, to find it again in a rebuilt tree.
+    std::string topPath_;
+    std::string selectedPath_;
+
+    MapBreadcrumb* breadcrumb_;
+    MapView* view_;
+    MapDetails* details_;
+    QLabel* status_;
+    QMenu* menu_;
+    QAction* explore_;
+    QAction* console_;
+    QAction* clear_;
+    QAction* delete_;
+    QAction* rescan_;
+};
+
+}  // namespace talvek::ui
