@@ -19,6 +19,8 @@ namespace talvek {
 namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(5);
+// A worker hands work over at most once every this many reads, unless it holds this many.
+constexpr unsigned kGiveEvery = 8;
 
 // A worker's view from outside: what it is reading, for the status line.
 struct alignas(64) WorkerSlot {
@@ -45,7 +47,14 @@ class Worker {
             }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
-            if (local_.size() > 1 && queue_.Hungry()) queue_.Give(local_);
+            // Handing work over wakes a thread: not for every directory of a narrow deep
+            // tree, where each level would pay a wake-up and a sleep for a tiny read.
+            ++sinceGive_;
+            if (local_.size() > 1 && queue_.Hungry() &&
+                (sinceGive_ >= kGiveEvery || local_.size() >= kGiveEvery)) {
+                queue_.Give(local_);
+                sinceGive_ = 0;
+            }
         }
         slot_.current.store(nullptr, std::memory_order_release);
     }
@@ -102,6 +111,7 @@ class Worker {
     platform::DirReader reader_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
+    unsigned sinceGive_ = kGiveEvery;  // reads since this worker last handed work over
     size_t reached_ = 0;
     size_t nameBytes_ = 0;
 };
