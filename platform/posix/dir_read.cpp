@@ -33,6 +33,8 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
     names.clear();
     entries.clear();
     ids.clear();
+    // What one huge directory needed is not kept for every read after it.
+    if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
     pending_.clear();
     if (!buffer_) buffer_.reset(new char[kReadBuffer]);
     for (;;) {

@@ -134,6 +134,7 @@ bool SameDirectory(int fd, const DirNode& n) {
 
 struct DirReader::Impl {
     using Result = DirCursor::Result;
+    static constexpr size_t kKeptEntries = 16 * 1024;
 
     const std::atomic<bool>* stop;
     posix::EntryReader reader;
@@ -208,6 +209,13 @@ struct DirReader::Impl {
 
     void Clear() {
         stopped = false;
+        // What one huge directory needed is not kept for the rest of the walk: next to the
+        // nodes made for its subdirectories it would double what they cost.
+        if (entries.capacity() > kKeptEntries) {
+            std::vector<char>().swap(names);
+            std::vector<DirCursor::Entry>().swap(entries);
+            std::vector<posix::FileId>().swap(ids);
+        }
         names.clear();
         entries.clear();
         ids.clear();
