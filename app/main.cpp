@@ -1,13 +1,15 @@
 // talvek: the window. Creates Form1 on the first command-line argument and runs the event loop
-// until the window closes.
+// until the window closes. `talvek --open FILE` shows a saved scan instead.
 
 #include "platform/platform.h"
+#include "store/open_scan.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
     // Before QApplication, which sets the locale from the environment too: a locale named there
@@ -15,6 +17,23 @@ int main(int argc, char** argv) {
     talvek::platform::InitLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("talvek"));
+    if (argc > 1 && std::string_view(argv[1]) == "--open") {
+        if (argc != 3) {
+            talvek::platform::WriteErr("usage: talvek --open FILE\n");
+            return 2;
+        }
+        talvek::store::SaveHeader header;
+        talvek::DirList dirs;
+        const std::string error = talvek::store::OpenScan(argv[2], header, dirs);
+        if (!error.empty()) {
+            talvek::platform::WriteErr("talvek: " + std::string(argv[2]) + ": " + error + "\n");
+            return 2;
+        }
+        talvek::ui::TForm1 form;
+        form.show();
+        form.ShowSavedScan(header, std::move(dirs));
+        return QApplication::exec();
+    }
     // The raw bytes of the argument: a path need not be valid in any encoding.
     std::optional<std::string> first;
     if (argc > 1) first = std::string(argv[1]);

@@ -2,7 +2,9 @@
 // the protocol on standard error.
 
 #include "cli/directory.h"
+#include "cli/option_boxes.h"
 #include "cli/options.h"
+#include "cli/store_commands.h"
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "scan/scan_run.h"
@@ -87,9 +89,10 @@ class StatusTicker {
     std::thread thread_;
 };
 
-class CliHost final : public RunHost, public RefreshHost, public Protocol::Listener {
+class CliHost final : public RunHost, public OptionBoxes, public Protocol::Listener {
   public:
-    CliHost(ScanState& state, const Options& o) : state_(state), options_(o) {}
+    CliHost(ScanState& state, const Options& o, bool rowsShown)
+        : OptionBoxes(o), state_(state), options_(o), rowsShown_(rowsShown) {}
 
     void StartTicker() { ticker_.emplace(state_.Status, failures_); }
     void StopTicker() { ticker_.reset(); }
@@ -98,7 +101,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     // After an interrupt no further row byte goes out; after a failed write no further row is
     // made, as after STOP.
     void Flush() {
-        if (failures_.out == 0) {
+        if (rowsShown_ && failures_.out == 0) {
             const int code = platform::WriteOutUntilInterrupt(out_);
             WriteFailures::Note(failures_.out, code);
             if (code != 0) state_.StopRequested = true;
@@ -118,13 +121,7 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     }
     void Refresh() override { RefreshList(state_, *this); }
 
-    // RefreshHost
-    bool SortByTree() override { return options_.byTree; }
-    bool FilterOn() override { return !options_.all; }
-    std::string GreaterText() override { return options_.greater; }
-    std::string LessText() override { return options_.less; }
-    void SetThresholdTexts(const std::string&, const std::string&) override {}
-    void SetThresholdsEnabled(bool) override {}
+    // RefreshHost (the boxes are OptionBoxes)
     void AddRows(std::vector<std::string>& rows) override {
         for (const std::string& r : rows) (out_ += r) += '\n';
         if (out_.size() >= kRowPiece) Flush();
@@ -146,24 +143,27 @@ class CliHost final : public RunHost, public RefreshHost, public Protocol::Liste
     const Options& options_;
     std::optional<StatusTicker> ticker_;
     std::string out_;
+    bool rowsShown_;
     WriteFailures failures_;
     bool sawError_ = false;
 };
 
 int Run(const Options& o) {
     ScanState state;
-    CliHost host(state, o);
+    RunOptions run;
+    run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
+    ScanWriters writers(state, o, run.threads);
+    CliHost host(state, o, writers.RowsShown());
     state.Log.SetListener(&host);
     platform::StopOnInterrupt(&state.StopRequested);
     if (platform::StderrIsTerminal()) host.StartTicker();
-    RunOptions run;
-    run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;
     host.Flush();
     host.Failures().Report();
     if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
+    if (const int status = writers.Finish(); status != 0) return status;
     return host.SawError() || host.Failures().Any() ? 1 : 0;
 }
 
@@ -189,5 +189,7 @@ int main(int argc, char** argv) {
     }
     if (p.options.help) return cli::WriteText(cli::kUsage);
     if (p.options.version) return cli::WriteText("talvek-cli " TALVEK_VERSION "\n");
+    if (!p.options.open.empty()) return cli::RunOpen(p.options);
+    if (!p.options.diffOld.empty()) return cli::RunDiff(p.options);
     return cli::Run(p.options);
 }

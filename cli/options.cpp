@@ -5,7 +5,10 @@
 namespace talvek::cli {
 
 const char kUsage[] =
-    "usage: talvek-cli [--tree] [--all] [--gr KB] [--less KB] [--threads N] DIR\n"
+    "usage: talvek-cli [--gr KB] [--less KB] [--threads N] [--save FILE] [--export-ncdu FILE]\n"
+    "                  [--tree] [--all] DIR\n"
+    "       talvek-cli [--tree] [--all] [--gr KB] [--less KB] --open FILE\n"
+    "       talvek-cli [--all] --diff OLD NEW\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -13,6 +16,11 @@ const char kUsage[] =
     "  --gr KB      lower threshold of the filter, default 1000\n"
     "  --less KB    upper threshold of the filter, default 1\n"
     "  --threads N  walker threads; 1 walks sequentially\n"
+    "  --save FILE  also write the scan to FILE (-: to standard output, instead of the rows)\n"
+    "  --open FILE  show a saved scan: a TALVEK save or an ncdu JSON export, plain, gzip or\n"
+    "               zstd (-: standard input)\n"
+    "  --export-ncdu FILE  also write the tree as an ncdu JSON export (ncdu -f, gdu -f read it)\n"
+    "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n"
     "  --help, --version\n";
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
@@ -50,6 +58,17 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
                 return p;
             }
             o.threads = n;
+        } else if (a == "--save" || a == "--open" || a == "--export-ncdu") {
+            const std::string* v = value(a.c_str());
+            if (!v) return p;
+            (a == "--save" ? o.save : a == "--open" ? o.open : o.exportNcdu) = *v;
+        } else if (a == "--diff") {
+            if (i + 2 >= args.size()) {
+                p.error = "--diff needs two files";
+                return p;
+            }
+            o.diffOld = args[++i];
+            o.diffNew = args[++i];
         } else if (a == "--") {
             if (i + 1 < args.size()) {
                 o.directory = args[++i];
@@ -66,7 +85,16 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             return p;
         }
     }
-    if (!o.help && !o.version && !haveDirectory) p.error = "no directory given";
+    const bool saved = !o.open.empty() || !o.diffOld.empty();
+    if (saved && (haveDirectory || !o.save.empty() || !o.exportNcdu.empty())) {
+        p.error = "--open and --diff take no directory, --save or --export-ncdu";
+    } else if (!o.open.empty() && !o.diffOld.empty()) {
+        p.error = "--open and --diff exclude each other";
+    } else if (!o.save.empty() && o.save == o.exportNcdu) {
+        p.error = "--save and --export-ncdu need two different files";
+    } else if (!o.help && !o.version && !haveDirectory && !saved) {
+        p.error = "no directory given";
+    }
     return p;
 }
 

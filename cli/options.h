@@ -16,6 +16,11 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string directory;
+    // Saved scans (cli/store_commands.h); "-" is standard input or output.
+    std::string save;              // --save FILE: the scan is written there too
+    std::string open;              // --open FILE: a saved scan instead of a walk
+    std::string exportNcdu;        // --export-ncdu FILE: the tree as an ncdu JSON export
+    std::string diffOld, diffNew;  // --diff OLD NEW
 };
 
 // The options, or an error message for a usage error.

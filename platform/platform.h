@@ -132,6 +132,10 @@ class DirReader {
     std::unique_ptr<Impl> impl_;
 };
 
+// How many DirReaders can read at once in this process now, at least 1: on POSIX, what the
+// descriptor limit leaves room for. A walk gains nothing from more; they would wait their turn.
+unsigned DirReadersAtOnce();
+
 // Releases what a read left open for subdirectories that were never read. Call it for every
 // read node once no reader runs any more.
 void CloseDirNode(DirNode& node);

@@ -282,6 +282,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
                      const std::function<void()>& yield, ParallelWalkStats* stats,
                      const ParallelGrowth& growth, const platform::ThreadStart& start) {
     if (workers == 0) workers = 1;
+    workers = std::min(workers, platform::DirReadersAtOnce());  // more would wait for descriptors
 
     ParallelNode top;
     top.dir.name = root;

@@ -3,6 +3,7 @@
 #include "results/refresh.h"
 #include "scan/rescan.h"
 #include "scan/walk.h"
+#include "store/open_scan.h"
 #include "ui/dir_actions.h"
 #include "ui/focus_return.h"
 #include "ui/form_host.h"
@@ -300,6 +301,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DirectoryEdit1 && DirectoryEdit1KeyDown(key)) return true;
     if ((watched == Edit_gr || watched == Edit_less) && ThresholdKeyDown(key)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
+    if (busy_ || closing_) return;
+    std::string root = header.root;
+    if (root.size() > 1 && root.back() == platform::kSeparator) root.pop_back();
+    DirectoryEdit1->SetPath(root);
+    Rows().Clear();
+    state_->Log.Clear();
+    store::AdoptScan(*state_, header, std::move(dirs));
+    for (const std::string& line : header.lines) state_->Log.Add(line);
+    RunExclusive([this, sorted = header.sorted] {
+        // The refresh's end line carries the time the saved scan logged it.
+        auto clock = std::exchange(state_->Now, [sorted] { return sorted; });
+        host_->Slicer().Restart();
+        RunRefresh();
+        state_->Now = std::move(clock);
+    });
 }
 
 }  // namespace talvek::ui

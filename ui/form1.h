@@ -40,6 +40,10 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+namespace talvek::store {
+struct SaveHeader;
+}
+
 namespace talvek::ui {
 
 class DirActions;
@@ -93,6 +97,10 @@ class TForm1 final : public QWidget {
     void SetThreads(unsigned threads) { runOptions_.threads = threads; }
     // Events are processed at most this often while the engine works (tests use 0).
     void SetYieldInterval(std::chrono::milliseconds interval);
+
+    // Shows a saved scan as if it had just been made: its protocol, its rows
+    // under the boxes as they are, and its root in the directory box for START.
+    void ShowSavedScan(const store::SaveHeader& header, DirList&& dirs);
 
     // Handlers.
     void FormCreate(const std::optional<std::string>& firstArgument);

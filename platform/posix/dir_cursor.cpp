@@ -1,24 +1,26 @@
 // DirCursor on POSIX: openat relative to the parent, getdents64 until the end, fstatat without
 // following links, then the enumeration is over and the caller may descend.
 //
-// Descriptors: each level keeps its directory open so that its subdirectories can be opened
-// relative to it, but at most 64 levels besides the root stay open (a quarter of a lower
-// descriptor limit). When a deeper level needs one more, the shallowest open level is closed;
-// when the walk comes back to a closed level it is reopened from the root, name by name, and
-// checked to be the same directory.
+// Descriptors (the policy is fd_budget.h's): each level keeps its directory open so that its
+// subdirectories can be opened relative to it, but at most 64 levels besides the root stay open,
+// fewer when the descriptor budget is smaller. When a deeper level needs one more, the shallowest
+// open level is closed; when the walk comes back to a closed level it is reopened from the root,
+// name by name, and checked to be the same directory (OpenDown). An open that finds no descriptor
+// closes every level but the one it needs and tries once more.
 
 #include "platform/platform.h"
 #include "platform/posix/dir_read.h"
+#include "platform/posix/fd_budget.h"
 #include "platform/posix/mounts.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace talvek::platform {
@@ -28,14 +30,6 @@ namespace {
 using posix::FileId;
 using posix::FileIdHash;
 using posix::OpenDirAt;
-
-// Kept levels: at most 64, and at most a quarter of the descriptor limit, so that a low
-// `ulimit -n` leaves room for the rest of the process.
-size_t MaxOpenLevels() {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
-    return std::clamp<size_t>(limit.rlim_cur / 4, 2, 64);
-}
 
 struct Level {
     int fd = -1;
@@ -50,9 +44,10 @@ struct Level {
 }  // namespace
 
 struct DirCursor::Impl {
+    posix::FdBudget budget;
     posix::EntryReader reader;  // buffers reused by every level
     std::vector<Level> levels;  // [0, depth) in use; deeper ones kept for their buffers
-    const size_t maxOpen = MaxOpenLevels();
+    size_t maxOpen = budget.SoloKeepLimit();
     size_t depth = 0;
     size_t openCount = 0;   // open levels besides the root
     size_t lowestOpen = 1;  // levels [1, lowestOpen) are closed
@@ -92,41 +87,67 @@ struct DirCursor::Impl {
 
     // Makes sure level d (the current one) has its descriptor; returns 0 or an errno value.
     int EnsureOpen(size_t d) {
+        int e = TryEnsureOpen(d);
+        if (posix::NoDescriptor(e)) {
+            Shed(d);
+            e = TryEnsureOpen(d);
+        }
+        return e;
+    }
+
+    int TryEnsureOpen(size_t d) {
         if (levels[d].fd >= 0) return 0;
         if (d == 0) {
             levels[0].fd = OpenDirAt(AT_FDCWD, rootPath.c_str(), true);
             return levels[0].fd < 0 ? errno : 0;
         }
         // Closed levels form the prefix [1, lowestOpen): reopen from the root down to d.
-        if (int e = EnsureOpen(0)) return e;
+        if (int e = TryEnsureOpen(0)) return e;
         const size_t first = d >= maxOpen ? d - maxOpen + 1 : 1;
-        int parentFd = levels[0].fd;
-        int scratch = -1;
-        for (size_t j = 1; j <= d; ++j) {
-            Level& parent = levels[j - 1];
-            Level& l = levels[j];
-            const char* name = parent.entries[l.indexInParent].name.data();
-            const int fd = OpenDirAt(parentFd, name, false);
-            if (scratch >= 0) close(scratch);
-            scratch = -1;
-            if (fd < 0) return errno;
-            struct stat st;
-            if (fstat(fd, &st) != 0 || FileId{st.st_dev, st.st_ino} != l.id) {
-                close(fd);
-                return ENOENT;  // the directory listed here is no longer at this name
-            }
-            if (j >= first) {
-                if (l.fd >= 0) close(l.fd);
-                l.fd = fd;
-            } else {
-                scratch = fd;
-            }
-            parentFd = fd;
+        int fd = -1;
+        const int e = posix::OpenDown(
+            levels[0].fd, false, d,
+            [&](size_t i) {
+                const Level& parent = levels[i];
+                const Level& l = levels[i + 1];
+                return std::pair(parent.entries[l.indexInParent].name.data(), l.id);
+            },
+            [&](size_t i, int levelFd) {
+                if (i + 1 < first) return false;
+                levels[i + 1].fd = levelFd;
+                return true;
+            },
+            fd);
+        if (e != 0) {
+            for (size_t j = first; j < d; ++j) CloseLevel(levels[j]);
+            return e;
         }
-        if (scratch >= 0) close(scratch);
+        levels[d].fd = fd;
         openCount = d - first + 1;
         lowestOpen = first;
         return 0;
+    }
+
+    // The system has no descriptor to give (the process holds more than when the walk began):
+    // closes every level but `keep` (the root too) and keeps half as many from now on.
+    void Shed(size_t keep) {
+        maxOpen = std::max<size_t>(2, std::min(maxOpen, openCount) / 2);
+        for (size_t j = 0; j < depth; ++j) {
+            if (j == keep || levels[j].fd < 0) continue;
+            CloseLevel(levels[j]);
+            if (j > 0) --openCount;
+        }
+        if (keep > 0) lowestOpen = keep;
+    }
+
+    // Opens entry `index` of level d, which is open.
+    int OpenChild(size_t d, size_t index) {
+        int fd = OpenDirAt(levels[d].fd, levels[d].entries[index].name.data(), false);
+        if (fd < 0 && posix::NoDescriptor(errno)) {
+            Shed(d);
+            fd = OpenDirAt(levels[d].fd, levels[d].entries[index].name.data(), false);
+        }
+        return fd;
     }
 
     // Reads every entry of l.fd. Returns the first failure, or 0.
@@ -179,7 +200,7 @@ DirCursor::Result DirCursor::EnterChild(size_t index) {
     l.id = childId;
     if (parentError != 0) return {Status::Failed, parentError};
     if (m.onPath.count(childId) != 0) return {Status::Failed, ELOOP};
-    l.fd = OpenDirAt(parent.fd, parent.entries[index].name.data(), false);
+    l.fd = m.OpenChild(parentDepth, index);
     if (l.fd < 0) return {Status::Failed, errno};
     return m.Finish(l, m.depth - 1, parent.id, true);
 }

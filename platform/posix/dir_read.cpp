@@ -21,6 +21,23 @@ int OpenDirAt(int parentFd, const char* name, bool followLinks) {
     return openat(parentFd, name, flags);
 }
 
+void CloseFd(int fd) { close(fd); }
+
+int OpenSame(int at, const char* name, const FileId& id, int& error) {
+    const int fd = OpenDirAt(at, name, false);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || FileId{st.st_dev, st.st_ino} != id) {
+        close(fd);
+        error = ENOENT;  // the directory listed here is no longer at this name
+        return -1;
+    }
+    return fd;
+}
+
 bool IsSkippedMount(MountTable& mounts, dev_t dev) {
     const MountInfo* m = mounts.Find(dev);
     return m && IsVirtualFileSystem(m->fsType);

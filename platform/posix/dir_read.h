@@ -27,8 +27,26 @@ struct FileIdHash {
     }
 };
 
+void CloseFd(int fd);
+
 // openat for a directory; O_NOFOLLOW unless `followLinks` (only the scan root follows links).
 int OpenDirAt(int parentFd, const char* name, bool followLinks);
+
+// Opens `name` below the open directory `at` without following a link, and checks that it is
+// still the directory `id` listed there (another one at that name is ENOENT). Returns the
+// descriptor, or -1 with the reason in `error`.
+int OpenSame(int at, const char* name, const FileId& id, int& error);
+
+// Reopens a directory no longer open by its names: from the open directory `at` down through
+// `count` levels, each opened with OpenSame. `at` stays the caller's unless `takeAt`, in which
+// case it is closed as soon as the first level is open (or the call fails). `step(i)` gives level
+// i's name and listed identity (a pair); `keep(i, fd)` may take the descriptor of a level before
+// the last (returning true), and one it declines is closed once the next level is open, so at
+// most two descriptors are in use besides `at` (when not taken) and the kept ones. Returns 0 with
+// the last level's descriptor in `last`, or the first failure (nothing of this call's left open
+// but what `keep` took).
+template <class Step, class Keep>
+int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& last);
 
 // A directory on a virtual kernel file system is not entered. Only a change of device can lead
 // onto another file system, so the mount table is consulted only then.
@@ -58,5 +76,23 @@ class EntryReader {
     std::unique_ptr<char[]> buffer_;
     bool stopped_ = false;
 };
+
+template <class Step, class Keep>
+int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& last) {
+    int cur = at;
+    bool owned = takeAt;  // `cur` is this call's to close
+    last = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const auto [name, id] = step(i);
+        int error = 0;
+        const int next = OpenSame(cur, name, id, error);
+        if (owned) CloseFd(cur);
+        if (next < 0) return error;
+        cur = next;
+        owned = i + 1 == count || !keep(i, next);
+    }
+    last = cur;
+    return 0;
+}
 
 }  // namespace talvek::platform::posix

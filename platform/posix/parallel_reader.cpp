@@ -1,15 +1,16 @@
 // DirReader on POSIX: each directory is opened relative to its parent's descriptor, which the
 // parent's read left open for exactly as many uses as it listed subdirectories; the last use
-// closes it. When the budget of kept descriptors was spent, the parent is reopened by its names
-// from the nearest ancestor still open (or from the root's path), each level checked to be the
-// directory that was listed.
+// closes it. When the descriptor budget (fd_budget.h) left no room to keep it, the parent is
+// reopened by its names from the nearest ancestor still open (or from the root's path), each
+// level checked to be the directory that was listed (OpenDown). A read that finds no descriptor
+// while other reads run gives back what it holds, waits for one of them to end and starts over.
 
 #include "platform/platform.h"
 #include "platform/posix/dir_read.h"
+#include "platform/posix/fd_budget.h"
 #include "platform/posix/mounts.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,36 +19,17 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvek::platform {
 
 namespace {
 
-// Descriptors kept open for later use, across every reader of the process: at most a quarter of
-// the descriptor limit, so that neither a wide tree nor many walkers exhaust it.
-std::atomic<int> gKept{0};
-
-int KeepBudget() {
-    static const int budget = [] {
-        rlimit r{};
-        if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 64;
-        const rlim_t cur = r.rlim_cur == RLIM_INFINITY ? 65536 : r.rlim_cur;
-        return static_cast<int>(std::min<rlim_t>(cur / 4, 4096));
-    }();
-    return budget;
-}
-
-bool TakeKeep() {
-    if (gKept.fetch_add(1, std::memory_order_relaxed) < KeepBudget()) return true;
-    gKept.fetch_sub(1, std::memory_order_relaxed);
-    return false;
-}
-
 void CloseKept(DirNode& n) {
     close(static_cast<int>(n.handle));
     n.handle = -1;
-    gKept.fetch_sub(1, std::memory_order_relaxed);
+    posix::FdBudget::Unkept();
 }
 
 // One more use of a directory that is still open; false once its last use has closed it.
@@ -125,10 +107,68 @@ bool OnPath(const DirNode& dir) {
     return false;
 }
 
-bool SameDirectory(int fd, const DirNode& n) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && st.st_dev == n.device && st.st_ino == n.inode;
+posix::FileId IdOf(const DirNode& n) {
+    return {static_cast<dev_t>(n.device), static_cast<ino_t>(n.inode)};
 }
+
+// The nodes one reader left open (some closed since: users 0), for closing every kept descriptor
+// of the process when none is left to read with. Touched by its reader inside reads, and by
+// CloseAll only while no other read runs.
+class KeptNodes {
+  public:
+    KeptNodes() {
+        std::lock_guard lock(Registry().mutex);
+        Registry().all.push_back(this);
+    }
+    ~KeptNodes() {
+        std::lock_guard lock(Registry().mutex);
+        auto& all = Registry().all;
+        all.erase(std::find(all.begin(), all.end(), this));
+    }
+    KeptNodes(const KeptNodes&) = delete;
+    KeptNodes& operator=(const KeptNodes&) = delete;
+
+    void Add(DirNode& dir) {
+        if (nodes_.size() >= pruneAt_) {
+            std::erase_if(nodes_, [](const DirNode* n) {
+                return n->users.load(std::memory_order_acquire) == 0;
+            });
+            pruneAt_ = std::max<size_t>(64, 2 * nodes_.size());
+        }
+        nodes_.push_back(&dir);
+    }
+
+    // Closes the kept descriptors of every reader; their directories' remaining subdirectories
+    // then reopen them by name. Returns how many were closed.
+    static int CloseAll() {
+        int closed = 0;
+        std::lock_guard lock(Registry().mutex);
+        for (KeptNodes* k : Registry().all) {
+            for (DirNode* n : k->nodes_) {
+                if (n->handle < 0) continue;
+                n->users.store(0, std::memory_order_relaxed);
+                CloseKept(*n);
+                ++closed;
+            }
+            k->nodes_.clear();
+        }
+        return closed;
+    }
+
+    size_t MemoryBytes() const { return nodes_.capacity() * sizeof(DirNode*); }
+
+  private:
+    struct All {
+        std::mutex mutex;
+        std::vector<KeptNodes*> all;
+    };
+    static All& Registry() {
+        static All all;
+        return all;
+    }
+    std::vector<DirNode*> nodes_;
+    size_t pruneAt_ = 64;
+};
 
 }  // namespace
 
@@ -137,6 +177,7 @@ struct DirReader::Impl {
     static constexpr size_t kKeptEntries = 16 * 1024;
 
     const std::atomic<bool>* stop;
+    posix::FdBudget budget;
     posix::EntryReader reader;
     posix::MountTable mounts;
     std::vector<char> names;
@@ -145,51 +186,62 @@ struct DirReader::Impl {
     std::vector<DirNode*> chain;
     std::string name;  // NUL-terminated copy for the system calls
     bool stopped = false;
+    bool kept = false;  // the last read left its directory open
+    KeptNodes keptNodes;
+    // The read has no descriptor left to take: `error` is EMFILE or ENFILE.
+    bool starved = false;
 
     const char* CName(const DirNode& n) {
         name.assign(n.name);
         return name.c_str();
     }
 
-    // Opens `dir` (already read once) again from the nearest open ancestor, name by name.
-    int Reopen(DirNode& dir, int& fd) {
+    int Failed(int error) {
+        starved = posix::NoDescriptor(error);
+        return error;
+    }
+
+    // Opens `dir` (already read once) again: its own descriptor if still open, else from the
+    // nearest open ancestor (or the root's path), name by name. `borrowed` is the node whose use
+    // the caller must release, or nullptr when `fd` is the caller's to close.
+    int Reopen(DirNode& dir, int& fd, DirNode*& borrowed) {
         chain.clear();
-        DirNode* base = dir.parent;
-        chain.push_back(&dir);
+        DirNode* base = &dir;
         for (; base && !TryUse(*base); base = base->parent) chain.push_back(base);
+        borrowed = nullptr;
         int at = -1;
         if (base) {
             at = static_cast<int>(base->handle);
+            if (chain.empty()) {
+                fd = at;
+                borrowed = base;
+                return 0;
+            }
         } else {
             DirNode* root = chain.back();
             chain.pop_back();
             at = posix::OpenDirAt(AT_FDCWD, CName(*root), true);
-            if (at < 0) return errno;
-            if (!SameDirectory(at, *root)) {
+            if (at < 0) return Failed(errno);
+            struct stat st;
+            if (fstat(at, &st) != 0 || posix::FileId{st.st_dev, st.st_ino} != IdOf(*root)) {
                 close(at);
                 return ENOENT;  // the root listed first is no longer at its path
             }
-        }
-        int error = 0;
-        int cur = at;
-        bool owned = !base;  // the base's own descriptor is only borrowed
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            int next = posix::OpenDirAt(cur, CName(**it), false);
-            if (next < 0) {
-                error = errno;
-            } else if (!SameDirectory(next, **it)) {
-                close(next);
-                next = -1;
-                error = ENOENT;  // the directory listed here is no longer at this name
+            if (chain.empty()) {
+                fd = at;
+                return 0;
             }
-            if (owned) close(cur);
-            cur = next;
-            owned = true;
-            if (error != 0) break;
         }
+        // A root opened here is closed once its first level is open: two descriptors suffice.
+        const int error = posix::OpenDown(
+            at, !base, chain.size(),
+            [&](size_t i) {
+                const DirNode& n = *chain[chain.size() - 1 - i];
+                return std::pair(CName(n), IdOf(n));
+            },
+            [](size_t, int) { return false; }, fd);
         if (base) Release(*base);
-        fd = cur;
-        return error;
+        return Failed(error);
     }
 
     Result Finish(DirNode& dir, int fd) {
@@ -198,9 +250,11 @@ struct DirReader::Impl {
         stopped = reader.Stopped();
         const auto subdirs = std::count_if(entries.begin(), entries.end(),
                                            [](const DirCursor::Entry& e) { return e.isDir; });
-        if (subdirs > 0 && TakeKeep()) {
+        if (subdirs > 0 && budget.MayKeep()) {
             dir.handle = fd;
             dir.users.store(static_cast<int32_t>(subdirs), std::memory_order_release);
+            kept = true;
+            keptNodes.Add(dir);
         } else {
             close(fd);
         }
@@ -209,6 +263,8 @@ struct DirReader::Impl {
 
     void Clear() {
         stopped = false;
+        kept = false;
+        starved = false;
         // What one huge directory needed is not kept for the rest of the walk: next to the
         // nodes made for its subdirectories it would double what they cost.
         if (entries.capacity() > kKeptEntries) {
@@ -223,7 +279,7 @@ struct DirReader::Impl {
 
     Result ReadRoot(DirNode& dir) {
         const int fd = posix::OpenDirAt(AT_FDCWD, CName(dir), true);
-        if (fd < 0) return {DirCursor::Status::Failed, errno};
+        if (fd < 0) return {DirCursor::Status::Failed, Failed(errno)};
         struct stat st;
         if (fstat(fd, &st) != 0) {
             const int e = errno;
@@ -239,28 +295,73 @@ struct DirReader::Impl {
         return Finish(dir, fd);
     }
 
-    Result ReadChild(DirNode& dir) {
+    // `ownUse`: the parent was kept open with a use for this directory that is not spent yet.
+    Result ReadChild(DirNode& dir, bool& ownUse) {
         DirNode& parent = *dir.parent;
-        const bool parentOpen = parent.handle >= 0;  // then one of its uses is this read's
+        auto spend = [&] {
+            if (ownUse) Release(parent);
+            ownUse = false;
+        };
         if (OnPath(dir)) {
-            if (parentOpen) Release(parent);
+            spend();
             return {DirCursor::Status::Failed, ELOOP};
         }
-        int parentFd = parentOpen ? static_cast<int>(parent.handle) : -1;
-        int error = parentOpen ? 0 : Reopen(parent, parentFd);
+        int parentFd = -1;
+        DirNode* borrowed = nullptr;
+        int error = 0;
+        if (ownUse) {
+            parentFd = static_cast<int>(parent.handle);
+        } else {
+            error = Reopen(parent, parentFd, borrowed);
+        }
         int fd = -1;
         if (error == 0) {
             fd = posix::OpenDirAt(parentFd, CName(dir), false);
-            if (fd < 0) error = errno;
-            if (!parentOpen) close(parentFd);
+            if (fd < 0) error = Failed(errno);
+            if (borrowed) {
+                Release(*borrowed);
+            } else if (!ownUse) {
+                close(parentFd);
+            }
         }
-        if (parentOpen) Release(parent);
+        // A read that will start over keeps its claim on the parent.
+        if (!starved) spend();
         if (error != 0) return {DirCursor::Status::Failed, error};
         if (dir.device != parent.device && posix::IsSkippedMount(mounts, dir.device)) {
             close(fd);
             return {DirCursor::Status::Skipped, 0};
         }
         return Finish(dir, fd);
+    }
+
+    Result Read(DirNode& dir) {
+        bool ownUse = false;
+        int lonely = 0;  // attempts that failed with no other read running and nothing to close
+        for (bool first = true;; first = false) {
+            Clear();
+            budget.BeginRead();
+            // The parent's descriptor, kept for this read, may have been closed with all kept
+            // ones between two attempts.
+            if (first) ownUse = dir.parent && dir.parent->handle >= 0;
+            if (ownUse && dir.parent->handle < 0) ownUse = false;
+            const Result r = dir.parent ? ReadChild(dir, ownUse) : ReadRoot(dir);
+            bool again = false;
+            if (starved && budget.Exhausted()) {
+                again = true;  // another read's end frees descriptors
+            } else if (starved && budget.TakeAlone()) {
+                // No other read runs: what the walk keeps open is all it can free. Reads that
+                // failed alongside this one may have freed theirs just now: one more attempt.
+                again = KeptNodes::CloseAll() > 0 || lonely++ == 0;
+                budget.EndAlone();
+            } else if (starved) {
+                again = true;  // another read began meanwhile
+            }
+            budget.EndRead(kept ? 1 : 0);
+            if (!again) {
+                if (ownUse) Release(*dir.parent);
+                return r;
+            }
+        }
     }
 };
 
@@ -271,10 +372,7 @@ DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Imp
 
 DirReader::~DirReader() { gSeen.ReaderEnds(); }
 
-DirCursor::Result DirReader::Read(DirNode& dir) {
-    impl_->Clear();
-    return dir.parent ? impl_->ReadChild(dir) : impl_->ReadRoot(dir);
-}
+DirCursor::Result DirReader::Read(DirNode& dir) { return impl_->Read(dir); }
 
 std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
 
@@ -290,8 +388,10 @@ size_t DirReader::MemoryBytes() const {
     return m.reader.MemoryBytes() + m.names.capacity() +
            m.entries.capacity() * sizeof(DirCursor::Entry) +
            m.ids.capacity() * sizeof(posix::FileId) + m.chain.capacity() * sizeof(DirNode*) +
-           m.name.capacity();
+           m.keptNodes.MemoryBytes() + m.name.capacity();
 }
+
+unsigned DirReadersAtOnce() { return posix::FdBudget::ReadsAtOnce(); }
 
 void CloseDirNode(DirNode& node) {
     if (node.handle < 0) return;

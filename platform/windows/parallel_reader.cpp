@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/windows/dir_read.h"
 
+#include <limits>
 #include <vector>
 
 namespace talvek::platform {
@@ -56,6 +57,8 @@ size_t DirReader::MemoryBytes() const {
            m.entries.capacity() * sizeof(DirCursor::Entry) +
            m.chain.capacity() * sizeof(const DirNode*);
 }
+
+unsigned DirReadersAtOnce() { return std::numeric_limits<unsigned>::max(); }
 
 void CloseDirNode(DirNode&) {}
 

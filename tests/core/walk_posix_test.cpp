@@ -4,6 +4,7 @@
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace talvek {
 namespace {
@@ -181,19 +185,38 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
         EXPECT_EQ(recs[i].second.root, i == 5000 ? 3 : 0);
     }
     EXPECT_EQ(recs[5000].first, t.root() + rel);
-    // Leave removal to a shell-free walk of our own: remove_all copes with long paths.
-    std::error_code ec;
-    std::filesystem::remove_all(t / "dd", ec);
 }
 
-// Under a descriptor limit of 16 the cursor keeps at most 4 levels open and reopens the others
-// by their names; a tree 300 levels deep still gives every record.
-int LowLimitBody(const TempTree& t) {
-    const struct rlimit low = {16, 16};
-    if (setrlimit(RLIMIT_NOFILE, &low) != 0) return test::kSkipped;
+// A chain 300 levels deep with one file at its end and an empty sibling on every tenth level:
+// those listed after the chain are opened from a parent that had to be reopened by name.
+void MakeDeepChain(const TempTree& t) {
+    std::string rel;
+    for (int i = 0; i < 300; ++i) rel += "d/";
+    t.File(rel + "f", 1);
+    for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
+}
+
+// In a child under a descriptor limit of `limit`; with `takeAll`, every free descriptor is taken
+// from the yield at the 100th entry, deep in the chain. The cursor keeps a few levels open (what
+// the budget leaves), reopens the others by their names, gives up those it kept when no
+// descriptor is left, and still gives every record and no error line.
+int DeepChainBody(const TempTree& t, rlim_t limit, bool takeAll) {
+    const struct rlimit low = {limit, limit};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    std::vector<int> taken;
+    int entries = 0;
     ScanState s;
-    const auto recs = Walk(s, t.root());
-    if (!s.Log.Lines().empty()) return 1;
+    const auto recs = Walk(s, t.root(), [&] {
+        if (!takeAll || ++entries != 100) return;
+        for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    });
+    for (int fd : taken) close(fd);
+    if (takeAll && taken.empty()) return 4;
+    if (!s.Log.Lines().empty()) {
+        std::fprintf(stderr, "%s\n", s.Log.Lines().front().substr(0, 300).c_str());
+        return 1;
+    }
     if (recs.size() != 331) return 2;
     for (const auto& r : recs)
         if (r.second.tree != (r.first.ends_with("side/") ? 0 : 1)) return 3;
@@ -202,15 +225,17 @@ int LowLimitBody(const TempTree& t) {
 
 TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
     TempTree t;
-    std::string rel;
-    for (int i = 0; i < 300; ++i) rel += "d/";
-    t.File(rel + "f", 1);
-    // Siblings of the deep branch on every tenth level: those listed after it are opened from a
-    // parent that had to be reopened by name.
-    for (int i = 0; i < 30; ++i) t.Dir(rel.substr(0, 2 * (10 * i + 1)) + "side");
-    const int rc = test::RunInChild([&] { return LowLimitBody(t); });
-    if (rc == test::kSkipped) GTEST_SKIP() << "cannot lower the descriptor limit";
-    EXPECT_EQ(rc, 0);
+    MakeDeepChain(t);
+    const struct {
+        rlim_t limit;
+        bool takeAll;
+    } kCases[] = {{16, false}, {32, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + (c.takeAll ? ", all taken" : ""));
+        const int rc = test::RunInChild([&] { return DeepChainBody(t, c.limit, c.takeAll); });
+        if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the
@@ -235,7 +260,7 @@ TEST(Walk, UnreadableDirectoryAsUnprivilegedUser) {
     t.Mode("locked", 0);
     const int rc = test::RunInChild(
         [&] { return test::DropPrivileges() ? UnreadableBody(t) : test::kSkipped; });
-    if (rc == test::kSkipped) GTEST_SKIP() << "cannot take an unprivileged identity here";
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(rc, 0);
 }
 
@@ -244,8 +269,9 @@ TEST(Walk, UnreadableDirectoryAsUnprivilegedUser) {
 int MountsBody(const TempTree& t) {
     if (!test::PrivateMounts()) return test::kSkipped;
     if (mount(t.root().c_str(), (t / "a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        return test::kSkipped;
-    if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0) return test::kSkipped;
+        return test::Skip(std::string("bind mount: ") + std::strerror(errno));
+    if (mount("proc", (t / "proc").c_str(), "proc", 0, nullptr) != 0)
+        return test::Skip(std::string("mounting proc: ") + std::strerror(errno));
     ScanState s;
     const auto recs = Walk(s, t.root());
     std::map<std::string, Rec> byPath(recs.begin(), recs.end());
@@ -265,7 +291,83 @@ TEST(Walk, BindMountCycleAndKernelFileSystems) {
     t.Dir("a/loop");
     t.Dir("proc");
     const int rc = test::RunInChild([&] { return MountsBody(t); });
-    if (rc == test::kSkipped) GTEST_SKIP() << "mount namespaces are not available";
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+    EXPECT_EQ(rc, 0);
+}
+
+// Makes `levels` nested directories "dd" below `at` with openat (the path outgrows PATH_MAX), a
+// file in each tenth; false on a failure.
+bool MakeChain(const std::string& at, int levels) {
+    int fd = open(at.c_str(), O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        if (mkdirat(fd, "dd", 0755) != 0) break;
+        if (i % 10 == 0) close(openat(fd, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        const int next = openat(fd, "dd", O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// As nobody, under a descriptor limit of 16: a tree deeper than both PATH_MAX and the limit, a
+// wide directory and directories closed in every way are all removed, and a link out of the
+// tree is removed without touching what it points to.
+int RemovalBody(const TempTree& t) {
+    if (!test::DropPrivileges()) return test::kSkipped;
+    const struct rlimit low = {16, 16};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    const std::string victim = t / "open/victim/";
+    if (mkdir(victim.c_str(), 0755) != 0 || !MakeChain(victim, 1500)) return 2;
+    for (int i = 0; i < 200; ++i) mkdir((victim + "w" + std::to_string(i)).c_str(), 0755);
+    for (const char* closed : {"c0", "c311", "c644"}) {
+        const std::string d = victim + closed + "/";
+        if (mkdir(d.c_str(), 0755) != 0 || mkdir((d + "sub").c_str(), 0755) != 0) return 2;
+        close(open((d + "sub/f").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    chmod((victim + "c0").c_str(), 0);
+    chmod((victim + "c311").c_str(), 0311);
+    chmod((victim + "c644").c_str(), 0644);
+    if (symlink((t / "open/kept").c_str(), (victim + "out").c_str()) != 0) return 2;
+    const std::string failure = test::RemoveTree(victim);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 3;
+    }
+    struct stat st;
+    if (lstat(victim.c_str(), &st) == 0) return 4;
+    return lstat((t / "open/kept/file").c_str(), &st) == 0 ? 0 : 5;
+}
+
+TEST(TempTree, RemovesAnyTreeUnderALowDescriptorLimit) {
+    TempTree t;
+    t.Dir("open");
+    t.Mode("open", 0777);
+    t.File("open/kept/file", 1);
+    const int rc = test::RunInChild([&] { return RemovalBody(t); });
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+    EXPECT_EQ(rc, 0);
+}
+
+// A tree that cannot be removed (here: a mount point inside it) fails the test that made it.
+int StuckBody() {
+    if (!test::PrivateMounts()) return test::kSkipped;
+    std::optional<TempTree> t(std::in_place);
+    const std::string root = t->root();
+    t->Dir("m");
+    if (mount("tmpfs", (root + "m").c_str(), "tmpfs", 0, "size=1m") != 0)
+        return test::Skip(std::string("mounting tmpfs: ") + std::strerror(errno));
+    EXPECT_NONFATAL_FAILURE(t.reset(), "stays: rmdir m: Device or resource busy");
+    umount((root + "m").c_str());
+    if (!test::RemoveTree(root).empty()) return 2;
+    return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(TempTree, ATreeThatStaysFailsTheTest) {
+    const int rc = test::RunInChild(StuckBody);
+    if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(rc, 0);
 }
 

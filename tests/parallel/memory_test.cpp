@@ -36,18 +36,19 @@ TEST(WalkMemory, BytesPerDirectoryStayLeanOnWideAndDeepTrees) {
         SCOPED_TRACE(workers);
         ScanState s;
         ParallelWalkStats stats;
-        ParallelWalk(s, t.root(), workers, [] {}, &stats);
+        ParallelWalk(
+            s, t.root(), workers, [] {}, &stats);
         const size_t dirs = 1 + 1 + kSiblings + 1 + kDepth;
         ASSERT_EQ(stats.directories, dirs);
         ASSERT_EQ(s.Dirs.size(), dirs);
         EXPECT_LE(static_cast<double>(stats.nodeBytes) / dirs, kNodeBytes);
         EXPECT_LE(static_cast<double>(s.Dirs.MemoryBytes()) / dirs, kRecordBytes);
         EXPECT_LE(stats.readerBytes, stats.workers * kWorkerBytes);
-        std::printf("%u workers: %.1f node bytes and %.1f record bytes a directory, "
-                    "%zu reader bytes a worker\n",
-                    workers, static_cast<double>(stats.nodeBytes) / dirs,
-                    static_cast<double>(s.Dirs.MemoryBytes()) / dirs,
-                    stats.readerBytes / stats.workers);
+        std::printf(
+            "%u workers: %.1f node bytes and %.1f record bytes a directory, "
+            "%zu reader bytes a worker\n",
+            workers, static_cast<double>(stats.nodeBytes) / dirs,
+            static_cast<double>(s.Dirs.MemoryBytes()) / dirs, stats.readerBytes / stats.workers);
     }
 }
 

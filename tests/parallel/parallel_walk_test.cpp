@@ -3,18 +3,23 @@
 // number of workers and on every run.
 
 #include "scan/parallel_walk.h"
+#include "platform/platform.h"
 #include "scan/scan_dir.h"
 #include "scan/walk.h"
 #include "tests/parallel/snapshot.h"
 #include "tests/parallel/tree_gen.h"
 #include "tests/support/temp_tree.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace talvek::ptest {
 namespace {
@@ -99,7 +104,7 @@ TEST(ParallelWalkProperty, SameErrorLinesForAnUnprivilegedWalker) {
         }
         return d.empty() ? 0 : 1;
     });
-    if (status == test::kSkipped) GTEST_SKIP() << "cannot take the identity of nobody (65534) here";
+    if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(status, 0);
 }
 
@@ -116,7 +121,8 @@ TEST(ParallelWalkProperty, SameRecordsAcrossMounts) {
         if (mount(r.c_str(), (r + "m/loop").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             mount("proc", (r + "m/proc").c_str(), "proc", 0, nullptr) != 0 ||
             mount("tmpfs", (r + "m/tmp").c_str(), "tmpfs", 0, "size=1m") != 0)
-            return test::kSkipped;
+            return test::Skip(std::string("mounting in the private namespace: ") +
+                              std::strerror(errno));
         std::FILE* f = std::fopen((r + "m/tmp/x").c_str(), "w");
         if (f) std::fclose(f);
         const std::string d = CompareAll(r);
@@ -127,7 +133,109 @@ TEST(ParallelWalkProperty, SameRecordsAcrossMounts) {
         }
         return d.empty() ? 0 : 1;
     });
-    if (status == test::kSkipped) GTEST_SKIP() << "cannot make private mounts here (needs root)";
+    if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+    EXPECT_EQ(status, 0);
+}
+
+// Descriptors open in this process with a number below `limit`: only those take its room.
+int OpenDescriptors(int limit) {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* e = readdir(d)) {
+        const int fd = std::atoi(e->d_name);
+        if (e->d_name[0] != '.' && fd != dirfd(d) && fd < limit) ++n;
+    }
+    closedir(d);
+    return n;
+}
+
+// In a child: under a descriptor limit of `limit` (what the process already holds included), the
+// sequential walk works, and every parallel walk gives exactly its result.
+int LowLimitBody(const std::string& root, int limit) {
+    const int held = OpenDescriptors(limit);
+    if (held < 0) return test::Skip("no /proc/self/fd to count the open descriptors");
+    if (held + 4 > limit)
+        return test::Skip("the test process holds " + std::to_string(held) +
+                          " descriptors already, too many for a limit of " + std::to_string(limit));
+    const rlimit low = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    const Snapshot expected = Sequential(root);
+    if (HasLine(expected, "Error: 24 ") || HasLine(expected, "Error: 23 ")) {
+        std::fprintf(stderr, "the sequential walk runs out of descriptors (%d held)\n", held);
+        return 1;
+    }
+    for (unsigned workers : {2u, 8u, 64u}) {
+        const std::string d = Difference(expected, Parallel(root, workers));
+        if (!d.empty()) {
+            std::fprintf(stderr, "%u workers, %d held: %s\n", workers, held, d.c_str());
+            return 1;
+        }
+    }
+    const std::string d = Difference(expected, Parallel(root, 64, kGrowing));
+    if (!d.empty()) std::fprintf(stderr, "a growing crew, %d held: %s\n", held, d.c_str());
+    return d.empty() ? 0 : 1;
+}
+
+// Thousands of directories, a wide one and a deep chain: far more open directories than the limit
+// allows, however many workers read.
+TEST(ParallelWalkProperty, SameRecordsUnderLowDescriptorLimits) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 9, {.dirs = 2000, .maxFiles = 2, .deep = 120});
+    for (int limit : {8, 16, 32}) {
+        SCOPED_TRACE("descriptor limit " + std::to_string(limit));
+        const int status = test::RunInChild([&] { return LowLimitBody(dir.root(), limit); });
+        if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// In a child under a limit of 32: once the walk's descriptor budget is sized, the process takes
+// every descriptor but two (as a front end might open files meanwhile). The walk finds far fewer
+// than it planned for: it waits for its other reads, gives up what it keeps open, goes on by
+// names with the two, and still gives the sequential walk's result, leaving nothing open.
+int TakenBody(const std::string& root) {
+    const rlimit low = {32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    const Snapshot expected = Sequential(root);
+    for (unsigned workers : {8u, 64u}) {
+        const int before = OpenDescriptors(32);
+        ScanState s;
+        std::vector<int> taken;
+        {
+            const platform::DirReader first(nullptr);  // the first walker sizes the budget
+            for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+            for (int i = 0; i < 2 && !taken.empty(); ++i) {
+                close(taken.back());
+                taken.pop_back();
+            }
+            ParallelWalk(s, root, workers, [] {});
+        }
+        for (int fd : taken) close(fd);
+        const Snapshot actual = Take(s);
+        const std::string d = Difference(expected, actual);
+        if (!d.empty()) {
+            std::fprintf(stderr, "%u workers: %s\n", workers, d.c_str());
+            for (size_t i = 0; i < actual.lines.size() && i < 3; ++i)
+                std::fprintf(stderr, "  %s\n", actual.lines[i].substr(0, 200).c_str());
+            return 1;
+        }
+        if (OpenDescriptors(32) != before) {
+            std::fprintf(stderr, "%u workers: %d descriptors left open\n", workers,
+                         OpenDescriptors(32) - before);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+TEST(ParallelWalkProperty, SameRecordsWhenTheProcessTakesTheWalksDescriptors) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 10, {.dirs = 2000, .maxFiles = 2, .deep = 120});
+    const int status = test::RunInChild([&] { return TakenBody(dir.root()); });
+    if (status == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(status, 0);
 }
 

@@ -9,7 +9,8 @@
 namespace talvek::test {
 
 // A fresh directory under $TMPDIR (or /tmp), readable by everyone so that an unprivileged child
-// can walk it, removed with everything in it at the end.
+// can walk it, removed with everything in it at the end (RemoveTree); a tree that stays is a
+// test failure.
 class TempTree {
   public:
     TempTree();
@@ -32,16 +33,26 @@ class TempTree {
     std::string root_;
 };
 
+// Removes `root` and everything below it, at any depth and under any descriptor limit: one
+// directory open at a time (two while listing or going up), down by name and up by "..", opening
+// closed directories on the way. Empty when all is gone, else the first failure.
+std::string RemoveTree(const std::string& root);
+
 // Runs `body` in a forked child and returns its exit status; -1 when the child died otherwise.
 int RunInChild(const std::function<int()>& body);
 
 // For use inside such a child: take the identity of nobody (65534) (root reads everything, so
 // permission errors need an unprivileged walker), or make the child's mounts its own. False when
-// the system refuses.
+// the system refuses, with the reason noted as by Skip.
 bool DropPrivileges();
 bool PrivateMounts();
 
 // Exit status of a child that found its setting impossible here: the test is skipped.
 constexpr int kSkipped = 77;
+
+// In such a child: notes why, for the parent's skip message, and returns kSkipped.
+int Skip(const std::string& why);
+// In the parent, after RunInChild returned kSkipped: the reason the child noted (or empty).
+std::string SkipReason();
 
 }  // namespace talvek::test

@@ -1,0 +1,71 @@
+// Figures of the saved-scan formats on one tree, in process: opening and writing a save, opening
+// an ncdu export, and TALVEK's export walk alone. bench/store.py runs it.
+//
+//   store_stats SAVE NCDU_EXPORT TREE
+
+#include "store/ncdu_export.h"
+#include "store/open_scan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double MedianSeconds(int runs, const std::function<void()>& f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        t.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void Check(const std::string& error, const char* what) {
+    if (error.empty()) return;
+    std::fprintf(stderr, "store_stats: %s: %s\n", what, error.c_str());
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvek;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: store_stats SAVE NCDU_EXPORT TREE\n");
+        return 2;
+    }
+    store::SaveHeader header;
+    DirList dirs;
+    const double open =
+        MedianSeconds(7, [&] { Check(store::OpenScan(argv[1], header, dirs), argv[1]); });
+    const double write = MedianSeconds(7, [&] {
+        std::FILE* out = std::tmpfile();
+        Check(store::WriteSave(header, dirs, out), "writing the save");
+        std::fclose(out);
+    });
+    std::FILE* sized = std::tmpfile();
+    Check(store::WriteSave(header, dirs, sized), "writing the save");
+    const long bytes = std::ftell(sized);
+    std::fclose(sized);
+    const size_t records = dirs.size();
+    DirList exported;
+    const double ncduOpen =
+        MedianSeconds(3, [&] { Check(store::OpenScan(argv[2], header, exported), argv[2]); });
+    const double exportWalk = MedianSeconds(3, [&] {
+        std::FILE* out = std::fopen("/dev/null", "wb");
+        Check(store::WriteNcduExport(argv[3], out), "exporting");
+        std::fclose(out);
+    });
+    std::printf("records %zu\nsave bytes %ld (%.2f per directory)\n", records, bytes,
+                static_cast<double>(bytes) / static_cast<double>(records));
+    std::printf("save open %.3f s\nsave write %.3f s\n", open, write);
+    std::printf("ncdu export open %.3f s (%zu records)\n", ncduOpen, exported.size());
+    std::printf("export walk to /dev/null %.3f s\n", exportWalk);
+    return 0;
+}

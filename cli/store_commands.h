@@ -1,0 +1,33 @@
+// talvek-cli's saved scans: --open and --diff run instead of a walk; --save and --export-ncdu
+// ride along with one.
+#pragma once
+
+#include "cli/options.h"
+#include "scan/scan_state.h"
+
+#include <memory>
+
+namespace talvek::cli {
+
+// Exit status of --open or --diff: 0, 1 when the protocol holds an error line, 2 for a file
+// that cannot be read as a whole.
+int RunOpen(const Options& o);
+int RunDiff(const Options& o);
+
+// Set up before the scan run, finished after it: --save and --export-ncdu.
+class ScanWriters {
+  public:
+    ScanWriters(ScanState& state, const Options& o, unsigned threads);
+    ~ScanWriters();
+    // The rows go to standard output (not when the save does).
+    bool RowsShown() const;
+    // Writes the files of a completed run; 0, or 2 after a message when one could not be
+    // written.
+    int Finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace talvek::cli

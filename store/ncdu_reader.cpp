@@ -1,0 +1,296 @@
+#include "store/ncdu_reader.h"
+
+#include "platform/platform.h"
+#include "scan/scan_run.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <chrono>
+
+namespace talvek::store {
+
+namespace {
+
+// RapidJSON's input stream over the decoded bytes; reads chunk by chunk, never the whole file.
+class SourceStream {
+  public:
+    using Ch = char;
+    explicit SourceStream(ByteSource& s) : s_(s) {}
+    Ch Peek() {
+        if (pos_ == buf_.size()) Refill();
+        return pos_ < buf_.size() ? buf_[pos_] : '\0';
+    }
+    Ch Take() {
+        const Ch c = Peek();
+        if (pos_ < buf_.size()) {
+            ++pos_;
+            ++count_;
+        }
+        return c;
+    }
+    size_t Tell() const { return count_; }
+    // Writing is for in-place parsing, which is not used.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+  private:
+    void Refill() {
+        buf_ = s_.Next();
+        pos_ = 0;
+    }
+    ByteSource& s_;
+    std::string_view buf_;
+    size_t pos_ = 0;
+    size_t count_ = 0;
+};
+
+// The export's shape: [major, minor, {metadata}, [ {dir info}, entries... ]], where an entry is
+// an object (a file, or a directory that was not entered) or an array (a directory).
+class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ExportHandler> {
+  public:
+    ExportHandler(SaveHeader& header, DirList& dirs) : header_(header), dirs_(dirs) {}
+
+    bool Null() { return Scalar(); }
+    bool Bool(bool b) {
+        if (InEntry()) {
+            if (key_ == "read_error") entry_.readError = b;
+            return true;
+        }
+        return Scalar();
+    }
+    bool Int(int i) { return Number(i < 0 ? -1 : static_cast<int64_t>(i)); }
+    bool Uint(unsigned u) { return Number(u); }
+    bool Int64(int64_t i) { return Number(i < 0 ? -1 : i); }
+    bool Uint64(uint64_t u) { return Number(u > INT64_MAX ? -1 : static_cast<int64_t>(u)); }
+    bool Double(double) { return InEntry() ? true : Scalar(); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (!InEntry()) return Scalar();
+        if (key_ == "name") {
+            entry_.name.assign(s, n);
+            entry_.named = true;
+        } else if (key_ == "excluded") {
+            entry_.excluded.assign(s, n);
+        }
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        key_.assign(s, n);
+        return true;
+    }
+    bool StartObject() {
+        if (skip_ > 0 || InEntry()) return ++skip_, true;
+        if (ctx_.empty()) return Fail("the export is not a JSON array");
+        if (ctx_.back() == Ctx::Outer) {
+            if (outerIndex_++ != 2) return Fail("the export's header is not as ncdu writes it");
+            ctx_.push_back(Ctx::Meta);
+            return true;
+        }
+        if (ctx_.back() != Ctx::Dir) return Fail("unexpected object");
+        entry_ = {};
+        ctx_.push_back(Ctx::Entry);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (skip_ > 0) return --skip_, true;
+        const Ctx c = ctx_.back();
+        ctx_.pop_back();
+        if (c == Ctx::Meta) return true;
+        return EndEntry();
+    }
+    bool StartArray() {
+        if (skip_ > 0 || InEntry()) return ++skip_, true;
+        if (ctx_.empty()) {
+            ctx_.push_back(Ctx::Outer);
+            return true;
+        }
+        if (ctx_.back() == Ctx::Outer) {
+            if (outerIndex_++ != 3) return Fail("the export's header is not as ncdu writes it");
+            if (major_ != 1) return Fail("ncdu export major version " + std::to_string(major_));
+        } else if (ctx_.back() != Ctx::Dir || !dirHasInfo_.back()) {
+            return Fail("a directory without its own entry first");
+        }
+        ctx_.push_back(Ctx::Dir);
+        dirHasInfo_.push_back(false);
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        if (skip_ > 0) return --skip_, true;
+        const Ctx c = ctx_.back();
+        ctx_.pop_back();
+        if (c == Ctx::Outer) {
+            if (!sawRoot_) return Fail("the export holds no directory");
+            return true;
+        }
+        const bool hadInfo = dirHasInfo_.back();
+        dirHasInfo_.pop_back();
+        if (!hadInfo) return Fail("a directory without its own entry first");
+        LeaveDir();
+        return true;
+    }
+
+    const std::string& error() const { return error_; }
+    std::vector<std::string>& errorLines() { return errorLines_; }
+    int64_t timestamp() const { return timestamp_; }
+
+  private:
+    enum class Ctx { Outer, Meta, Dir, Entry };
+    struct Entry {
+        std::string name;
+        bool named = false;
+        int64_t asize = 0;
+        bool readError = false;
+        std::string excluded;
+    };
+    struct Frame {
+        DirList::PathId id;
+        int64_t rootsize = 0;
+        int64_t childSum = 0;
+        bool readError = false;
+    };
+
+    bool InEntry() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Entry; }
+    bool InMeta() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Meta; }
+    bool Fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+    bool Scalar() {
+        if (skip_ > 0 || InMeta()) return true;
+        if (!ctx_.empty() && ctx_.back() == Ctx::Outer && outerIndex_ < 2)
+            return Fail("the export's version is not a number");
+        return Fail("unexpected value");
+    }
+    bool Number(int64_t v) {
+        if (InEntry()) {
+            if (key_ == "asize") entry_.asize = v;
+            return true;
+        }
+        if (InMeta()) {
+            if (key_ == "timestamp") timestamp_ = v;
+            return true;
+        }
+        if (skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Outer && outerIndex_ < 2) {
+            if (outerIndex_++ == 0) major_ = v;
+            return true;
+        }
+        return Scalar();
+    }
+
+    bool EndEntry() {
+        if (!entry_.named) return Fail("an entry without a name");
+        const bool isInfo = !dirHasInfo_.back();
+        const bool root = frames_.empty();
+        if (!root &&
+            (entry_.name.empty() || entry_.name.find(platform::kSeparator) != std::string::npos))
+            return Fail("a name that is empty or holds a separator");
+        if (isInfo) {
+            dirHasInfo_.back() = true;
+            if (root && sawRoot_) return Fail("more than one root directory");
+            sawRoot_ = true;
+            std::string segment = entry_.name;
+            if (segment.empty() || segment.back() != platform::kSeparator)
+                segment.push_back(platform::kSeparator);
+            if (root) header_.root = segment;
+            const DirList::PathId id =
+                dirs_.AddPath(root ? DirList::kNoPath : frames_.back().id, segment);
+            if (id == DirList::kNoPath) return Fail("too many directories");
+            frames_.push_back({id, 0, 0, entry_.readError});
+            return true;
+        }
+        // ncdu writes directories it did not enter (other file systems, kernel file systems)
+        // as objects: they become directories with no content, as the walk records them.
+        if (entry_.excluded == "otherfs" || entry_.excluded == "kernfs") {
+            const DirList::PathId id =
+                dirs_.AddPath(frames_.back().id, entry_.name + platform::kSeparator);
+            dirs_.PushDir(id, 0, 0);
+            return true;
+        }
+        if (entry_.asize > 0) frames_.back().rootsize += entry_.asize;
+        return true;
+    }
+
+    void LeaveDir() {
+        const Frame f = frames_.back();
+        frames_.pop_back();
+        const int64_t dirsize = static_cast<int64_t>(static_cast<uint64_t>(f.rootsize) +
+                                                     static_cast<uint64_t>(f.childSum));
+        dirs_.PushDir(f.id, f.rootsize, dirsize);
+        header_.totalBytes =
+            static_cast<int64_t>(static_cast<uint64_t>(header_.totalBytes) + f.rootsize);
+        if (!frames_.empty())
+            frames_.back().childSum =
+                static_cast<int64_t>(static_cast<uint64_t>(frames_.back().childSum) + dirsize);
+        if (f.readError) {
+            // The export keeps no error code; the line has the walk's form without one.
+            std::string line = "Error: (read error) ";
+            dirs_.AppendPath(f.id, line);
+            errorLines_.push_back(std::move(line));
+        }
+    }
+
+    SaveHeader& header_;
+    DirList& dirs_;
+    std::vector<Ctx> ctx_;
+    std::vector<bool> dirHasInfo_;
+    std::vector<Frame> frames_;
+    int skip_ = 0;
+    int outerIndex_ = 0;
+    int64_t major_ = 0;
+    int64_t timestamp_ = 0;
+    bool sawRoot_ = false;
+    std::string key_;
+    Entry entry_;
+    std::string error_;
+    std::vector<std::string> errorLines_;
+};
+
+}  // namespace
+
+bool LooksLikeNcduExport(ByteSource& in) {
+    const std::string_view head = in.Peek(256);
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && head[first] == '[';
+}
+
+std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
+    dirs.Clear();
+    header = SaveHeader{};
+    ExportHandler handler(header, dirs);
+    SourceStream stream(in);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult ok = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    std::string error;
+    if (!in.error().empty()) {
+        error = in.error();
+    } else if (!handler.error().empty()) {
+        error = handler.error() + " (at byte " + std::to_string(ok.Offset()) + ")";
+    } else if (!ok) {
+        error = std::string("invalid JSON at byte ") + std::to_string(ok.Offset()) + ": " +
+                rapidjson::GetParseError_En(ok.Code());
+    }
+    if (!error.empty()) {
+        dirs.Clear();
+        return error;
+    }
+    // The protocol a scan of this tree would have written, from what the export knows: its
+    // time for the start (and so no elapsed time), no volume label, no disk figures.
+    const platform::TimePoint t{std::chrono::seconds(handler.timestamp())};
+    header.start = t;
+    header.sorted = t;
+    header.lines.push_back(platform::DateTimeText(t));
+    header.lines.push_back("Volume ID:");
+    header.lines.push_back(header.root);
+    for (std::string& line : handler.errorLines()) header.lines.push_back(std::move(line));
+    ScanState stamp;
+    stamp.StartTime = t;
+    stamp.Now = [t] { return t; };
+    header.lines.push_back(stamp.StampSinceStart());
+    header.lines.push_back(TotalLine(header.totalBytes));
+    return {};
+}
+
+}  // namespace talvek::store

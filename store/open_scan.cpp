@@ -1,0 +1,61 @@
+#include "store/open_scan.h"
+
+#include "store/ncdu_reader.h"
+
+#include <charconv>
+
+namespace talvek::store {
+
+namespace {
+
+// The number in a "Disk size:N KB" line, or -1.
+int64_t KilobytesAfter(const std::vector<std::string>& lines, std::string_view label) {
+    for (const std::string& line : lines) {
+        if (!line.starts_with(label)) continue;
+        int64_t v = -1;
+        std::from_chars(line.data() + label.size(), line.data() + line.size(), v);
+        return v;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs) {
+    ByteSource in(path);
+    if (!in.error().empty()) return in.error();
+    if (LooksLikeSave(in)) return ReadSave(in, header, dirs);
+    if (LooksLikeNcduExport(in)) return ReadNcduExport(in, header, dirs);
+    dirs.Clear();
+    if (!in.error().empty()) return in.error();
+    return in.Peek(1).empty() ? "the file is empty"
+                              : "neither a TALVEK save nor an ncdu JSON export";
+}
+
+void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
+    state.ScanRoot = header.root;
+    state.StartTime = header.start;
+    state.TotalBytes = header.totalBytes;
+    state.Dirs = std::move(dirs);
+}
+
+SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsigned threads) {
+    SaveHeader h;
+    h.root = state.ScanRoot;
+    h.start = state.StartTime;
+    h.sorted = sorted;
+    const auto& lines = state.Log.Lines();
+    h.lines.assign(lines.begin(), lines.empty() ? lines.end() : lines.end() - 1);
+    for (const std::string& line : h.lines)
+        if (line.starts_with("Volume ID:")) {
+            h.volumeLabel = line.substr(10);
+            break;
+        }
+    h.diskSizeKB = KilobytesAfter(h.lines, "Disk size:");
+    h.diskFreeKB = KilobytesAfter(h.lines, "Disk free:");
+    h.totalBytes = state.TotalBytes;
+    h.threads = threads;
+    return h;
+}
+
+}  // namespace talvek::store

@@ -1,0 +1,24 @@
+// Opening a saved scan of either kind: a TALVEK save, or an ncdu JSON export (as ncdu and gdu
+// write them), plain or compressed with gzip or zstd, told apart by their bytes.
+#pragma once
+
+#include "scan/scan_state.h"
+#include "store/save_format.h"
+
+#include <string>
+
+namespace talvek::store {
+
+// Reads `path` ("-": standard input) into `header` and `dirs`. Returns an error text, empty on
+// success; on error `dirs` is empty.
+std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs);
+
+// Makes `state` hold the opened scan as the walk would have left it: root, start time, total
+// and records (moved from `dirs`). The protocol is left to the caller.
+void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs);
+
+// The header of a scan that just ran in `state`, for WriteSave. `sorted` is when its list
+// refresh logged its end; the protocol's last line (that refresh's) is left out.
+SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsigned threads);
+
+}  // namespace talvek::store

@@ -1,0 +1,149 @@
+#include "store/save_format.h"
+#include "store/varint.h"
+
+#include <zstd.h>
+
+#include <chrono>
+#include <memory>
+
+namespace talvek::store {
+
+namespace {
+
+constexpr size_t kFlushAt = 256 * 1024;
+constexpr uint32_t kNoRecord = UINT32_MAX;
+
+int64_t Nanoseconds(platform::TimePoint t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Compresses what is appended to buffer() into `out`, one zstd frame with a checksum.
+class ZstdWriter {
+  public:
+    explicit ZstdWriter(std::FILE* out) : out_(out), cctx_(ZSTD_createCCtx(), ZSTD_freeCCtx) {
+        ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, 9);
+        ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_checksumFlag, 1);
+        chunk_.resize(ZSTD_CStreamOutSize());
+    }
+    std::string& buffer() { return raw_; }
+    void MaybeFlush() {
+        if (raw_.size() >= kFlushAt) Compress(ZSTD_e_continue);
+    }
+    std::string Finish() {
+        Compress(ZSTD_e_end);
+        if (error_.empty() && std::fflush(out_) != 0) error_ = "write error";
+        return error_;
+    }
+
+  private:
+    void Compress(ZSTD_EndDirective mode) {
+        ZSTD_inBuffer in{raw_.data(), raw_.size(), 0};
+        size_t left = 0;
+        do {
+            ZSTD_outBuffer o{chunk_.data(), chunk_.size(), 0};
+            left = ZSTD_compressStream2(cctx_.get(), &o, &in, mode);
+            if (ZSTD_isError(left)) {
+                error_ = std::string("zstd: ") + ZSTD_getErrorName(left);
+                return;
+            }
+            if (error_.empty() && std::fwrite(chunk_.data(), 1, o.pos, out_) != o.pos)
+                error_ = "write error";
+        } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
+        raw_.clear();
+    }
+
+    std::FILE* out_;
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx_;
+    std::string raw_, chunk_;
+    std::string error_;
+};
+
+void PutField(std::string& out, uint64_t tag, std::string_view bytes) {
+    PutVarint(out, tag);
+    PutBytes(out, bytes);
+}
+
+void PutSignedField(std::string& out, uint64_t tag, int64_t v) {
+    std::string b;
+    PutSigned(b, v);
+    PutField(out, tag, b);
+}
+
+void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
+    out.append(kSaveMagic);
+    PutVarint(out, kSaveVersion);
+    PutSignedField(out, 1, h.sizeKinds);
+    PutField(out, 2, h.root);
+    if (h.start) PutSignedField(out, 3, Nanoseconds(*h.start));
+    PutSignedField(out, 4, Nanoseconds(h.sorted));
+    PutField(out, 5, h.volumeLabel);
+    PutSignedField(out, 6, h.diskSizeKB);
+    PutSignedField(out, 7, h.diskFreeKB);
+    for (const std::string& line : h.lines) PutField(out, 8, line);
+    PutSignedField(out, 9, h.totalBytes);
+    PutSignedField(out, 10, h.threads);
+    PutSignedField(out, 11, static_cast<int64_t>(dirs.PathCount()));
+    PutSignedField(out, 12, static_cast<int64_t>(dirs.size()));
+    PutVarint(out, 0);
+}
+
+}  // namespace
+
+std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* out) {
+    const size_t n = dirs.PathCount();
+    // Children of each path as one block per parent (ids ascending: listing order), roots last.
+    std::vector<uint32_t> first(n + 2, 0), children(n);
+    for (size_t id = 0; id < n; ++id) {
+        const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
+        ++first[(p == DirList::kNoPath ? n : p) + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (size_t id = 0; id < n; ++id) {
+            const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
+            children[fill[p == DirList::kNoPath ? n : p]++] = static_cast<uint32_t>(id);
+        }
+    }
+    std::vector<uint32_t> recordOf(n, kNoRecord);
+    const auto slots = dirs.slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].path >= n || recordOf[slots[i].path] != kNoRecord)
+            return "the list holds two records for one path";
+        recordOf[slots[i].path] = static_cast<uint32_t>(i);
+    }
+
+    ZstdWriter w(out);
+    std::string& buf = w.buffer();
+    PutHeader(buf, header, dirs);
+    auto childrenOf = [&](size_t parent) {
+        return std::span<const uint32_t>(children.data() + first[parent],
+                                         first[parent + 1] - first[parent]);
+    };
+    const auto roots = childrenOf(n);
+    PutVarint(buf, roots.size());
+    // Iterative pre-order: the stack holds the children still to write, last on top.
+    std::vector<uint32_t> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        const uint32_t id = stack.back();
+        stack.pop_back();
+        const auto kids = childrenOf(id);
+        const uint32_t rec = recordOf[id];
+        PutVarint(buf, (uint64_t{kids.size()} << 1) | (rec != kNoRecord ? 1 : 0));
+        PutBytes(buf, dirs.Segment(id));
+        if (rec != kNoRecord) {
+            uint64_t sum = static_cast<uint64_t>(slots[rec].rootsize);
+            for (uint32_t k : kids)
+                if (recordOf[k] != kNoRecord)
+                    sum += static_cast<uint64_t>(slots[recordOf[k]].dirsize);
+            PutSigned(buf, slots[rec].rootsize);
+            PutSigned(buf, static_cast<int64_t>(static_cast<uint64_t>(slots[rec].dirsize) - sum));
+        }
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        w.MaybeFlush();
+    }
+    buf.append("TALVEK end\n");
+    return w.Finish();
+}
+
+}  // namespace talvek::store
