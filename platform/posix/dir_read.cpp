@@ -50,8 +50,6 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
     names.clear();
     entries.clear();
     ids.clear();
-    // What one huge directory needed is not kept for every read after it.
-    if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
     pending_.clear();
     if (!buffer_) buffer_.reset(new char[kReadBuffer]);
     for (;;) {
@@ -95,6 +93,8 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
         entries.push_back({std::string_view(name, p.nameLength), isDir, size});
         ids.push_back(id);
     }
+    // What one huge directory needed is not kept beside what its caller makes of the entries.
+    if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
     return firstError;
 }
 
