@@ -48,7 +48,9 @@ def run_once(argv, cold):
         wall = time.perf_counter() - start
         lines = rss.read().split()
     if proc.returncode not in (0, 1):  # 1: the walk logged an error line (talvek-cli, du)
-        sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        if "talvek-cli" in " ".join(argv):
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        wall = float("nan")  # a peer that crashes on a shape (a deep chain) is shown as failed
     return wall, int(lines[-1]) if lines else 0
 
 
@@ -62,7 +64,8 @@ def measure_all(argvs, repeat, cold):
     for _ in range(repeat):
         for i, argv in enumerate(argvs):
             runs[i].append(run_once(argv, cold))
-    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in runs]
+    return [(statistics.median(w for w, _ in r) if all(w == w for w, _ in r) else float("nan"),
+             max(m for _, m in r)) for r in runs]
 
 
 def commands(build, target, cpus):
@@ -111,6 +114,9 @@ def table(title, target, build, repeat, cold, cpus):
     results = measure_all([argv for _, argv in cmds], repeat, cold)
     base = results[0]
     for (name, _), (wall, rss) in zip(cmds, results):
+        if wall != wall:
+            print(f"| {name} | failed | | | |", flush=True)
+            continue
         print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
               f" {rss / base[1]:.1f} |", flush=True)
 
