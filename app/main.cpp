@@ -1,15 +1,16 @@
-// talvek: the window. Creates Form1 on the first command-line argument and runs the event loop
-// until the window closes. `talvek --open FILE` shows a saved scan instead.
+// talvek: the window. Creates Form1 on the command line's walk options and directory and runs
+// the event loop until the window closes. `talvek --open FILE` shows a saved scan instead.
 
 #include "platform/platform.h"
 #include "store/open_scan.h"
 #include "ui/form1.h"
+#include "ui/window_arguments.h"
 
 #include <QApplication>
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 int main(int argc, char** argv) {
     // Before QApplication, which sets the locale from the environment too: a locale named there
@@ -34,10 +35,14 @@ int main(int argc, char** argv) {
         form.ShowSavedScan(header, std::move(dirs));
         return QApplication::exec();
     }
-    // The raw bytes of the argument: a path need not be valid in any encoding.
-    std::optional<std::string> first;
-    if (argc > 1) first = std::string(argv[1]);
-    talvek::ui::TForm1 form(first);
+    // The raw bytes of the arguments: a path need not be valid in any encoding.
+    const auto args =
+        talvek::ui::ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!args.error.empty()) {
+        talvek::platform::WriteErr("talvek: " + args.error + "\n");
+        return 2;
+    }
+    talvek::ui::TForm1 form(args.directory, nullptr, args.walk);
     form.show();
     return QApplication::exec();
 }

@@ -152,6 +152,7 @@ int Run(const Options& o) {
     ScanState state;
     RunOptions run;
     run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
+    run.walk = o.walk;
     ScanWriters writers(state, o, run.threads);
     CliHost host(state, o, writers.RowsShown());
     state.Log.SetListener(&host);
@@ -184,10 +185,10 @@ int main(int argc, char** argv) {
     platform::InitLocale();
     const cli::Parsed p = cli::ParseOptions(platform::CommandLineArguments(argc, argv));
     if (!p.error.empty()) {
-        platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::kUsage);
+        platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::Usage());
         return 2;
     }
-    if (p.options.help) return cli::WriteText(cli::kUsage);
+    if (p.options.help) return cli::WriteText(cli::Usage());
     if (p.options.version) return cli::WriteText("talvek-cli " TALVEK_VERSION "\n");
     if (!p.options.open.empty()) return cli::RunOpen(p.options);
     if (!p.options.diffOld.empty()) return cli::RunDiff(p.options);

@@ -1,12 +1,17 @@
 #include "cli/options.h"
 
+#include "scan/walk_arguments.h"
+
 #include <charconv>
 
 namespace talvek::cli {
 
-const char kUsage[] =
+namespace {
+
+const char kUsageStart[] =
     "usage: talvek-cli [--gr KB] [--less KB] [--threads N] [--save FILE] [--export-ncdu FILE]\n"
-    "                  [--tree] [--all] DIR\n"
+    "                  [--tree] [--all] [--disk-usage] [--links-once] [-x] [--exclude PATTERN]...\n"
+    "                  DIR\n"
     "       talvek-cli [--tree] [--all] [--gr KB] [--less KB] --open FILE\n"
     "       talvek-cli [--all] --diff OLD NEW\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
@@ -20,8 +25,16 @@ const char kUsage[] =
     "  --open FILE  show a saved scan: a TALVEK save or an ncdu JSON export, plain, gzip or\n"
     "               zstd (-: standard input)\n"
     "  --export-ncdu FILE  also write the tree as an ncdu JSON export (ncdu -f, gdu -f read it)\n"
-    "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n"
-    "  --help, --version\n";
+    "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n";
+
+const char kUsageEnd[] = "  --help, --version\n";
+
+}  // namespace
+
+const std::string& Usage() {
+    static const std::string text = std::string(kUsageStart) + kWalkOptionsHelp + kUsageEnd;
+    return text;
+}
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
     Parsed p;
@@ -40,6 +53,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             o.byTree = true;
         } else if (a == "--all") {
             o.all = true;
+        } else if (TakeWalkOption(args, i, o.walk, p.error)) {
+            if (!p.error.empty()) return p;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -88,6 +103,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     const bool saved = !o.open.empty() || !o.diffOld.empty();
     if (saved && (haveDirectory || !o.save.empty() || !o.exportNcdu.empty())) {
         p.error = "--open and --diff take no directory, --save or --export-ncdu";
+    } else if (saved && o.walk.Any()) {
+        p.error = "--open and --diff take no walk options (--disk-usage and the like)";
     } else if (!o.open.empty() && !o.diffOld.empty()) {
         p.error = "--open and --diff exclude each other";
     } else if (!o.save.empty() && o.save == o.exportNcdu) {

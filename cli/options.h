@@ -1,6 +1,8 @@
 // talvek-cli's command line.
 #pragma once
 
+#include "scan/walk_options.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ struct Options {
     std::string greater = "1000";
     std::string less = "1";
     unsigned threads = 0;  // 0: the default
+    WalkOptions walk;
     bool help = false;
     bool version = false;
     std::string directory;
@@ -31,6 +34,7 @@ struct Parsed {
 
 Parsed ParseOptions(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+// The --help text.
+const std::string& Usage();
 
 }  // namespace talvek::cli

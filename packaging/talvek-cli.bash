@@ -2,7 +2,7 @@
 #
 # The options are read from `talvek-cli --help` of the program being completed, so an option
 # added there completes without a change here: every "--name" in the text is an option, and one
-# that the usage line shows as "[--name VALUE]" takes a value, which is not completed.
+# that the usage lines show as "[--name VALUE]" takes a value, which is not completed.
 
 _talvek_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
@@ -11,7 +11,9 @@ _talvek_cli() {
   local help
   help=$("$1" --help 2>/dev/null) || help=""
 
-  local usage=${help%%$'\n'*}
+  # The usage: its first line and the indented lines that continue it.
+  local usage
+  usage=$(awk 'NR == 1 || (go && /^ /) { go = 1; print; next } { exit }' <<<"$help")
   local with_value
   with_value=" $(grep -oE '\[--[[:alnum:]-]+ [A-Z]+\]' <<<"$usage" | grep -oE -- '--[[:alnum:]-]+' | tr '\n' ' ')"
   if [[ -n $prev && $with_value == *" $prev "* ]]; then

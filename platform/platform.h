@@ -33,14 +33,27 @@ extern const char kSeparator;
 // the cursor keeps only a bounded number of directories open and reopens an ancestor by its
 // names when it needs one again.
 //
+// With ReadOptions::oneFileSystem, a directory on another file system than the root's is not
+// entered either (Skipped, as a virtual kernel file system).
+//
 // Call order: EnterRoot once, then any sequence of EnterChild/Leave that keeps the levels nested;
 // Entries() refers to the innermost entered level and stays valid until the next Enter or Leave.
+// What a reader is asked for beyond the entries themselves.
+struct ReadOptions {
+    bool oneFileSystem = false;  // stay on the scan root's file system
+    // Allocated size and link count are needed (on POSIX they come with every entry anyway;
+    // elsewhere they may cost a look at each file).
+    bool fileDetails = false;
+};
+
 class DirCursor {
   public:
     struct Entry {
         std::string_view name;  // without separator
         bool isDir;             // a real directory, never a link to one
-        int64_t size;           // bytes; 0 for directories
+        bool multiLink;         // a non-directory with more than one hard link
+        int64_t size;           // apparent bytes; 0 for directories
+        int64_t disk;           // bytes allocated on disk; 0 for directories
     };
 
     // What entering a directory gave.
@@ -54,7 +67,7 @@ class DirCursor {
         int error;  // 0, or the first failure seen while opening or reading this directory
     };
 
-    DirCursor();
+    explicit DirCursor(const ReadOptions& options = {});
     ~DirCursor();
     DirCursor(const DirCursor&) = delete;
     DirCursor& operator=(const DirCursor&) = delete;
@@ -69,11 +82,13 @@ class DirCursor {
     std::span<const Entry> Entries() const;
     size_t Depth() const;  // levels entered, the root counting 1
 
-    // The identity the listing gave the directory Entries()[index]; (0, 0) where the platform
-    // gives none.
+    // The identity the listing gave Entries()[index] (device and inode; on Windows volume and
+    // file index, for non-directories only, and only with ReadOptions::fileDetails); (0, 0)
+    // where the platform gives none.
     struct Identity {
         uint64_t device;
         uint64_t inode;
+        bool operator==(const Identity&) const = default;
     };
     Identity IdentityOf(size_t index) const;
 
@@ -110,7 +125,7 @@ struct DirNode {
 class DirReader {
   public:
     // `stop`, when set, ends a read between two entries.
-    explicit DirReader(const std::atomic<bool>* stop);
+    explicit DirReader(const std::atomic<bool>* stop, const ReadOptions& options = {});
     ~DirReader();
     DirReader(const DirReader&) = delete;
     DirReader& operator=(const DirReader&) = delete;
@@ -124,6 +139,8 @@ class DirReader {
     bool Stopped() const;
     // Gives `child`, made for the directory Entries()[index], its identity.
     void Identify(size_t index, DirNode& child) const;
+    // The identity of Entries()[index], as DirCursor::IdentityOf gives it.
+    DirCursor::Identity IdentityOf(size_t index) const;
     // Bytes this reader holds in buffers.
     size_t MemoryBytes() const;
 
@@ -139,6 +156,11 @@ unsigned DirReadersAtOnce();
 // Releases what a read left open for subdirectories that were never read. Call it for every
 // read node once no reader runs any more.
 void CloseDirNode(DirNode& node);
+
+// Whether `text` matches the shell pattern `pattern` (*, ?, [...]; "*" also matches the
+// separator). POSIX: fnmatch(3), case-sensitive; Windows: ASCII letters in either case, both
+// separators alike, no escapes.
+bool MatchGlob(const std::string& pattern, const std::string& text);
 
 // The system's message text for an error code, without trailing full stops, blanks and line
 // breaks; empty when the system has none.

@@ -12,23 +12,28 @@ DirList::PathId DirList::AddPath(PathId parent, std::string_view segment) {
 }
 
 void DirList::PushDir(const dirlist& r) {
-    PushDir(AddPath(kNoPath, r.path), r.rootsize, r.dirsize);
+    PushDir(AddPath(kNoPath, r.path), r.rootsize, r.dirsize, r.rootOther, r.dirOther);
 }
 
-void DirList::PushDir(PathId path, int64_t rootsize, int64_t dirsize) {
-    slots_.push_back({rootsize, dirsize, path});
+void DirList::PushDir(PathId path, int64_t rootsize, int64_t dirsize, int64_t rootOther,
+                      int64_t dirOther) {
+    slots_.push_back({rootsize, dirsize, rootOther, dirOther, path});
 }
 
 void DirList::PopDir(dirlist& r) {
     r.path.clear();
     r.rootsize = 0;
     r.dirsize = 0;
+    r.rootOther = 0;
+    r.dirOther = 0;
     if (slots_.empty()) return;
     const Slot s = slots_.back();
     slots_.pop_back();
     AppendPath(s.path, r.path);
     r.rootsize = s.rootsize;
     r.dirsize = s.dirsize;
+    r.rootOther = s.rootOther;
+    r.dirOther = s.dirOther;
     // Paths may be shared by other records, so they are released only with the last record.
     if (slots_.empty()) Clear();
 }

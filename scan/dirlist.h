@@ -4,10 +4,11 @@
 // takes the front, and readers go from the front to the oldest record. Positions below count
 // from the front (0 = front).
 //
-// Storage is lean because a scan may hold millions of records: a record is a 24-byte slot (two
-// sizes and a path id); a path is a chain of segments (a parent path id and the segment's bytes
-// in one arena), so a directory's path costs its own name, not its full path. Sorting moves
-// slots only; paths never move. Path ids stay valid until the list becomes empty.
+// Storage is lean because a scan may hold millions of records: a record is a 40-byte slot (two
+// sizes in the measure the scan counted, the same two in the other measure, and a path id); a path
+// is a chain of segments (a parent path id and the segment's bytes in one arena), so a directory's
+// path costs its own name, not its full path. Sorting moves slots only; paths never move. Path ids
+// stay valid until the list becomes empty.
 //
 // Threads: not thread-safe; one owner at a time (the window thread, or the walk it waits for).
 #pragma once
@@ -26,6 +27,8 @@ struct dirlist {
     std::string path;  // full path, ending with the separator
     int64_t rootsize = 0;
     int64_t dirsize = 0;
+    int64_t rootOther = 0;  // the two sizes in the other measure (see DirList::Slot)
+    int64_t dirOther = 0;
 };
 
 class DirList {
@@ -33,9 +36,14 @@ class DirList {
     using PathId = uint32_t;
     static constexpr PathId kNoPath = UINT32_MAX;
 
+    // rootsize and dirsize are in the measure the scan counted (ScanState::Options.diskUsage:
+    // allocated bytes, else apparent bytes); the *Other pair is the same directory in the other
+    // measure, so that a view may show either without a rescan.
     struct Slot {
         int64_t rootsize;
         int64_t dirsize;
+        int64_t rootOther;
+        int64_t dirOther;
         PathId path;
     };
 
@@ -46,7 +54,8 @@ class DirList {
     // Adds a copy of `r` in front; `r` is neither changed nor kept.
     void PushDir(const dirlist& r);
     // Adds a record for a path made with AddPath.
-    void PushDir(PathId path, int64_t rootsize, int64_t dirsize);
+    void PushDir(PathId path, int64_t rootsize, int64_t dirsize, int64_t rootOther = 0,
+                 int64_t dirOther = 0);
     // Clears `r`, then, unless the list is empty, moves the front record into it.
     void PopDir(dirlist& r);
     // Makes the list empty (START does this before a walk).
@@ -94,6 +103,6 @@ class DirList {
 };
 
 // Part of the record's contract that the walk relies on.
-static_assert(sizeof(DirList::Slot) == 24);
+static_assert(sizeof(DirList::Slot) == 40);
 
 }  // namespace talvek

@@ -1,6 +1,7 @@
 #include "scan/parallel_tree.h"
 
 #include "scan/entered_set.h"
+#include "scan/hard_links.h"
 #include "scan/scan_dir.h"
 
 #include <algorithm>
@@ -98,22 +99,47 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     struct Frame {
         const ParallelNode* node;
         DirList::PathId path;
-        uint32_t next;
-        int64_t tree;
-        bool complete;  // every subdirectory was reached
+        uint32_t next = 0;
+        int64_t own, ownOther;
+        int64_t tree, treeOther;
+        uint32_t nextLinked = 0;
+        bool complete = true;  // every subdirectory was reached
         bool logged = false;
+
+        Frame(const ParallelNode* n, DirList::PathId p)
+            : node(n),
+              path(p),
+              own(n->own),
+              ownOther(n->ownOther),
+              tree(own),
+              treeOther(ownOther) {}
+    };
+    LinkLedger links;
+    // Counts the linked files listed before subdirectory `child` that no earlier directory did.
+    auto countLinked = [&links](Frame& f, uint32_t child) {
+        const ParallelNode& n = *f.node;
+        for (; f.nextLinked < n.linkedCount && n.linked[f.nextLinked].before <= child;
+             ++f.nextLinked) {
+            const LinkedFile& l = n.linked[f.nextLinked];
+            if (!links.FirstSight(l.id)) continue;
+            f.own += l.counted;
+            f.tree += l.counted;
+            f.ownOther += l.other;
+            f.treeOther += l.other;
+        }
     };
     EnteredSet entered;
     std::vector<Frame> frames;
     std::string segment, path;
     state.Dirs.Reserve(1, 0);
-    frames.push_back({&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), 0, root.own, true});
-    int64_t total = 0;
+    frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath));
+    int64_t total = 0, totalOther = 0;
     bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
     // One step: the next subdirectory of the innermost directory, or its record.
     auto step = [&] {
         Frame& f = frames.back();
+        if (f.nextLinked < f.node->linkedCount && !cut) countLinked(f, f.next);
         if (f.next < f.node->childCount) {
             const ParallelNode& c = f.node->children[f.next++];
             if (c.state == ParallelNode::State::Waiting || cut) {
@@ -129,7 +155,7 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
                 state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
                 return;
             }
-            frames.push_back({&c, id, 0, c.own, true});  // `f` is not used after this
+            frames.emplace_back(&c, id);  // `f` is not used after this
             return;
         }
         const ParallelNode& n = *f.node;
@@ -139,10 +165,14 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             state.Dirs.AppendPath(f.path, path);
             state.Log.Add(ErrorLine(n.error, path));
         }
-        state.Dirs.PushDir(f.path, n.own, f.tree);
+        state.Dirs.PushDir(f.path, f.own, f.tree, f.ownOther, f.treeOther);
         total = f.tree;
+        totalOther = f.treeOther;
         frames.pop_back();
-        if (!frames.empty()) frames.back().tree += total;
+        if (!frames.empty()) {
+            frames.back().tree += total;
+            frames.back().treeOther += totalOther;
+        }
     };
     for (uint32_t turn = 1; !frames.empty(); ++turn) {
         try {
@@ -156,6 +186,7 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         }
     }
     state.TotalBytes += total;
+    state.TotalOtherBytes += totalOther;
     return cut;
 }
 

@@ -22,6 +22,15 @@
 
 namespace talvek {
 
+// A file with several hard links, met in a directory's listing when links count once: whether
+// it counts there is decided in the sequential walk's order, by BuildRecords.
+struct LinkedFile {
+    platform::DirCursor::Identity id;
+    int64_t counted;  // its bytes in the counted measure, and in the other one
+    int64_t other;
+    uint32_t before;  // subdirectories listed before it
+};
+
 struct ParallelNode {
     enum class State : uint8_t { Waiting, Read, Skipped, Failed };
 
@@ -29,7 +38,10 @@ struct ParallelNode {
     ParallelNode* children = nullptr;  // childCount nodes, in the order they were listed
     uint32_t childCount = 0;
     int32_t error = 0;
-    int64_t own = 0;  // bytes of the files directly in it
+    int64_t own = 0;       // bytes of the files directly in it (but those in `linked`)
+    int64_t ownOther = 0;  // the same in the measure not counted
+    const LinkedFile* linked = nullptr;  // linkedCount files, in listing order
+    uint32_t linkedCount = 0;
     State state = State::Waiting;
     bool stopped = false;  // its read ended early on a stop
 };
@@ -57,7 +69,8 @@ class NodeArena {
 // sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
 // subdirectories a stop cut short gets its record with the sizes reached but no error line.
 // A directory read before, in this order, under another name gets a zero record and nothing
-// below it, as in the sequential walk. `yield` runs at least every 10 ms, so that a front end
+// below it, as in the sequential walk. Files in `linked` count where the sequential walk would
+// have met them first. `yield` runs at least every 10 ms, so that a front end
 // stays served on a huge tree.
 //
 // Should memory run out, the records stop at the directories reached by then, with sizes that add

@@ -1,6 +1,7 @@
 #include "scan/parallel_walk.h"
 
 #include "platform/thread.h"
+#include "scan/exclusions.h"
 #include "scan/parallel_queue.h"
 #include "scan/parallel_tree.h"
 #include "scan/scan_dir.h"
@@ -27,10 +28,22 @@ struct alignas(64) WorkerSlot {
     std::atomic<const platform::DirNode*> current{nullptr};
 };
 
+// How the workers count, the same for all of them.
+struct Counting {
+    const WalkOptions& options;
+    size_t rootLength;  // of the root's path, which every node path starts with
+};
+
 class Worker {
   public:
-    Worker(WorkQueue& queue, const std::atomic<bool>& stop, WorkerSlot& slot)
-        : queue_(queue), stop_(stop), slot_(slot), reader_(&stop) {}
+    Worker(WorkQueue& queue, const std::atomic<bool>& stop, WorkerSlot& slot,
+           const Counting& counting)
+        : queue_(queue),
+          stop_(stop),
+          slot_(slot),
+          reader_(&stop, ReadOptionsFor(counting.options)),
+          counting_(counting),
+          exclusions_(counting.options.excludes) {}
 
     void Run() {
         for (;;) {
@@ -82,20 +95,32 @@ class Worker {
                   : r.status == S::Skipped ? ParallelNode::State::Skipped
                                            : ParallelNode::State::Failed;
         const auto entries = reader_.Entries();
+        const WalkOptions& options = counting_.options;
+        if (!exclusions_.empty()) Exclude(n, entries);
         uint32_t dirs = 0;
-        for (const auto& e : entries) {
+        linked_.clear();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            if (!excluded_.empty() && excluded_[i]) continue;
             if (e.isDir) {
                 ++dirs;
+                continue;
+            }
+            const EntrySizes sizes = SizesOf(e, options.diskUsage);
+            if (options.linksOnce && e.multiLink) {
+                linked_.push_back({reader_.IdentityOf(i), sizes.counted, sizes.other, dirs});
             } else {
-                n.own += e.size;
+                n.own += sizes.counted;
+                n.ownOther += sizes.other;
             }
         }
+        if (!linked_.empty()) KeepLinked(n);
         if (dirs == 0) return;
         ParallelNode* child = arena_.Allocate(dirs);
         n.children = child;
         n.childCount = dirs;
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i].isDir) continue;
+            if (!entries[i].isDir || (!excluded_.empty() && excluded_[i])) continue;
             child->dir.parent = &n.dir;
             child->dir.name = arena_.CopyName(entries[i].name);
             reader_.Identify(i, child->dir);
@@ -105,10 +130,32 @@ class Worker {
         for (uint32_t i = dirs; i-- > 0;) local_.push_back(&n.children[i]);
     }
 
+    // Marks the entries of `n` that the exclusions leave out.
+    void Exclude(const ParallelNode& n, std::span<const platform::DirCursor::Entry> entries) {
+        excluded_.assign(entries.size(), 0);
+        if (exclusions_.ByPath()) relative_ = NodePath(n.dir).substr(counting_.rootLength);
+        for (size_t i = 0; i < entries.size(); ++i)
+            excluded_[i] = exclusions_.Excluded(relative_, entries[i].name);
+    }
+
+    void KeepLinked(ParallelNode& n) {
+        linkedBlocks_.emplace_back(new LinkedFile[linked_.size()]);
+        std::copy(linked_.begin(), linked_.end(), linkedBlocks_.back().get());
+        n.linked = linkedBlocks_.back().get();
+        n.linkedCount = static_cast<uint32_t>(linked_.size());
+    }
+
     WorkQueue& queue_;
     const std::atomic<bool>& stop_;
     WorkerSlot& slot_;
     platform::DirReader reader_;
+    const Counting& counting_;
+    Exclusions exclusions_;
+    std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
+    std::string relative_;
+    std::vector<LinkedFile> linked_;
+    // Kept until the walk returns, as the nodes are.
+    std::vector<std::unique_ptr<LinkedFile[]>> linkedBlocks_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
     unsigned sinceGive_ = kGiveEvery;  // reads since this worker last handed work over
@@ -123,15 +170,16 @@ constexpr size_t kWorkerStack = 256 * 1024;
 // thread that cannot be started ends the growth; the walk goes on with those that run.
 class Crew {
   public:
-    Crew(WorkQueue& queue, std::atomic<bool>& stop, unsigned most, platform::ThreadStart start)
-        : queue_(queue), stop_(stop), slots_(most), start_(std::move(start)) {}
+    Crew(WorkQueue& queue, std::atomic<bool>& stop, unsigned most, const Counting& counting,
+         platform::ThreadStart start)
+        : queue_(queue), stop_(stop), counting_(counting), slots_(most), start_(std::move(start)) {}
     ~Crew() { Join(); }
 
     // Starts up to `count` more workers (never more than `most` in all).
     void Start(unsigned count) {
         for (; count > 0 && !Full(); --count) {
             // Everything that may need memory comes before the worker is counted.
-            auto worker = std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()]);
+            auto worker = std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()], counting_);
             crew_.reserve(crew_.size() + 1);
             threads_.reserve(threads_.size() + 1);
             threads_.emplace_back();
@@ -209,6 +257,7 @@ class Crew {
 
     WorkQueue& queue_;
     std::atomic<bool>& stop_;
+    const Counting& counting_;
     std::vector<WorkerSlot> slots_;
     platform::ThreadStart start_;
     std::vector<std::unique_ptr<Worker>> crew_;
@@ -289,10 +338,11 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     WorkQueue queue(state.StopRequested);
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
+    const Counting counting{state.Options, root.size()};
     std::optional<Crew> crew;
     try {
         if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-        crew.emplace(queue, state.StopRequested, workers,
+        crew.emplace(queue, state.StopRequested, workers, counting,
                      start ? start : platform::ThreadStart(platform::StartThread));
     } catch (const std::bad_alloc&) {
         return NoRoomToWalk(state, root);

@@ -62,6 +62,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     result.gone = Gone(path);
     if (!result.gone) {
         fresh.ScanRoot = path;
+        fresh.Options = state.Options;  // counted as the scan counted
         // A stop asked of the scan (STOP, closing the window) ends this walk too.
         fresh.StopRequested = state.StopRequested.load();
         Walk(fresh, path, threads, [&] {
@@ -78,17 +79,20 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     // The new paths, made again under the directory's parent path; fresh path 0 is its root.
     std::vector<DirList::Slot> added;
     const std::span<const DirList::Slot> fs = fresh.Dirs.slots();
-    int64_t newSize = 0;
+    int64_t newSize = 0, newOther = 0;
     if (!fs.empty()) {
         std::vector<DirList::PathId> id(fresh.Dirs.PathCount());
         id[0] = dirs.AddPath(dirs.Parent(dir), dirs.Segment(dir));
         for (DirList::PathId p = 1; p < id.size(); ++p)
             id[p] = dirs.AddPath(id[fresh.Dirs.Parent(p)], fresh.Dirs.Segment(p));
         added.reserve(fs.size());
-        for (const DirList::Slot& s : fs) added.push_back({s.rootsize, s.dirsize, id[s.path]});
+        for (const DirList::Slot& s : fs)
+            added.push_back({s.rootsize, s.dirsize, s.rootOther, s.dirOther, id[s.path]});
         newSize = fs.back().dirsize;  // the walk's root record is pushed last
+        newOther = fs.back().dirOther;
     }
     result.delta = newSize - old[at].dirsize;
+    const int64_t deltaOther = newOther - old[at].dirOther;
 
     // Ancestors: the path chain above the directory.
     std::vector<bool> ancestor(dirs.PathCount(), false);
@@ -102,11 +106,15 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
         if (i == at) slots.insert(slots.end(), added.begin(), added.end());
         DirList::Slot s = old[i];
         if (s.path < drop.size() && drop[s.path]) continue;
-        if (ancestor[s.path]) s.dirsize += result.delta;
+        if (ancestor[s.path]) {
+            s.dirsize += result.delta;
+            s.dirOther += deltaOther;
+        }
         slots.push_back(s);
     }
     dirs.ReplaceSlots(std::move(slots));
     state.TotalBytes += result.delta;
+    state.TotalOtherBytes += deltaOther;
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "scan/scan_dir.h"
 
 #include "scan/entered_set.h"
+#include "scan/exclusions.h"
+#include "scan/hard_links.h"
 
 #include <new>
 #include <utility>
@@ -34,8 +36,10 @@ struct Frame {
     DirList::PathId pathId;
     size_t pathLength;  // length of the walk's path buffer for this directory
     int64_t entryTotal;
+    int64_t entryOther;
     platform::DirCursor::Identity id{0, 0};
     int64_t own = 0;
+    int64_t ownOther = 0;
     size_t next = 0;   // index of the next entry to handle
     size_t count = 0;  // entries read
     int error = 0;     // failure to report after the entries
@@ -60,7 +64,10 @@ namespace {
 
 WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
                  const std::function<void()>& yield) {
-    platform::DirCursor cursor;
+    const WalkOptions& options = state.Options;
+    platform::DirCursor cursor(ReadOptionsFor(options));
+    Exclusions exclusions(options.excludes);
+    LinkLedger links;
     EnteredSet entered;
     std::vector<Frame> frames;
     std::string path = rootPath;
@@ -70,7 +77,7 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
     // that a walk that ran out of memory can still close every frame it opened.
     auto enter = [&](DirList::PathId id, bool root, size_t index) {
         state.Dirs.Reserve(frames.size() + 1, 0);
-        frames.push_back({id, path.size(), state.TotalBytes});
+        frames.push_back({id, path.size(), state.TotalBytes, state.TotalOtherBytes});
         Frame& f = frames.back();
         if (!root) f.id = cursor.IdentityOf(index);
         ShowWalkStatus(state, path);
@@ -94,9 +101,17 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
             yield();
             const size_t index = f.next++;
             const auto& e = cursor.Entries()[index];
+            if (!exclusions.empty() &&
+                exclusions.Excluded(std::string_view(path).substr(rootPath.size()), e.name))
+                return;
             if (!e.isDir) {
-                state.TotalBytes += e.size;
-                f.own += e.size;
+                if (options.linksOnce && e.multiLink && !links.FirstSight(cursor.IdentityOf(index)))
+                    return;  // counted where the walk met it first
+                const EntrySizes sizes = SizesOf(e, options.diskUsage);
+                state.TotalBytes += sizes.counted;
+                state.TotalOtherBytes += sizes.other;
+                f.own += sizes.counted;
+                f.ownOther += sizes.other;
                 return;
             }
             path.append(e.name).push_back(platform::kSeparator);
@@ -120,7 +135,8 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
         // stop ended the loop before them.
         if (const int error = std::exchange(f.error, 0); error != 0 && f.next == f.count)
             state.Log.Add(ErrorLine(error, path));
-        state.Dirs.PushDir(f.pathId, f.own, state.TotalBytes - f.entryTotal);
+        state.Dirs.PushDir(f.pathId, f.own, state.TotalBytes - f.entryTotal, f.ownOther,
+                           state.TotalOtherBytes - f.entryOther);
         if (f.entered) cursor.Leave();
         frames.pop_back();
         if (!frames.empty()) path.resize(frames.back().pathLength);

@@ -27,6 +27,7 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
         return RunOutcome::NoDrive;
     }
     state.Log.Add("Volume ID:" + platform::VolumeLabel(state.ScanRoot));
+    if (options.walk.Any()) state.Log.Add(SizesLine(options.walk));
     const platform::DiskSpace disk = platform::QueryDiskSpace(state.ScanRoot);
     if (disk.size >= 0) state.Log.Add(DiskLine("Disk size:", disk.size));
     if (disk.free >= 0) state.Log.Add(DiskLine("Disk free:", disk.free));
@@ -36,6 +37,8 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     state.Log.Add(state.ScanRoot);
     state.StopRequested = false;
     state.TotalBytes = 0;
+    state.TotalOtherBytes = 0;
+    state.Options = options.walk;
     state.Dirs.Clear();
     const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
     if (end.outOfMemory)

@@ -26,6 +26,7 @@ class RunHost {
 
 struct RunOptions {
     unsigned threads = 1;  // 1: the plain sequential walk
+    WalkOptions walk;      // how sizes are counted; the defaults give a plain scan
 };
 
 enum class RunOutcome { NoDrive, Completed };

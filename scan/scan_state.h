@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "scan/dirlist.h"
+#include "scan/walk_options.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,6 +59,9 @@ struct ScanState {
     // Local time of the last START; empty before the first run (the zero date-time value).
     std::optional<platform::TimePoint> StartTime;
     int64_t TotalBytes = 0;
+    int64_t TotalOtherBytes = 0;  // the same in the measure not counted (DirList::Slot)
+    // How the walk counts; set from RunOptions by the scan run, read by the walks.
+    WalkOptions Options;
     std::atomic<bool> StopRequested{false};
     StatusText Status;
     Protocol Log;

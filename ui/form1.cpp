@@ -31,9 +31,10 @@ const char kSelectDirectory[] = "Select Directory";
 
 }  // namespace
 
-TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent)
+TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent, const WalkOptions& walk)
     : QWidget(parent), state_(std::make_unique<ScanState>()) {
     runOptions_.threads = DefaultWalkThreads();
+    runOptions_.walk = walk;
     host_ = std::make_unique<FormHost>(*this);
     CreateControls();
     RecordAnchors();

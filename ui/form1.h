@@ -55,9 +55,10 @@ class TForm1 final : public QWidget {
     Q_OBJECT
 
   public:
-    // `firstArgument`: the program's first command-line argument, if it had one.
+    // `firstArgument`: the program's directory argument, if it had one; `walk`: how every
+    // START counts.
     explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, const WalkOptions& walk = {});
     ~TForm1() override;
 
     // Controls, owned by the window. Named as in the handlers below.

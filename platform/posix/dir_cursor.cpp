@@ -44,6 +44,7 @@ struct Level {
 }  // namespace
 
 struct DirCursor::Impl {
+    ReadOptions options;
     posix::FdBudget budget;
     posix::EntryReader reader;  // buffers reused by every level
     std::vector<Level> levels;  // [0, depth) in use; deeper ones kept for their buffers
@@ -167,7 +168,9 @@ struct DirCursor::Impl {
     }
 };
 
-DirCursor::DirCursor() : impl_(std::make_unique<Impl>()) {}
+DirCursor::DirCursor(const ReadOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+}
 
 DirCursor::~DirCursor() {
     while (impl_->depth > 0) Leave();
@@ -200,6 +203,7 @@ DirCursor::Result DirCursor::EnterChild(size_t index) {
     l.id = childId;
     if (parentError != 0) return {Status::Failed, parentError};
     if (m.onPath.count(childId) != 0) return {Status::Failed, ELOOP};
+    if (m.options.oneFileSystem && childId.dev != m.levels[0].id.dev) return {Status::Skipped, 0};
     l.fd = m.OpenChild(parentDepth, index);
     if (l.fd < 0) return {Status::Failed, errno};
     return m.Finish(l, m.depth - 1, parent.id, true);

@@ -79,18 +79,23 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
         const char* name = names.data() + p.nameOffset;
         struct stat st;
         bool isDir = p.type == DT_DIR;
-        int64_t size = 0;
+        bool multiLink = false;
+        int64_t size = 0, disk = 0;
         FileId id{};
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             isDir = S_ISDIR(st.st_mode);
-            size = isDir ? 0 : static_cast<int64_t>(st.st_size);
+            if (!isDir) {
+                size = static_cast<int64_t>(st.st_size);
+                disk = static_cast<int64_t>(st.st_blocks) * 512;  // st_blocks counts 512 bytes
+                multiLink = st.st_nlink > 1;
+            }
             id = {st.st_dev, st.st_ino};
         } else if (errno == ENOENT) {
             continue;  // gone between listing and looking: as if never listed
         } else if (firstError == 0) {
             firstError = errno;
         }
-        entries.push_back({std::string_view(name, p.nameLength), isDir, size});
+        entries.push_back({std::string_view(name, p.nameLength), isDir, multiLink, size, disk});
         ids.push_back(id);
     }
     // What one huge directory needed is not kept beside what its caller makes of the entries.

@@ -175,8 +175,11 @@ class KeptNodes {
 struct DirReader::Impl {
     using Result = DirCursor::Result;
     static constexpr size_t kKeptEntries = 16 * 1024;
+    uint64_t rootDevice = 0;
+    bool rootKnown = false;
 
     const std::atomic<bool>* stop;
+    ReadOptions options;
     posix::FdBudget budget;
     posix::EntryReader reader;
     posix::MountTable mounts;
@@ -295,6 +298,18 @@ struct DirReader::Impl {
         return Finish(dir, fd);
     }
 
+    // The scan root's device, looked up once: a reader reads the nodes of one tree, and going up
+    // from every directory would cost its depth each time.
+    uint64_t RootDevice(const DirNode& from) {
+        if (!rootKnown) {
+            const DirNode* r = &from;
+            while (r->parent) r = r->parent;
+            rootDevice = r->device;
+            rootKnown = true;
+        }
+        return rootDevice;
+    }
+
     // `ownUse`: the parent was kept open with a use for this directory that is not spent yet.
     Result ReadChild(DirNode& dir, bool& ownUse) {
         DirNode& parent = *dir.parent;
@@ -305,6 +320,10 @@ struct DirReader::Impl {
         if (OnPath(dir)) {
             spend();
             return {DirCursor::Status::Failed, ELOOP};
+        }
+        if (options.oneFileSystem && dir.device != RootDevice(parent)) {
+            spend();
+            return {DirCursor::Status::Skipped, 0};
         }
         int parentFd = -1;
         DirNode* borrowed = nullptr;
@@ -365,8 +384,10 @@ struct DirReader::Impl {
     }
 };
 
-DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
+DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
+    : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
+    impl_->options = options;
     gSeen.ReaderStarts();
 }
 
@@ -381,6 +402,11 @@ bool DirReader::Stopped() const { return impl_->stopped; }
 void DirReader::Identify(size_t index, DirNode& child) const {
     child.device = impl_->ids[index].dev;
     child.inode = impl_->ids[index].ino;
+}
+
+DirCursor::Identity DirReader::IdentityOf(size_t index) const {
+    const posix::FileId& id = impl_->ids[index];
+    return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
 }
 
 size_t DirReader::MemoryBytes() const {

@@ -17,6 +17,7 @@ struct Level {
     std::wstring path;  // extended-length, ending with '\'
     std::string names;  // the entries' names, back to back
     std::vector<DirCursor::Entry> entries;
+    std::vector<DirCursor::Identity> keys;  // per entry; (0, 0) without details
 };
 
 }  // namespace
@@ -27,6 +28,7 @@ struct DirCursor::Impl {
     std::deque<Level> levels;
     size_t depth = 0;
     windows::EntryReader reader;
+    ReadOptions options;
 
     Result Enter(std::wstring path) {
         if (levels.size() == depth) levels.emplace_back();
@@ -34,11 +36,16 @@ struct DirCursor::Impl {
         l.path = std::move(path);
         l.names.clear();
         l.entries.clear();
-        return reader.ReadAll(l.path, l.names, l.entries);
+        l.keys.clear();
+        return reader.ReadAll(l.path, l.names, l.entries, l.keys, options.fileDetails);
     }
 };
 
-DirCursor::DirCursor() : impl_(std::make_unique<Impl>()) {}
+// Another file system is a mounted volume, a reparse point the walk never enters, so
+// ReadOptions::oneFileSystem holds without a check.
+DirCursor::DirCursor(const ReadOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+}
 
 DirCursor::~DirCursor() = default;
 
@@ -61,6 +68,9 @@ std::span<const DirCursor::Entry> DirCursor::Entries() const {
 
 size_t DirCursor::Depth() const { return impl_->depth; }
 
-DirCursor::Identity DirCursor::IdentityOf(size_t) const { return {0, 0}; }
+DirCursor::Identity DirCursor::IdentityOf(size_t index) const {
+    const Impl& m = *impl_;
+    return m.levels[m.depth - 1].keys[index];
+}
 
 }  // namespace talvek::platform

@@ -47,8 +47,28 @@ bool IsLink(unsigned long attributes, unsigned long reparseTag) {
            IsReparseTagNameSurrogate(reparseTag);
 }
 
+bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink,
+                 DirCursor::Identity& key) {
+    const HANDLE h = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_STANDARD_INFO standard{};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+                    GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok) return false;
+    disk = standard.AllocationSize.QuadPart;
+    multiLink = standard.NumberOfLinks > 1;
+    key = {info.dwVolumeSerialNumber,
+           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
 DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& names,
                                        std::vector<DirCursor::Entry>& entries,
+                                       std::vector<DirCursor::Identity>& keys, bool details,
                                        const std::atomic<bool>* stop) {
     listed_.clear();
     stopped_ = false;
@@ -70,7 +90,13 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
             // dwReserved0 holds the reparse tag when the attribute is set.
             const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                !IsLink(d.dwFileAttributes, d.dwReserved0);
-            listed_.push_back({names.size(), name.size(), isDir, CountedSize(d)});
+            const int64_t size = CountedSize(d);
+            Listed x{names.size(), name.size(), isDir, false, size, size, {0, 0}};
+            // A file that cannot be opened keeps its apparent size as its allocated one.
+            if (details && !isDir && !FileDetails(path + d.cFileName, x.disk, x.multiLink, x.key))
+                x.disk = size;
+            if (isDir) x.disk = 0;
+            listed_.push_back(x);
             names += name;
         }
         if (stop && stop->load(std::memory_order_relaxed)) {
@@ -85,8 +111,12 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
     }
     FindClose(h);
     entries.reserve(entries.size() + listed_.size());
-    for (const Listed& x : listed_)
-        entries.push_back({std::string_view(names).substr(x.offset, x.length), x.isDir, x.size});
+    keys.reserve(keys.size() + listed_.size());
+    for (const Listed& x : listed_) {
+        entries.push_back({std::string_view(names).substr(x.offset, x.length), x.isDir, x.multiLink,
+                           x.size, x.disk});
+        keys.push_back(x.key);
+    }
     return {DirCursor::Status::Read, error};
 }
 

@@ -16,8 +16,12 @@ class EntryReader {
     // back to back, and `entries` point into it (so `names` must not change while they are
     // used). "." and ".." are left out; a link to a directory is listed as a non-directory.
     // `stop`, when given and set, ends the listing between two entries (Stopped() tells).
+    // With `details`, each non-directory is opened for its standard information (allocated
+    // size, link count) and its identity, which go to the entry and to `keys` (parallel to
+    // `entries`); without, the allocated size is taken to be the apparent one.
     DirCursor::Result ReadAll(const std::wstring& path, std::string& names,
                               std::vector<DirCursor::Entry>& entries,
+                              std::vector<DirCursor::Identity>& keys, bool details,
                               const std::atomic<bool>* stop = nullptr);
     bool Stopped() const { return stopped_; }
     size_t MemoryBytes() const { return listed_.capacity() * sizeof(Listed); }
@@ -27,11 +31,19 @@ class EntryReader {
         size_t offset;
         size_t length;
         bool isDir;
+        bool multiLink;
         int64_t size;
+        int64_t disk;
+        DirCursor::Identity key;
     };
     std::vector<Listed> listed_;
     bool stopped_ = false;
 };
+
+// Allocated size, whether it has more than one link, and identity of the file at `path`; false
+// when it cannot be opened to be asked.
+bool FileDetails(const std::wstring& path, int64_t& disk, bool& multiLink,
+                 DirCursor::Identity& key);
 
 // A name-surrogate reparse point: a symbolic link, a junction or a mounted volume, which the walk
 // does not enter. Other reparse points (cloud placeholders, deduplicated files) hold data.

@@ -16,9 +16,11 @@ namespace talvek::platform {
 
 struct DirReader::Impl {
     const std::atomic<bool>* stop;
+    ReadOptions options;
     windows::EntryReader reader;
     std::string names;
     std::vector<DirCursor::Entry> entries;
+    std::vector<DirCursor::Identity> keys;
     std::vector<const DirNode*> chain;
 
     std::wstring PathOf(const DirNode& dir) {
@@ -32,8 +34,10 @@ struct DirReader::Impl {
     }
 };
 
-DirReader::DirReader(const std::atomic<bool>* stop) : impl_(std::make_unique<Impl>()) {
+DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
+    : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
+    impl_->options = options;
 }
 
 DirReader::~DirReader() = default;
@@ -42,7 +46,9 @@ DirCursor::Result DirReader::Read(DirNode& dir) {
     Impl& m = *impl_;
     m.names.clear();
     m.entries.clear();
-    return m.reader.ReadAll(m.PathOf(dir), m.names, m.entries, m.stop);
+    m.keys.clear();
+    return m.reader.ReadAll(m.PathOf(dir), m.names, m.entries, m.keys, m.options.fileDetails,
+                            m.stop);
 }
 
 std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
@@ -51,10 +57,13 @@ bool DirReader::Stopped() const { return impl_->reader.Stopped(); }
 
 void DirReader::Identify(size_t, DirNode&) const {}
 
+DirCursor::Identity DirReader::IdentityOf(size_t index) const { return impl_->keys[index]; }
+
 size_t DirReader::MemoryBytes() const {
     const Impl& m = *impl_;
     return m.reader.MemoryBytes() + m.names.capacity() +
            m.entries.capacity() * sizeof(DirCursor::Entry) +
+           m.keys.capacity() * sizeof(DirCursor::Identity) +
            m.chain.capacity() * sizeof(const DirNode*);
 }
 

@@ -1,12 +1,12 @@
 // Every record of a generated tree against an independent count made by a Python walk.
 
 #include "scan/scan_dir.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 #ifndef TALVEK_REFERENCE_WALK
@@ -53,13 +53,7 @@ std::string Records(const DirList& dirs) {
 }
 
 std::string Reference(const std::string& root) {
-    const std::string cmd = std::string("python3 ") + TALVEK_REFERENCE_WALK + " '" + root + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
+    return test::CommandOutput(std::string("python3 ") + TALVEK_REFERENCE_WALK + " '" + root + "'");
 }
 
 TEST(Reference, EveryRecordMatchesAnIndependentCount) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace talvek {
 namespace {
@@ -123,6 +125,47 @@ TEST_P(Rescanning, UnknownPathsAndAStopChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, Rescanning, ::testing::Values(1u, 4u));
+
+}  // namespace
+}  // namespace talvek
+
+namespace talvek {
+namespace {
+
+// A rescan counts as the scan did (here on disk, with an exclusion), and keeps the other
+// measure of every record and the total right too.
+TEST(RescanWithWalkOptions, BothMeasuresAsAFreshScanWithTheSameOptions) {
+    TempTree t;
+    t.File("a/sparse", 1 << 20);
+    t.File("a/b/f", 30);
+    WalkOptions options;
+    options.diskUsage = true;
+    options.excludes = {"*.skip"};
+    auto scan = [&](ScanState& s) {
+        s.Options = options;
+        Scan(s, t.root(), 1);
+    };
+    ScanState state;
+    scan(state);
+    std::ofstream(t / "a/b/data", std::ios::binary) << std::string(50000, 'x');
+    t.File("a/b/big.skip", 1 << 30);
+    Rescan(state, PathIdOf(state, t / "a/b/"), 2, [] {});
+    ScanState fresh;
+    scan(fresh);
+    auto all = [](const ScanState& s) {
+        std::map<std::string, std::vector<int64_t>> out;
+        for (size_t i = 0; i < s.Dirs.size(); ++i) {
+            const DirList::Slot& x = s.Dirs.at(i);
+            out[s.Dirs.path(i)] = {x.rootsize, x.dirsize, x.rootOther, x.dirOther};
+        }
+        return out;
+    };
+    EXPECT_EQ(all(state), all(fresh));
+    EXPECT_EQ(state.TotalBytes, fresh.TotalBytes);
+    EXPECT_EQ(state.TotalOtherBytes, fresh.TotalOtherBytes);
+    EXPECT_GE(state.TotalBytes, 50000);
+    EXPECT_LT(state.TotalBytes, 1 << 20);  // neither the sparse file's nor the excluded one's
+}
 
 }  // namespace
 }  // namespace talvek

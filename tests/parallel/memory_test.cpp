@@ -16,10 +16,11 @@ namespace {
 constexpr int kSiblings = 20000;  // more than a reader keeps room for between two reads
 constexpr int kDepth = 300;
 
-// Per directory: the node (identity, links, sizes), its name and the arena's slack.
-constexpr double kNodeBytes = 112;
-// Per record: the slot, the path node and the name bytes.
-constexpr double kRecordBytes = 72;
+// Per directory: the node (identity, links, sizes in both measures: 104 bytes), its name and the
+// arena's slack; 110 bytes on this tree.
+constexpr double kNodeBytes = 128;
+// Per record: the slot (both measures), the path node and the name bytes; 78 on this tree.
+constexpr double kRecordBytes = 88;
 // Per worker, once the walk is over: its buffers and its stack of directories to read.
 constexpr size_t kWorkerBytes = 512 * 1024;
 

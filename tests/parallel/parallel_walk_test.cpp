@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 namespace talvek::ptest {
 namespace {
@@ -31,15 +33,15 @@ constexpr ParallelGrowth kGrowing{.initial = 1, .busyBelow = 1e9};
 
 // Compares every worker count, twice each, and a growing crew with the sequential walk; empty
 // when all agree.
-std::string CompareAll(const std::string& root) {
-    const Snapshot expected = Sequential(root);
+std::string CompareAll(const std::string& root, const WalkOptions& options = {}) {
+    const Snapshot expected = Sequential(root, options);
     for (unsigned workers : kWorkers) {
         for (int run = 0; run < 2; ++run) {
-            const std::string d = Difference(expected, Parallel(root, workers));
+            const std::string d = Difference(expected, Parallel(root, workers, {}, options));
             if (!d.empty()) return std::to_string(workers) + " workers: " + d;
         }
     }
-    const std::string d = Difference(expected, Parallel(root, 8, kGrowing));
+    const std::string d = Difference(expected, Parallel(root, 8, kGrowing, options));
     return d.empty() ? d : "a growing crew: " + d;
 }
 
@@ -69,6 +71,40 @@ TEST(ParallelWalkProperty, SameRecordsAsTheSequentialWalk) {
         test::TempTree dir;
         MakeTree(dir.root(), c.seed, c.shape);
         EXPECT_EQ(CompareAll(dir.root()), "");
+    }
+}
+
+// Hard links between random files of the tree, into random directories (some share one).
+void AddHardLinks(const std::string& root, uint32_t seed) {
+    std::vector<std::string> files, dirs{root};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.is_symlink()) continue;
+        if (e.is_directory()) dirs.push_back(e.path().string() + "/");
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < files.size() / 3; ++i) {
+        const std::string& from = files[rng() % files.size()];
+        const std::string to = dirs[rng() % dirs.size()] + "hl" + std::to_string(i);
+        ASSERT_EQ(link(from.c_str(), to.c_str()), 0) << to;
+    }
+}
+
+// With every walk option, hard links counted once included: the records are still the same for
+// every worker count, which needs the parallel walk to decide each link in the sequential order.
+TEST(ParallelWalkProperty, SameRecordsWithEveryWalkOption) {
+    WalkOptions options;
+    options.diskUsage = options.linksOnce = options.oneFileSystem = true;
+    options.excludes = {"*7*", "a*/b*"};
+    for (const TreeCase& c : kTrees) {
+        SCOPED_TRACE(c.name);
+        test::TempTree dir;
+        MakeTree(dir.root(), c.seed, c.shape);
+        AddHardLinks(dir.root(), c.seed);
+        EXPECT_EQ(CompareAll(dir.root(), options), "");
+        options.excludes.clear();
+        EXPECT_EQ(CompareAll(dir.root(), options), "");
+        options.excludes = {"*7*", "a*/b*"};
     }
 }
 

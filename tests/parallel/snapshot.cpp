@@ -15,7 +15,8 @@ namespace {
 std::string Record(const Snapshot& s, size_t i) {
     const DirList::Slot& r = s.slots[i];
     return "#" + std::to_string(i) + " " + s.paths[i] + " (" + std::to_string(r.rootsize) + ", " +
-           std::to_string(r.dirsize) + ", path id " + std::to_string(r.path) + ")";
+           std::to_string(r.dirsize) + "; other " + std::to_string(r.rootOther) + ", " +
+           std::to_string(r.dirOther) + ", path id " + std::to_string(r.path) + ")";
 }
 
 std::string Parent(const std::string& path) {
@@ -32,17 +33,21 @@ Snapshot Take(const ScanState& s) {
     for (size_t pos = s.Dirs.size(); pos-- > 0;) out.paths.push_back(s.Dirs.path(pos));
     out.lines = s.Log.Lines();
     out.total = s.TotalBytes;
+    out.totalOther = s.TotalOtherBytes;
     return out;
 }
 
-Snapshot Sequential(const std::string& root) {
+Snapshot Sequential(const std::string& root, const WalkOptions& options) {
     ScanState s;
+    s.Options = options;
     ScanDir(s, root, [] {});
     return Take(s);
 }
 
-Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth) {
+Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth,
+                  const WalkOptions& options) {
     ScanState s;
+    s.Options = options;
     ParallelWalk(
         s, root, workers, [] {}, nullptr, growth);
     return Take(s);
@@ -51,8 +56,8 @@ Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowt
 std::string Difference(const Snapshot& e, const Snapshot& a) {
     for (size_t i = 0; i < std::min(e.slots.size(), a.slots.size()); ++i) {
         const DirList::Slot &x = e.slots[i], &y = a.slots[i];
-        if (x.rootsize != y.rootsize || x.dirsize != y.dirsize || x.path != y.path ||
-            e.paths[i] != a.paths[i])
+        if (x.rootsize != y.rootsize || x.dirsize != y.dirsize || x.rootOther != y.rootOther ||
+            x.dirOther != y.dirOther || x.path != y.path || e.paths[i] != a.paths[i])
             return "expected " + Record(e, i) + ", got " + Record(a, i);
     }
     if (e.slots.size() != a.slots.size())
@@ -65,9 +70,10 @@ std::string Difference(const Snapshot& e, const Snapshot& a) {
         for (const auto& l : a.lines) text += "  " + l + "\n";
         return text;
     }
-    if (e.total != a.total)
-        return "expected TotalBytes " + std::to_string(e.total) + ", got " +
-               std::to_string(a.total);
+    if (e.total != a.total || e.totalOther != a.totalOther)
+        return "expected TotalBytes " + std::to_string(e.total) + " (other " +
+               std::to_string(e.totalOther) + "), got " + std::to_string(a.total) + " (" +
+               std::to_string(a.totalOther) + ")";
     return {};
 }
 

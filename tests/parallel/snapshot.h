@@ -16,14 +16,16 @@ struct Snapshot {
     std::vector<std::string> paths;    // per slot
     std::vector<std::string> lines;    // protocol lines of the walk
     int64_t total = 0;
+    int64_t totalOther = 0;
 };
 
 Snapshot Take(const ScanState& state);
 
 // The walk of `root` by the sequential ScanDir, and by the parallel walk with up to `workers`
-// threads.
-Snapshot Sequential(const std::string& root);
-Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth = {});
+// threads, counting as `options` say.
+Snapshot Sequential(const std::string& root, const WalkOptions& options = {});
+Snapshot Parallel(const std::string& root, unsigned workers, const ParallelGrowth& growth = {},
+                  const WalkOptions& options = {});
 
 // Empty when equal, byte for byte; else the first difference, for a failure message.
 std::string Difference(const Snapshot& expected, const Snapshot& actual);

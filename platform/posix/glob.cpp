@@ -1,0 +1,13 @@
+// Shell patterns on POSIX: fnmatch(3) without flags, so "*" also matches "/" and a leading dot.
+
+#include "platform/platform.h"
+
+#include <fnmatch.h>
+
+namespace talvek::platform {
+
+bool MatchGlob(const std::string& pattern, const std::string& text) {
+    return fnmatch(pattern.c_str(), text.c_str(), 0) == 0;
+}
+
+}  // namespace talvek::platform
