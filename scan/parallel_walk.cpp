@@ -22,6 +22,7 @@ namespace {
 constexpr auto kYieldEvery = std::chrono::milliseconds(5);
 // A worker hands work over at most once every this many reads, unless it holds this many.
 constexpr unsigned kGiveEvery = 8;
+constexpr unsigned kStatusEvery = 4;  // slices between two updates of the status line
 
 // A worker's view from outside: what it is reading, for the status line.
 struct alignas(64) WorkerSlot {
@@ -373,8 +374,10 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         try {
             yield();
             if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-            if (const platform::DirNode* reading = crew->Reading(turn))
-                ShowWalkStatus(state, NodePath(*reading));
+            // Every fourth slice: a path costs its depth to make, 50,000 levels on a deep chain.
+            const platform::DirNode* reading =
+                turn % kStatusEvery == 0 ? crew->Reading(turn / kStatusEvery) : nullptr;
+            if (reading) ShowWalkStatus(state, NodePath(*reading));
             if (!crew->Full() && meter.Idle(crew->Started())) crew->Start(workers);
         } catch (const std::bad_alloc&) {
             crew->OutOfMemory(nullptr);
