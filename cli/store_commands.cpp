@@ -113,6 +113,7 @@ int RunDiff(const Options& o) {
     error = store::OpenScan(o.diffNew, newHeader, newDirs);
     if (!error.empty()) return Fail(o.diffNew, error);
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
+    if (!d.error.empty()) return Fail(o.diffOld, d.error);
     std::string out;
     for (const std::string& row : d.rows) (out += row) += '\n';
     const int failed = platform::WriteOut(out);

@@ -1,7 +1,6 @@
 // --save and --open: a saved scan shows what the scan showed, and bad files are refused whole.
 
 #include "store/open_scan.h"
-#include "store/varint.h"
 #include "tests/store/cli_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -103,36 +102,7 @@ TEST(SaveOpen, WalkOptionsAndBothMeasuresSurviveTheRoundTrip) {
 // total. It opens as a plain scan counted in apparent sizes.
 TEST(SaveOpen, SavesWithoutTheOptionsStillOpen) {
     test::TempTree io;
-    std::string b = "TALVEK save\n";
-    store::PutVarint(b, 1);
-    auto field = [&b](uint64_t tag, std::string_view bytes) {
-        store::PutVarint(b, tag);
-        store::PutBytes(b, bytes);
-    };
-    auto number = [&field](uint64_t tag, int64_t v) {
-        std::string n;
-        store::PutSigned(n, v);
-        field(tag, n);
-    };
-    number(1, store::kApparentSizes);
-    field(2, "/r/");
-    number(4, 0);
-    field(8, "Scanning: /r/");
-    number(9, 15);
-    number(11, 2);
-    number(12, 2);
-    store::PutVarint(b, 0);
-    store::PutVarint(b, 1);           // one root
-    store::PutVarint(b, 1 << 1 | 1);  // one child, a record
-    store::PutBytes(b, "/r/");
-    store::PutSigned(b, 10);
-    store::PutSigned(b, 0);
-    store::PutVarint(b, 0 << 1 | 1);
-    store::PutBytes(b, "a/");
-    store::PutSigned(b, 5);
-    store::PutSigned(b, 0);
-    b += "TALVEK end\n";
-    stest::Spit(io / "old.tvk", b);
+    stest::Spit(io / "old.tvk", stest::SaveWithOneMeasure());
     store::SaveHeader h;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(io / "old.tvk", h, dirs), "");
