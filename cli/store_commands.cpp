@@ -153,8 +153,8 @@ ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
             return;
         }
         impl->exporter = std::thread([impl, &state, root] {
-            impl->exportError =
-                store::WriteNcduExport(root, impl->exportFile->get(), &state.StopRequested);
+            impl->exportError = store::WriteNcduExport(root, impl->exportFile->get(),
+                                                       impl->options.walk, &state.StopRequested);
         });
     }
 }
