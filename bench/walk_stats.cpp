@@ -38,65 +38,61 @@ class NullHost final : public talvek::RefreshHost {
     size_t count = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Only the parallel walk, its crew starting with `initial` workers.
+void TimeParallelGrowth(const std::string& root, unsigned threads, unsigned initial) {
     using namespace talvek;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: walk_stats DIR [THREADS [INITIAL]]\n");
-        return 2;
-    }
-    std::string root = argv[1];
-    if (root.back() != '/') root.push_back('/');
-    const unsigned threads = argc > 2 ? std::atoi(argv[2]) : DefaultWalkThreads();
-    if (argc > 3) {
-        // Only the parallel walk, its crew starting with INITIAL workers.
-        ParallelGrowth growth;
-        growth.initial = static_cast<unsigned>(std::atoi(argv[3]));
-        ScanState s;
-        ParallelWalkStats stats;
-        const auto t0 = Clock::now();
-        ParallelWalk(
-            s, root, threads, [] {}, &stats, growth);
-        std::printf("parallel walk, %u threads from %u (%u started): %.3f s\n", threads,
-                    growth.initial, stats.workers, Seconds(Clock::now() - t0));
-        return 0;
-    }
+    ParallelGrowth growth;
+    growth.initial = initial;
+    ScanState s;
+    ParallelWalkStats stats;
+    const auto t0 = Clock::now();
+    ParallelWalk(
+        s, root, threads, [] {}, &stats, growth);
+    std::printf("parallel walk, %u threads from %u (%u started): %.3f s\n", threads, growth.initial,
+                stats.workers, Seconds(Clock::now() - t0));
+}
 
-    {
-        ScanState s;
-        const auto t0 = Clock::now();
-        ScanDir(s, root, [] {});
-        const auto t1 = Clock::now();
-        NullHost host;
-        RefreshList(s, host);
-        const auto t2 = Clock::now();
-        const size_t bytes = s.Dirs.MemoryBytes();
-        s.Dirs.Clear();
-        const auto t3 = Clock::now();
-        std::printf("records: %zu, DirList %.1f bytes/record (%.1f MiB)\n", host.count,
-                    static_cast<double>(bytes) / static_cast<double>(host.count),
-                    bytes / 1048576.0);
-        std::printf(
-            "sequential walk %.3f s; outside the walk: refresh (sort + %zu rows) %.3f s, "
-            "release %.3f s\n",
-            Seconds(t1 - t0), host.count, Seconds(t2 - t1), Seconds(t3 - t2));
-    }
-    {
-        ScanState s;
-        ParallelWalkStats stats;
-        const auto t0 = Clock::now();
-        ParallelWalk(
-            s, root, threads, [] {}, &stats);
-        const auto t1 = Clock::now();
-        std::printf(
-            "parallel walk, up to %u threads (%u started): %.3f s (records built in %.3f s); "
-            "lean tree %.1f bytes/directory, worker buffers %.1f KiB/worker\n",
-            threads, stats.workers, Seconds(t1 - t0), stats.buildSeconds,
-            static_cast<double>(stats.nodeBytes) / static_cast<double>(stats.directories),
-            static_cast<double>(stats.readerBytes) / stats.workers / 1024.0);
-    }
-    // Stop latency: set StopRequested part-way and time until the walk has returned.
+// The sequential walk, then what follows it: the refresh and the release of the records.
+void MeasureSequential(const std::string& root) {
+    using namespace talvek;
+    ScanState s;
+    const auto t0 = Clock::now();
+    ScanDir(s, root, [] {});
+    const auto t1 = Clock::now();
+    NullHost host;
+    RefreshList(s, host);
+    const auto t2 = Clock::now();
+    const size_t bytes = s.Dirs.MemoryBytes();
+    s.Dirs.Clear();
+    const auto t3 = Clock::now();
+    std::printf("records: %zu, DirList %.1f bytes/record (%.1f MiB)\n", host.count,
+                static_cast<double>(bytes) / static_cast<double>(host.count), bytes / 1048576.0);
+    std::printf(
+        "sequential walk %.3f s; outside the walk: refresh (sort + %zu rows) %.3f s, "
+        "release %.3f s\n",
+        Seconds(t1 - t0), host.count, Seconds(t2 - t1), Seconds(t3 - t2));
+}
+
+// The parallel walk's time and its memory per directory and per worker.
+void MeasureParallel(const std::string& root, unsigned threads) {
+    using namespace talvek;
+    ScanState s;
+    ParallelWalkStats stats;
+    const auto t0 = Clock::now();
+    ParallelWalk(
+        s, root, threads, [] {}, &stats);
+    const auto t1 = Clock::now();
+    std::printf(
+        "parallel walk, up to %u threads (%u started): %.3f s (records built in %.3f s); "
+        "lean tree %.1f bytes/directory, worker buffers %.1f KiB/worker\n",
+        threads, stats.workers, Seconds(t1 - t0), stats.buildSeconds,
+        static_cast<double>(stats.nodeBytes) / static_cast<double>(stats.directories),
+        static_cast<double>(stats.readerBytes) / stats.workers / 1024.0);
+}
+
+// Stop latency: set StopRequested part-way and time until the walk has returned.
+void MeasureStopLatency(const std::string& root, unsigned threads) {
+    using namespace talvek;
     double worst = 0;
     for (int delayMs : {10, 30, 60, 100}) {
         ScanState s;
@@ -112,4 +108,23 @@ int main(int argc, char** argv) {
         if (end > stopAt) worst = std::max(worst, Seconds(end - stopAt));
     }
     std::printf("stop: at most %.1f ms from StopRequested to the records\n", worst * 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: walk_stats DIR [THREADS [INITIAL]]\n");
+        return 2;
+    }
+    std::string root = argv[1];
+    if (root.back() != '/') root.push_back('/');
+    const unsigned threads = argc > 2 ? std::atoi(argv[2]) : talvek::DefaultWalkThreads();
+    if (argc > 3) {
+        TimeParallelGrowth(root, threads, static_cast<unsigned>(std::atoi(argv[3])));
+        return 0;
+    }
+    MeasureSequential(root);
+    MeasureParallel(root, threads);
+    MeasureStopLatency(root, threads);
 }

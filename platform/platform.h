@@ -1,7 +1,7 @@
 // The operating system, as the engine sees it.
 //
 // This header is the whole contract between the engine (scan/, results/, the front ends) and the
-// operating system. One implementation per OS lives beside it (platform/posix/, later
+// operating system. One implementation per OS lives beside it (platform/posix/ and
 // platform/windows/); CMake compiles exactly one of them. Nothing outside platform/ includes a
 // system header or tests for an OS.
 //

@@ -21,6 +21,55 @@ std::string SortingText(int made, int needed) {
     return "Sorting " + std::to_string(100 * made / std::max(needed, 1)) + " %";
 }
 
+namespace {
+
+// Sorts DirList pass by pass, showing the progress and yielding after each pass, until it is
+// sorted or a stop came (the first pass always runs).
+void SortWithProgress(ScanState& state, RefreshHost& host) {
+    PassSort sort(state.Dirs);
+    do {
+        sort.Pass(host.SortByTree());
+        host.Yield();
+        state.Status.Set(SortingText(sort.PassesMade(), sort.PassesNeeded()));
+    } while (!sort.Done() && !state.StopRequested);
+    state.Status.Set({});
+}
+
+// Hands the host the rows of the records the thresholds let through, front first, in batches
+// of about 10 ms each followed by a yield.
+void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
+    const DirList& dirs = state.Dirs;
+    int w1 = 0, w2 = 0;
+    for (const DirList::Slot& s : dirs.slots()) {
+        w1 = std::max(w1, DecimalWidth(s.rootsize / 1024));
+        w2 = std::max(w2, DecimalWidth(s.dirsize / 1024));
+    }
+    const bool filterOn = host.FilterOn();
+    std::vector<std::string> batch;
+    auto sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
+    // Position by position from the front: a nested refresh during a yield may reorder the
+    // records (never their number) under this loop, as it would in a linked list.
+    for (size_t pos = 0; pos < dirs.size(); ++pos) {
+        const DirList::Slot& s = dirs.at(pos);
+        if (Shown(s.rootsize, filterOn, gr, less) && !state.StopRequested) {
+            std::string row;
+            AppendRow(row, s.rootsize, s.dirsize, w1, w2, {});
+            dirs.AppendPath(s.path, row);
+            batch.push_back(std::move(row));
+        }
+        if ((pos & 255) == 255 && std::chrono::steady_clock::now() >= sliceEnd) {
+            host.AddRows(batch);
+            batch.clear();
+            host.Yield();
+            sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
+        }
+    }
+    host.AddRows(batch);
+    host.Yield();
+}
+
+}  // namespace
+
 void RefreshList(ScanState& state, RefreshHost& host) {
     state.Status.Set("Sorting ");
     if (!state.Dirs.empty()) {
@@ -29,43 +78,8 @@ void RefreshList(ScanState& state, RefreshHost& host) {
         const int64_t less = ParseThreshold(host.LessText()).value_or(kDefaultLess);
         host.SetThresholdTexts(std::to_string(gr), std::to_string(less));
         host.SetThresholdsEnabled(false);
-
-        PassSort sort(state.Dirs);
-        do {
-            sort.Pass(host.SortByTree());
-            host.Yield();
-            state.Status.Set(SortingText(sort.PassesMade(), sort.PassesNeeded()));
-        } while (!sort.Done() && !state.StopRequested);
-        state.Status.Set({});
-
-        const DirList& dirs = state.Dirs;
-        int w1 = 0, w2 = 0;
-        for (const DirList::Slot& s : dirs.slots()) {
-            w1 = std::max(w1, DecimalWidth(s.rootsize / 1024));
-            w2 = std::max(w2, DecimalWidth(s.dirsize / 1024));
-        }
-        const bool filterOn = host.FilterOn();
-        std::vector<std::string> batch;
-        auto sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
-        // Position by position from the front: a nested refresh during a yield may reorder the
-        // records (never their number) under this loop, as it would in a linked list.
-        for (size_t pos = 0; pos < dirs.size(); ++pos) {
-            const DirList::Slot& s = dirs.at(pos);
-            if (Shown(s.rootsize, filterOn, gr, less) && !state.StopRequested) {
-                std::string row;
-                AppendRow(row, s.rootsize, s.dirsize, w1, w2, {});
-                dirs.AppendPath(s.path, row);
-                batch.push_back(std::move(row));
-            }
-            if ((pos & 255) == 255 && std::chrono::steady_clock::now() >= sliceEnd) {
-                host.AddRows(batch);
-                batch.clear();
-                host.Yield();
-                sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
-            }
-        }
-        host.AddRows(batch);
-        host.Yield();
+        SortWithProgress(state, host);
+        FillRows(state, host, gr, less);
         host.SetExitEnabled(true);
         host.SetThresholdsEnabled(true);
     }

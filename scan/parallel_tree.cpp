@@ -2,7 +2,7 @@
 
 #include "scan/entered_set.h"
 #include "scan/hard_links.h"
-#include "scan/scan_dir.h"
+#include "scan/walk.h"
 
 #include <algorithm>
 #include <chrono>

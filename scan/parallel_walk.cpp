@@ -5,6 +5,7 @@
 #include "scan/parallel_queue.h"
 #include "scan/parallel_tree.h"
 #include "scan/scan_dir.h"
+#include "scan/walk.h"
 
 #include <algorithm>
 #include <chrono>

@@ -30,18 +30,7 @@ namespace talvek {
 
 WalkEnd ScanDir(ScanState& state, const std::string& path, const std::function<void()>& yield);
 
-// The status text for a directory: its first 80 characters (UTF-8 sequences are not cut) and
-// `dots` full stops.
-std::string WalkStatusText(std::string_view path, int dots);
-
-// Shows `path` as the directory being walked, with the next number of dots from the state's
-// generator. Only one thread may call it for a state at a time.
-void ShowWalkStatus(ScanState& state, std::string_view path);
-
 // For a walk that could not begin for memory: a stop, and the root's record alone if it fits.
 WalkEnd NoRoomToWalk(ScanState& state, const std::string& root);
-
-// "Error: CODE (TEXT) PATH".
-std::string ErrorLine(int code, const std::string& path);
 
 }  // namespace talvek

@@ -1,7 +1,6 @@
 #include "scan/scan_run.h"
 
 #include "platform/thread.h"
-#include "scan/scan_dir.h"
 #include "scan/walk.h"
 
 namespace talvek {

@@ -1,9 +1,23 @@
-// The scan run behind START: drive check, volume lines, reset, walk, totals, list refresh.
+// The engine, in the order a front end meets it:
+//   1. ScanRun (here): START's steps, calling back into the front end's RunHost for what it
+//      shows or owns: drive check, volume lines, reset, walk, totals, refresh.
+//   2. Walk (walk.h): the sequential ScanDir (scan_dir.h) or, for threads > 1, ParallelWalk
+//      (parallel_walk.h); both leave the same records, error lines and total.
+//   3. The records: DirList (dirlist.h), one per directory, children before their parent, inside
+//      the ScanState (scan_state.h) that also holds the protocol, the status text and the stop.
+//   4. RefreshList (results/refresh.h): sorts DirList in passes, filters it and hands the rows to
+//      the front end's RefreshHost.
+// Threads and ownership: the front end owns the ScanState and calls all of this on its own
+// thread; the engine keeps nothing between calls. Only the parallel walk starts threads, and
+// they end before it returns; while they run, the calling thread alone writes DirList, the
+// protocol and TotalBytes. Any thread may set StopRequested; the status text is read on a
+// timer while the walk writes it. Between engine calls a front end may read DirList on another
+// thread (the map window does) if that reader is done before the next call. The host's Yield is
+// where the front end serves its events, so any host call may find a handler of its own running
+// inside it (a window must not start a second run there).
 //
-// ScanRun(state, host, options) runs on the front end's thread and calls back into the host for
-// everything a window shows or owns (the directory box, EXIT, the rows, the message box, the
-// refresh). Each host call is made at the point the run reaches it, so a window that disables a
-// control sees it disabled during the walk.
+// ScanRun(state, host, options) calls the host at the point the run reaches each step, so a
+// window that disables a control sees it disabled during the walk.
 #pragma once
 
 #include "scan/scan_state.h"

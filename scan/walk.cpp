@@ -7,6 +7,25 @@
 
 namespace talvek {
 
+std::string WalkStatusText(std::string_view path, int dots) {
+    size_t chars = 0, end = 0;
+    for (; end < path.size(); ++end) {
+        const bool continuation = (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80;
+        if (!continuation && ++chars > 80) break;
+    }
+    std::string text(path.substr(0, end));
+    text.append(static_cast<size_t>(dots), '.');
+    return text;
+}
+
+void ShowWalkStatus(ScanState& state, std::string_view path) {
+    state.Status.Set(WalkStatusText(path, static_cast<int>(state.DotGenerator() % 10)));
+}
+
+std::string ErrorLine(int code, const std::string& path) {
+    return "Error: " + std::to_string(code) + " (" + platform::ErrorText(code) + ") " + path;
+}
+
 WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
              const std::function<void()>& yield) {
     if (threads > 1) return ParallelWalk(state, root, threads, yield);

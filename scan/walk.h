@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace talvek {
 
@@ -19,5 +20,18 @@ WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
 // The thread count a front end uses unless told otherwise: the most workers a parallel walk may
 // start (see docs/design.md, "Parallel walk").
 unsigned DefaultWalkThreads();
+
+// Shared by both walks.
+
+// The status text for a directory: its first 80 characters (UTF-8 sequences are not cut) and
+// `dots` full stops.
+std::string WalkStatusText(std::string_view path, int dots);
+
+// Shows `path` as the directory being walked, with the next number of dots from the state's
+// generator. Only one thread may call it for a state at a time.
+void ShowWalkStatus(ScanState& state, std::string_view path);
+
+// "Error: CODE (TEXT) PATH".
+std::string ErrorLine(int code, const std::string& path);
 
 }  // namespace talvek

@@ -2,20 +2,12 @@
 
 #include "platform/shell.h"
 #include "ui/message_boxes.h"
-#include "ui/simple_box.h"
+#include "ui/text_bytes.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
 namespace talvek::ui {
-
-namespace {
-
-QString Text(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-}  // namespace
 
 DirActions::DirActions(QWidget* window) : QObject(window), window_(window) {}
 
@@ -40,7 +32,8 @@ bool DirActions::Do(DirAction action, const std::string& root, const std::string
             }
             return true;
         case DirAction::Clear: {
-            if (!AskWarningBox(window_, QStringLiteral("Do you want to CLEAR folder:") + Text(dir)))
+            if (!AskWarningBox(window_,
+                               QStringLiteral("Do you want to CLEAR folder:") + FromBytes(dir)))
                 return false;
             const int code = platform::DeleteFilesIn(root, dir);
             if (code) ShowErrorCode(code);
@@ -49,11 +42,11 @@ bool DirActions::Do(DirAction action, const std::string& root, const std::string
         }
         case DirAction::Delete:
             if (!AskWarningBox(window_,
-                               QStringLiteral("Do you want to DELETE folder:") + Text(dir)))
+                               QStringLiteral("Do you want to DELETE folder:") + FromBytes(dir)))
                 return false;
             if (platform::RemoveEmptyDirectory(root, dir) != 0) {
                 ShowErrorBox(window_,
-                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + Text(dir));
+                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + FromBytes(dir));
                 return false;
             }
             Q_EMIT Changed(dir);

@@ -1,6 +1,7 @@
 #include "ui/directory_edit.h"
 
 #include "ui/directory_chooser.h"
+#include "ui/text_bytes.h"
 
 #include <QAction>
 #include <QDir>
@@ -11,10 +12,6 @@
 namespace talvek::ui {
 
 namespace {
-
-QString DecodedPath(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QString WithoutTrailingSeparator(QString dir) {
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
@@ -33,15 +30,13 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
 
 void DirectoryEdit::SetPath(const std::string& bytes) {
     bytes_ = bytes;
-    bytesText_ = DecodedPath(bytes);
+    bytesText_ = FromBytes(bytes);
     setText(bytesText_);
 }
 
 std::string DirectoryEdit::Path() const {
     const QString shown = text();
-    if (shown == bytesText_) return bytes_;
-    const QByteArray utf8 = shown.toUtf8();
-    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return shown == bytesText_ ? bytes_ : ToBytes(shown);
 }
 
 void DirectoryEdit::Browse() {

@@ -10,6 +10,7 @@
 #include "ui/map_window.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
+#include "ui/text_bytes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,14 +36,14 @@ TForm1::TForm1(std::optional<std::string> firstArgument, QWidget* parent, const 
     : QWidget(parent), state_(std::make_unique<ScanState>()) {
     runOptions_.threads = DefaultWalkThreads();
     runOptions_.walk = walk;
-    host_ = std::make_unique<FormHost>(*this);
+    host_ = std::make_unique<FormHost>(*this, c_, [this] { RunRefresh(); });
     CreateControls();
     RecordAnchors();
     state_->Log.SetListener(host_.get());
     ConnectHandlers();
     AttachRowActions();
     FormCreate(firstArgument);
-    Timer1->start();
+    c_.Timer1->start();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
@@ -57,46 +58,48 @@ void TForm1::SetYieldInterval(std::chrono::milliseconds interval) {
 }
 
 void TForm1::ConnectHandlers() {
-    connect(b_start, &QPushButton::clicked, this, [this] { b_startClick(b_start); });
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(btExit, &QPushButton::clicked, this, &TForm1::btExitClick);
-    for (QWidget* edit : std::initializer_list<QWidget*>{DirectoryEdit1, Edit_gr, Edit_less})
+    connect(c_.b_start, &QPushButton::clicked, this, [this] { b_startClick(c_.b_start); });
+    connect(c_.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(c_.btExit, &QPushButton::clicked, this, &TForm1::btExitClick);
+    for (QWidget* edit :
+         std::initializer_list<QWidget*>{c_.DirectoryEdit1, c_.Edit_gr, c_.Edit_less})
         edit->installEventFilter(this);
     focusReturn_ = std::make_unique<FocusReturn>();
-    for (QWidget* w : std::initializer_list<QWidget*>{DirectoryEdit1, btExit, Edit_gr, Edit_less})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c_.DirectoryEdit1, c_.btExit, c_.Edit_gr, c_.Edit_less})
         focusReturn_->Watch(w);
-    for (QCheckBox* box : {rootsizesort, dirsizesort, cb_show})
+    for (QCheckBox* box : {c_.rootsizesort, c_.dirsizesort, c_.cb_show})
         connect(box, &QCheckBox::clicked, this, [this, box] { bSORTClick(box); });
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    connect(b_map, &QPushButton::clicked, this, &TForm1::b_mapClick);
+    connect(c_.Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(c_.Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    connect(c_.b_map, &QPushButton::clicked, this, &TForm1::b_mapClick);
 }
 
 // The row menu, its four items, list clicks and Copy All: their handlers are connected here.
 void TForm1::AttachRowActions() {
     dirActions_ = new DirActions(this);
-    new RowActions({this, ListBox1, PopupMenu1, Explore1, Can1, Clear1, Delete1, b_copy_all,
-                    state_.get(), dirActions_});
+    new RowActions({this, c_.ListBox1, c_.PopupMenu1, c_.Explore1, c_.Can1, c_.Clear1, c_.Delete1,
+                    c_.b_copy_all, state_.get(), dirActions_});
 }
 
 void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
     state_->StopRequested = false;
     if (firstArgument && !firstArgument->empty()) {
-        DirectoryEdit1->SetPath(kSelectDirectory);
-        if (const auto dir = StartDirectory(*firstArgument)) DirectoryEdit1->SetPath(*dir);
-        if (DirectoryEdit1->Path() != kSelectDirectory) Timer2->start();
+        c_.DirectoryEdit1->SetPath(kSelectDirectory);
+        if (const auto dir = StartDirectory(*firstArgument)) c_.DirectoryEdit1->SetPath(*dir);
+        if (c_.DirectoryEdit1->Path() != kSelectDirectory) c_.Timer2->start();
     }
-    listHeightMargin_ = height() - ListBox1->height();
-    listRightMargin_ = width() - ListBox1->geometry().right() - 1;
+    listHeightMargin_ = height() - c_.ListBox1->height();
+    listRightMargin_ = width() - c_.ListBox1->geometry().right() - 1;
 }
 
 // The buttons at the top right keep their distance to the right edge; the filter group and Copy
 // All keep theirs to the right and bottom edges.
 void TForm1::RecordAnchors() {
-    for (QWidget* w : std::initializer_list<QWidget*>{b_start, Button2, btExit})
+    for (QWidget* w : std::initializer_list<QWidget*>{c_.b_start, c_.Button2, c_.btExit})
         anchors_.push_back({w, w->pos() - QPoint(width(), 0), false});
-    for (QWidget* w : std::initializer_list<QWidget*>{cb_show, Label2, Edit_gr, Label3, Edit_less,
-                                                      b_copy_all, b_map})
+    for (QWidget* w : std::initializer_list<QWidget*>{c_.cb_show, c_.Label2, c_.Edit_gr, c_.Label3,
+                                                      c_.Edit_less, c_.b_copy_all, c_.b_map})
         anchors_.push_back({w, w->pos() - QPoint(width(), height()), true});
 }
 
@@ -104,8 +107,8 @@ void TForm1::FormResize() {
     if (listHeightMargin_ == 0) return;  // not created yet
     for (const Anchor& a : anchors_)
         a.widget->move(a.origin + QPoint(width(), a.bottom ? height() : 0));
-    ListBox1->resize(std::max(0, width() - ListBox1->x() - listRightMargin_),
-                     std::max(0, height() - listHeightMargin_));
+    c_.ListBox1->resize(std::max(0, width() - c_.ListBox1->x() - listRightMargin_),
+                        std::max(0, height() - listHeightMargin_));
 }
 
 void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box*/) {
@@ -122,7 +125,7 @@ void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box
 }
 
 void TForm1::Button2Click() {
-    DirectoryEdit1->setEnabled(true);
+    c_.DirectoryEdit1->setEnabled(true);
     state_->StopRequested = true;
     startPending_ = false;
 }
@@ -138,7 +141,7 @@ void TForm1::btExitClick() {
 
 bool TForm1::DirectoryEdit1KeyDown(int key) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    b_startClick(DirectoryEdit1);
+    b_startClick(c_.DirectoryEdit1);
     return true;
 }
 
@@ -168,35 +171,34 @@ void TForm1::RequestRefresh() {
 // The two sort boxes are kept opposite. Setting the partner from code counts as a click on it:
 // its refresh runs first, then the clicked box's own.
 void TForm1::CoupleSortBoxes(QObject* sender) {
-    if (sender == rootsizesort && dirsizesort->isChecked() == rootsizesort->isChecked()) {
-        dirsizesort->setChecked(!rootsizesort->isChecked());
-        bSORTClick(dirsizesort);
+    if (sender == c_.rootsizesort && c_.dirsizesort->isChecked() == c_.rootsizesort->isChecked()) {
+        c_.dirsizesort->setChecked(!c_.rootsizesort->isChecked());
+        bSORTClick(c_.dirsizesort);
     }
-    if (sender == dirsizesort && rootsizesort->isChecked() == dirsizesort->isChecked()) {
-        rootsizesort->setChecked(!dirsizesort->isChecked());
-        bSORTClick(rootsizesort);
+    if (sender == c_.dirsizesort && c_.rootsizesort->isChecked() == c_.dirsizesort->isChecked()) {
+        c_.rootsizesort->setChecked(!c_.dirsizesort->isChecked());
+        bSORTClick(c_.rootsizesort);
     }
 }
 
 void TForm1::Timer1Timer() {
-    const std::string status = state_->Status.Get();
-    const QString text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()));
-    if (Label1->text() == text) return;
-    Label1->setText(text);
-    Label1->adjustSize();
+    const QString text = FromBytes(state_->Status.Get());
+    if (c_.Label1->text() == text) return;
+    c_.Label1->setText(text);
+    c_.Label1->adjustSize();
 }
 
 void TForm1::Timer2Timer() {
-    Timer2->stop();
+    c_.Timer2->stop();
     if (busy_) return;  // the user started a run before the auto-start came
-    b_startClick(Timer2);
+    b_startClick(c_.Timer2);
 }
 
 void TForm1::b_mapClick() {
     if (!map_) {
-        map_ = new MapWindow(
-            {state_.get(), ListBox1, dirActions_, [this](DirList::PathId dir) { RescanDir(dir); }},
-            this);
+        map_ = new MapWindow({state_.get(), c_.ListBox1, dirActions_,
+                              [this](DirList::PathId dir) { RescanDir(dir); }},
+                             this);
         NotifyMap(!busy_);
     }
     map_->show();
@@ -275,8 +277,7 @@ void TForm1::RunExclusive(Work&& work) {
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
     NotifyMap(false);  // the map lets go of the records first
-    dirlist record;
-    while (!state_->Dirs.empty()) state_->Dirs.PopDir(record);
+    state_->Dirs.Clear();
     close();
 }
 
@@ -291,7 +292,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     refreshPending_ = false;
     rescansPending_.clear();
     state_->StopRequested = true;
-    Timer2->stop();
+    c_.Timer2->stop();
     if (map_) map_->close();
     event->accept();
 }
@@ -299,8 +300,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == DirectoryEdit1 && DirectoryEdit1KeyDown(key)) return true;
-    if ((watched == Edit_gr || watched == Edit_less) && ThresholdKeyDown(key)) return true;
+    if (watched == c_.DirectoryEdit1 && DirectoryEdit1KeyDown(key)) return true;
+    if ((watched == c_.Edit_gr || watched == c_.Edit_less) && ThresholdKeyDown(key)) return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -308,7 +309,7 @@ void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     if (busy_ || closing_) return;
     std::string root = header.root;
     if (root.size() > 1 && root.back() == platform::kSeparator) root.pop_back();
-    DirectoryEdit1->SetPath(root);
+    c_.DirectoryEdit1->SetPath(root);
     Rows().Clear();
     state_->Log.Clear();
     store::AdoptScan(*state_, header, std::move(dirs));

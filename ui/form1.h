@@ -3,17 +3,9 @@
 // TForm1 owns the scan state and hands the engine's calls to a FormHost (form_host.h); the
 // window itself keeps no scanning, sorting or formatting logic.
 //
-// Reentrancy. The engine yields to the event loop while it walks and sorts, so any handler may
-// run inside a walk or a refresh. The window serialises the two commands that rewrite the scan
-// state instead of nesting them:
-//   - START during a walk or refresh stops it and starts again once it has unwound (STOP in
-//     between cancels that restart); the auto-start timer does nothing if a run already started.
-//   - A sort box click during a walk or refresh couples the boxes at once and refreshes once
-//     more after the running work returns (a walk's own refresh already sees the new boxes).
-//     Enter in a threshold box asks for the same refresh, and leaves the boxes as they are.
-//   - EXIT during a refresh, and closing the window at any time, set StopRequested; the list is
-//     emptied and the window closed when the outermost handler returns.
-// So DirList is never cleared under a walk and the list never gets the rows of two refreshes.
+// The engine yields to the event loop while it walks and sorts, so any handler may run inside a
+// walk or a refresh; the window runs one engine call at a time and serves what came meanwhile
+// when the outermost handler returns (docs/design.md, "Reentrancy", has the rules).
 #pragma once
 
 #include "scan/scan_run.h"
@@ -51,17 +43,9 @@ class FocusReturn;
 class FormHost;
 class MapWindow;
 
-class TForm1 final : public QWidget {
-    Q_OBJECT
-
-  public:
-    // `firstArgument`: the program's directory argument, if it had one; `walk`: how every
-    // START counts.
-    explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
-                    QWidget* parent = nullptr, const WalkOptions& walk = {});
-    ~TForm1() override;
-
-    // Controls, owned by the window. Named as in the handlers below.
+// The window's controls, named as in its handlers. All are children of the window, which makes
+// them (form1_layout.cpp); nothing else sets these pointers.
+struct Form1Controls {
     DirectoryEdit* DirectoryEdit1 = nullptr;
     QPushButton* b_start = nullptr;
     QPushButton* Button2 = nullptr;  // STOP
@@ -85,10 +69,23 @@ class TForm1 final : public QWidget {
     QAction* Delete1 = nullptr;
     QTimer* Timer1 = nullptr;  // status line, every second
     QTimer* Timer2 = nullptr;  // one-shot auto-start
+};
 
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `firstArgument`: the program's directory argument, if it had one; `walk`: how every
+    // START counts.
+    explicit TForm1(std::optional<std::string> firstArgument = std::nullopt,
+                    QWidget* parent = nullptr, const WalkOptions& walk = {});
+    ~TForm1() override;
+
+    // The controls, for tests that drive the window as a user would.
+    const Form1Controls& Controls() const { return c_; }
     ScanState& State() { return *state_; }
-    RowModel& Rows() { return ListBox1->Rows(); }
-    std::optional<int> SelectedRow() const { return ListBox1->SelectedRow(); }
+    RowModel& Rows() { return c_.ListBox1->Rows(); }
+    std::optional<int> SelectedRow() const { return c_.ListBox1->SelectedRow(); }
     // Window height minus list height, taken at creation.
     int ListHeightMargin() const { return listHeightMargin_; }
     // A walk or a refresh is running (some handler below is inside the engine).
@@ -131,8 +128,6 @@ class TForm1 final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class FormHost;
-
     void CreateControls();  // form1_layout.cpp
     void ConnectHandlers();
     void AttachRowActions();
@@ -159,6 +154,7 @@ class TForm1 final : public QWidget {
     void NotifyMap(bool done);
     void RunRescans();
 
+    Form1Controls c_;
     std::unique_ptr<ScanState> state_;
     std::unique_ptr<FormHost> host_;
     std::unique_ptr<FocusReturn> focusReturn_;

@@ -1,7 +1,8 @@
 #include "ui/form_host.h"
 
 #include "ui/form1.h"
-#include "ui/simple_box.h"
+#include "ui/message_boxes.h"
+#include "ui/text_bytes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,53 +10,40 @@
 
 namespace talvek::ui {
 
-namespace {
+std::string FormHost::DirectoryText() { return c_.DirectoryEdit1->Path(); }
 
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+void FormHost::SetDirectoryEnabled(bool on) { c_.DirectoryEdit1->setEnabled(on); }
 
-std::string ToBytes(const QString& s) {
-    const QByteArray utf8 = s.toUtf8();
-    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
+void FormHost::SetExitEnabled(bool on) { c_.btExit->setEnabled(on); }
 
-}  // namespace
+void FormHost::ShowNoDrive() { ShowSimpleBox(&window_, QStringLiteral("ERROR: No Drive")); }
 
-std::string FormHost::DirectoryText() { return form_.DirectoryEdit1->Path(); }
+void FormHost::ClearRows() { c_.ListBox1->Rows().Clear(); }
 
-void FormHost::SetDirectoryEnabled(bool on) { form_.DirectoryEdit1->setEnabled(on); }
+void FormHost::Refresh() { refresh_(); }
 
-void FormHost::SetExitEnabled(bool on) { form_.btExit->setEnabled(on); }
+bool FormHost::SortByTree() { return c_.dirsizesort->isChecked(); }
 
-void FormHost::ShowNoDrive() { ShowSimpleBox(&form_, QStringLiteral("ERROR: No Drive")); }
+bool FormHost::FilterOn() { return c_.cb_show->isChecked(); }
 
-void FormHost::ClearRows() { form_.Rows().Clear(); }
+std::string FormHost::GreaterText() { return ToBytes(c_.Edit_gr->text()); }
 
-void FormHost::Refresh() { form_.RunRefresh(); }
-
-bool FormHost::SortByTree() { return form_.dirsizesort->isChecked(); }
-
-bool FormHost::FilterOn() { return form_.cb_show->isChecked(); }
-
-std::string FormHost::GreaterText() { return ToBytes(form_.Edit_gr->text()); }
-
-std::string FormHost::LessText() { return ToBytes(form_.Edit_less->text()); }
+std::string FormHost::LessText() { return ToBytes(c_.Edit_less->text()); }
 
 void FormHost::SetThresholdTexts(const std::string& gr, const std::string& less) {
-    form_.Edit_gr->setText(FromBytes(gr));
-    form_.Edit_less->setText(FromBytes(less));
+    c_.Edit_gr->setText(FromBytes(gr));
+    c_.Edit_less->setText(FromBytes(less));
 }
 
 void FormHost::SetThresholdsEnabled(bool on) {
-    form_.Edit_gr->setEnabled(on);
-    form_.Edit_less->setEnabled(on);
+    c_.Edit_gr->setEnabled(on);
+    c_.Edit_less->setEnabled(on);
 }
 
-void FormHost::AddRows(std::vector<std::string>& rows) { form_.Rows().AddRows(rows); }
+void FormHost::AddRows(std::vector<std::string>& rows) { c_.ListBox1->Rows().AddRows(rows); }
 
-void FormHost::LineAdded(const std::string& line) { form_.Memo1->AppendLine(FromBytes(line)); }
+void FormHost::LineAdded(const std::string& line) { c_.Memo1->AppendLine(FromBytes(line)); }
 
-void FormHost::Cleared() { form_.Memo1->ClearLines(); }
+void FormHost::Cleared() { c_.Memo1->ClearLines(); }
 
 }  // namespace talvek::ui

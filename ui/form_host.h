@@ -1,5 +1,5 @@
 // What the engine sees of the window: the hosts of the scan run and of the list refresh, and the
-// listener of the protocol. Each call reads or writes one control of TForm1.
+// listener of the protocol. Each call reads or writes one control of TForm1, or runs its refresh.
 #pragma once
 
 #include "results/refresh.h"
@@ -7,13 +7,21 @@
 #include "scan/scan_state.h"
 #include "ui/event_slicer.h"
 
+#include <functional>
+#include <utility>
+
+class QWidget;
+
 namespace talvek::ui {
 
-class TForm1;
+struct Form1Controls;
 
 class FormHost final : public RunHost, public RefreshHost, public Protocol::Listener {
   public:
-    explicit FormHost(TForm1& form) : form_(form) {}
+    // `window` parents the message box; `controls` may still be empty now (they are read at
+    // each call); `refresh` is the window's list refresh of a run.
+    FormHost(QWidget& window, const Form1Controls& controls, std::function<void()> refresh)
+        : window_(window), c_(controls), refresh_(std::move(refresh)) {}
 
     EventSlicer& Slicer() { return slicer_; }
 
@@ -40,7 +48,9 @@ class FormHost final : public RunHost, public RefreshHost, public Protocol::List
     void Cleared() override;
 
   private:
-    TForm1& form_;
+    QWidget& window_;
+    const Form1Controls& c_;
+    std::function<void()> refresh_;
     EventSlicer slicer_;
 };
 

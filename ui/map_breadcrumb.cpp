@@ -1,5 +1,7 @@
 #include "ui/map_breadcrumb.h"
 
+#include "ui/text_bytes.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -15,7 +17,7 @@ QString SegmentText(const MapTree& tree, MapTree::Node n) {
     if (id == DirList::kNoPath) return QStringLiteral("(all)");
     std::string_view seg = tree.Dirs().Segment(id);
     if (tree.Dirs().Parent(id) != DirList::kNoPath && !seg.empty()) seg.remove_suffix(1);
-    return QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size()));
+    return FromBytes(seg);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/map_details.h"
 
 #include "results/treemap_text.h"
+#include "ui/text_bytes.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -17,10 +18,6 @@ namespace {
 enum Column { kName, kTree, kFiles, kShare };
 constexpr int kNodeRole = Qt::UserRole;
 constexpr int kSortRole = Qt::UserRole + 1;
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Size columns sort by their bytes, not their text.
 class Item final : public QTreeWidgetItem {
@@ -70,12 +67,13 @@ void MapDetails::Show(const MapTree* tree, MapTree::Node node) {
     std::string path;
     if (tree->Path(node) != DirList::kNoPath) tree->Dirs().AppendPath(tree->Path(node), path);
     const auto children = tree->Children(node);
-    figures_->setText(Q(path).toHtmlEscaped().prepend(QStringLiteral("<b>")) +
-                      QStringLiteral("</b><br>Files here: ") + Q(HumanSize(tree->RootSize(node))) +
-                      QStringLiteral("<br>Whole tree: ") + Q(HumanSize(tree->TreeSize(node))) +
-                      QStringLiteral("<br>Share of the scan: ") +
-                      Q(ShareText(tree->TreeSize(node), whole)) +
-                      QStringLiteral("<br>Subdirectories: ") + QString::number(children.size()));
+    figures_->setText(
+        FromBytes(path).toHtmlEscaped().prepend(QStringLiteral("<b>")) +
+        QStringLiteral("</b><br>Files here: ") + FromBytes(HumanSize(tree->RootSize(node))) +
+        QStringLiteral("<br>Whole tree: ") + FromBytes(HumanSize(tree->TreeSize(node))) +
+        QStringLiteral("<br>Share of the scan: ") +
+        FromBytes(ShareText(tree->TreeSize(node), whole)) + QStringLiteral("<br>Subdirectories: ") +
+        QString::number(children.size()));
     const int64_t here = tree->TreeSize(node);
     list_->setSortingEnabled(false);
     QList<QTreeWidgetItem*> items;
@@ -83,13 +81,13 @@ void MapDetails::Show(const MapTree* tree, MapTree::Node node) {
         const MapTree::Node c = children[i];
         auto* item = new Item;
         const std::string_view seg = tree->Dirs().Segment(tree->Path(c));
-        item->setText(kName, Q(std::string(seg.substr(0, seg.size() - 1))));
+        item->setText(kName, FromBytes(std::string(seg.substr(0, seg.size() - 1))));
         item->setData(kName, kNodeRole, c);
-        item->setText(kTree, Q(HumanSize(tree->TreeSize(c))));
+        item->setText(kTree, FromBytes(HumanSize(tree->TreeSize(c))));
         item->setData(kTree, kSortRole, static_cast<qlonglong>(tree->TreeSize(c)));
-        item->setText(kFiles, Q(HumanSize(tree->RootSize(c))));
+        item->setText(kFiles, FromBytes(HumanSize(tree->RootSize(c))));
         item->setData(kFiles, kSortRole, static_cast<qlonglong>(tree->RootSize(c)));
-        item->setText(kShare, Q(ShareText(tree->TreeSize(c), here)));
+        item->setText(kShare, FromBytes(ShareText(tree->TreeSize(c), here)));
         item->setData(kShare, kSortRole, static_cast<qlonglong>(tree->TreeSize(c)));
         for (int col : {kTree, kFiles, kShare}) item->setTextAlignment(col, Qt::AlignRight);
         items.append(item);

@@ -1,5 +1,7 @@
 #include "ui/map_render.h"
 
+#include "ui/text_bytes.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -95,7 +97,7 @@ QString MapLabel(const MapTree& tree, MapTree::Node node) {
     std::string_view seg = tree.Dirs().Segment(id);
     // A whole path (the scan root) keeps its separator; a name loses it.
     if (tree.Dirs().Parent(id) != DirList::kNoPath && !seg.empty()) seg.remove_suffix(1);
-    return QString::fromUtf8(seg.data(), static_cast<qsizetype>(seg.size()));
+    return FromBytes(seg);
 }
 
 QImage RenderMap(const MapPicture& m) {

@@ -2,6 +2,7 @@
 
 #include "results/treemap_text.h"
 #include "ui/map_render.h"
+#include "ui/text_bytes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -160,9 +161,8 @@ QString MapView::HoverText(QPoint pos) {
     if (n == MapTree::kNone || tree_->Path(n) == DirList::kNoPath) return {};
     std::string path;
     tree_->Dirs().AppendPath(tree_->Path(n), path);
-    const std::string text =
-        MapHoverText(path, tree_->RootSize(n), tree_->TreeSize(n), tree_->TreeSize(tree_->Root()));
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromBytes(
+        MapHoverText(path, tree_->RootSize(n), tree_->TreeSize(n), tree_->TreeSize(tree_->Root())));
 }
 
 void MapView::resizeEvent(QResizeEvent* event) {

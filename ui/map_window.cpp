@@ -8,6 +8,7 @@
 #include "ui/map_render.h"
 #include "ui/map_view.h"
 #include "ui/row_list_view.h"
+#include "ui/text_bytes.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -26,10 +27,6 @@ namespace {
 const QString kWalking =
     QStringLiteral("A walk or a refresh is in progress; the map follows when it is done.");
 const QString kNoScan = QStringLiteral("No scan yet: choose a directory and press START.");
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -158,8 +155,8 @@ void MapWindow::TreeReady(Built& job) {
     view_->Adopt(std::move(job.tiles), job.bounds, std::move(job.image));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
-    status_->setText(Q(std::to_string(tree_->Records()) + " directories, " +
-                       HumanSize(tree_->TreeSize(tree_->Root()))));
+    status_->setText(FromBytes(std::to_string(tree_->Records()) + " directories, " +
+                               HumanSize(tree_->TreeSize(tree_->Root()))));
 }
 
 void MapWindow::Selected(MapTree::Node node) {

@@ -7,6 +7,24 @@
 
 namespace talvek::ui {
 
+namespace {
+
+// A box whose one OK button also answers Enter and Esc.
+void ShowOkBox(QMessageBox::Icon icon, const QString& title, QWidget* parent, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    FitToTitle(box);
+    box.exec();
+}
+
+}  // namespace
+
+void ShowSimpleBox(QWidget* parent, const QString& text) {
+    ShowOkBox(QMessageBox::NoIcon, kApplicationTitle, parent, text);
+}
+
 bool AskWarningBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::NoButton,
                     parent);
@@ -21,13 +39,7 @@ bool AskWarningBox(QWidget* parent, const QString& text) {
 }
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton,
-                    parent);
-    QPushButton* ok = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    FitToTitle(box);
-    box.exec();
+    ShowOkBox(QMessageBox::Critical, QStringLiteral("Error"), parent, text);
 }
 
 }  // namespace talvek::ui

@@ -1,5 +1,7 @@
 #include "ui/row_model.h"
 
+#include "ui/text_bytes.h"
+
 namespace talvek::ui {
 
 int RowModel::rowCount(const QModelIndex& parent) const {
@@ -9,10 +11,8 @@ int RowModel::rowCount(const QModelIndex& parent) const {
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount()) return {};
     switch (role) {
-        case Qt::DisplayRole: {
-            const std::string& row = Row(index.row());
-            return QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size()));
-        }
+        case Qt::DisplayRole:
+            return FromBytes(Row(index.row()));
         default:
             return {};
     }

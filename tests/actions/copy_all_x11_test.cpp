@@ -37,7 +37,7 @@ TEST(CopyAllX11, AnotherProgramReadsTheExactBytes) {
                                   Row("/r/bad \xFF\xFE/")};
     const std::string expected = rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
     form.Rows().AddRows(rows);
-    form.b_copy_all->click();
+    form.Controls().b_copy_all->click();
 
     // xclip asks this process for the selection: the event loop must keep running meanwhile.
     for (const char* target : {"UTF8_STRING", "text/plain"}) {

@@ -2,8 +2,8 @@
 // and boxes are answered from a timer (ModalAnswers); helper programs are stand-ins on PATH.
 
 #include "results/rows.h"
-#include "tests/actions/modal_answers.h"
 #include "tests/actions/scratch.h"
+#include "tests/support/qt/modal_answers.h"
 #include "ui/form1.h"
 #include "ui/row_actions.h"
 
@@ -60,8 +60,10 @@ class RowActionsTest : public ::testing::Test {
         form.Rows().AddRows(rows);
     }
 
-    QWidget* Viewport() { return form.ListBox1->viewport(); }
-    QPoint RowCentre(int row) { return form.ListBox1->visualRect(form.Rows().index(row)).center(); }
+    QWidget* Viewport() { return form.Controls().ListBox1->viewport(); }
+    QPoint RowCentre(int row) {
+        return form.Controls().ListBox1->visualRect(form.Rows().index(row)).center();
+    }
     void Click(int row) { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, RowCentre(row)); }
     // Selects `row` by a mouse click and leaves the row menu that follows with Esc.
     void SelectRow(int row) {
@@ -89,8 +91,8 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     ExpectNothingUnexpected("rows added");
 
     const QPoint press = RowCentre(1);
-    const QPoint expected(press.x() + form.ListBox1->x() + form.x(),
-                          press.y() + form.ListBox1->y() + form.y() + 20);
+    const QPoint expected(press.x() + form.Controls().ListBox1->x() + form.x(),
+                          press.y() + form.Controls().ListBox1->y() + form.y() + 20);
     QPoint opened;
     answers.Menu(ModalAnswers::Escape(), &opened);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press);
@@ -128,7 +130,7 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
 
     // The keys move the selection too, and the menu opens at the last press.
     answers.Menu(ModalAnswers::Escape(), &opened);
-    QTest::keyClick(form.ListBox1, Qt::Key_Down);
+    QTest::keyClick(form.Controls().ListBox1, Qt::Key_Down);
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(opened, expected + QPoint(3, 0));
     EXPECT_EQ(form.State().Status.Get(), RowFor(s / "c/"));
@@ -167,8 +169,8 @@ TEST_F(RowActionsTest, ClickOnTheRowTheMenuWasLeftOnOpensItAgain) {
     // A selection the program made (the view moves it along as a row goes) is still the user's
     // to click.
     form.Rows().RemoveRow(0);
-    form.ListBox1->selectionModel()->select(form.Rows().index(0),
-                                            QItemSelectionModel::ClearAndSelect);
+    form.Controls().ListBox1->selectionModel()->select(form.Rows().index(0),
+                                                       QItemSelectionModel::ClearAndSelect);
     ExpectNothingUnexpected("program's selection");
     answers.Menu(ModalAnswers::Escape());
     Click(0);
@@ -180,9 +182,9 @@ TEST_F(RowActionsTest, ChosenItemRunsAfterTheMenuHasClosed) {
     s.Dir("a");
     SetRows({"a/"});
     bool menuOpenDuringBox = true;
-    answers.Menu(ModalAnswers::Pick(form.Clear1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Clear1));
     answers.Box([&](QMessageBox* box) {
-        menuOpenDuringBox = form.PopupMenu1->isVisible();
+        menuOpenDuringBox = form.Controls().PopupMenu1->isVisible();
         box->button(QMessageBox::Cancel)->click();
     });
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, RowCentre(0));
@@ -195,19 +197,21 @@ TEST_F(RowActionsTest, ActionsNeedASelectedRowThatHoldsTheScanRoot) {
     s.File("a/f");
     // No row: a double click and every item do nothing.
     QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, QPoint(20, 5));
-    for (QAction* item : {form.Explore1, form.Can1, form.Clear1, form.Delete1}) item->trigger();
+    for (QAction* item : {form.Controls().Explore1, form.Controls().Can1, form.Controls().Clear1,
+                          form.Controls().Delete1})
+        item->trigger();
     ExpectNothingUnexpected();
 
     // Rows, none selected: SelectedRow is the last row, which is not selected.
     SetRows({"a/"});
     EXPECT_EQ(Actions().SelectedRow(), 0);
-    for (QAction* item : {form.Clear1, form.Delete1}) item->trigger();
+    for (QAction* item : {form.Controls().Clear1, form.Controls().Delete1}) item->trigger();
     ExpectNothingUnexpected();
 
     // A row selected, but the scan root changed since (a START that failed its drive check).
     SelectRow(0);
     form.State().ScanRoot = "/elsewhere/";
-    for (QAction* item : {form.Clear1, form.Delete1}) item->trigger();
+    for (QAction* item : {form.Controls().Clear1, form.Controls().Delete1}) item->trigger();
     ExpectNothingUnexpected();
     EXPECT_TRUE(s.Exists("a/f"));
 }
@@ -218,7 +222,7 @@ TEST_F(RowActionsTest, ScanRootIsFoundWhateverItsAsciiCaseAndTheRowsPathIsUsed) 
     QString root = Text(s.root()).toUpper();
     form.State().ScanRoot = root.toStdString();  // /TMP/TALVEK-ACTIONS-XXXXXX/: no such place
     BoxSeen seen;
-    answers.Menu(ModalAnswers::Pick(form.Delete1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Delete1));
     answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
     Click(0);
     ASSERT_TRUE(answers.Done());
@@ -248,7 +252,7 @@ TEST_F(RowActionsTest, ClearAsksFirstAndOnlyOkDeletes) {
     for (const auto& [how, answer] : refusals) {
         BoxSeen seen;
         answers.Box(answer, &seen);
-        form.Clear1->trigger();
+        form.Controls().Clear1->trigger();
         ASSERT_TRUE(answers.Done()) << how;
         EXPECT_EQ(seen.title, "Warning");
         EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -262,7 +266,7 @@ TEST_F(RowActionsTest, ClearAsksFirstAndOnlyOkDeletes) {
     ExpectNothingUnexpected();
 
     answers.Box(ModalAnswers::Press(QMessageBox::Ok));
-    form.Clear1->trigger();
+    form.Controls().Clear1->trigger();
     ASSERT_TRUE(answers.Done());
     for (const char* gone : {"d/plain", "d/.hidden", "d/link"})
         EXPECT_FALSE(s.Exists(gone)) << gone;
@@ -284,7 +288,7 @@ TEST_F(RowActionsTest, ClearRefusesADirectorySwappedForALinkAfterTheQuestion) {
     });
     BoxSeen error;
     answers.Box(ModalAnswers::Press(QMessageBox::Ok), &error);
-    form.Clear1->trigger();
+    form.Controls().Clear1->trigger();
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(error.title, "TALVEK");
     EXPECT_EQ(error.icon, QMessageBox::NoIcon);
@@ -300,7 +304,7 @@ TEST_F(RowActionsTest, DeleteRemovesAnEmptyDirectoryAndItsRowOnly) {
     s.Dir("empty");
     s.File("full/f");
     SetRows({"full/", "empty/", "z/"});
-    answers.Menu(ModalAnswers::Pick(form.Delete1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Delete1));
     answers.Box(ModalAnswers::Press(QMessageBox::Ok));
     Click(1);
     ASSERT_TRUE(answers.Done());
@@ -312,7 +316,7 @@ TEST_F(RowActionsTest, DeleteRemovesAnEmptyDirectoryAndItsRowOnly) {
     ExpectNothingUnexpected();
 
     BoxSeen error;
-    answers.Menu(ModalAnswers::Pick(form.Delete1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Delete1));
     answers.Box(ModalAnswers::Press(QMessageBox::Ok));
     answers.Box(ModalAnswers::Press(QMessageBox::Ok), &error);
     Click(0);
@@ -329,7 +333,7 @@ TEST_F(RowActionsTest, DeleteRemovesAnEmptyDirectoryAndItsRowOnly) {
 TEST_F(RowActionsTest, DeleteKeepsTheRowsARefreshWroteDuringTheQuestion) {
     s.Dir("empty");
     SetRows({"x/", "empty/"});
-    answers.Menu(ModalAnswers::Pick(form.Delete1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Delete1));
     answers.Box([&](QMessageBox* box) {
         SetRows({"p/", "q/", "r/"});  // the auto-start's refresh, say
         box->button(QMessageBox::Ok)->click();
@@ -347,7 +351,7 @@ TEST_F(RowActionsTest, CopyAllPutsEveryRowsBytesWithCrLf) {
     const std::string odd = "bad \xFF\xFE name/";
     SetRows({"x/", odd});
     QGuiApplication::clipboard()->setText(QStringLiteral("what was there"));
-    form.b_copy_all->click();
+    form.Controls().b_copy_all->click();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QByteArray bytes = data->data(QStringLiteral("text/plain"));
@@ -355,7 +359,7 @@ TEST_F(RowActionsTest, CopyAllPutsEveryRowsBytesWithCrLf) {
     EXPECT_EQ(data->formats(), QStringList{"text/plain"});
 
     form.Rows().Clear();
-    form.b_copy_all->click();
+    form.Controls().b_copy_all->click();
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data("text/plain").isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
     ExpectNothingUnexpected();
@@ -371,7 +375,7 @@ TEST_F(RowActionsTest, ExploreAndConsoleStartTheirProgramsInTheDirectory) {
     StandIns bin;  // no gdbus there: the D-Bus call is not tried
     bin.Add("xdg-open");
     bin.Add("x-terminal-emulator");
-    answers.Menu(ModalAnswers::Pick(form.Explore1));
+    answers.Menu(ModalAnswers::Pick(form.Controls().Explore1));
     Click(0);
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(bin.Log("xdg-open"), (Lines{cwd, s / (name + "/")}));
@@ -381,7 +385,7 @@ TEST_F(RowActionsTest, ExploreAndConsoleStartTheirProgramsInTheDirectory) {
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(bin.Log("xdg-open"), (Lines{cwd, s / (name + "/")}));
 
-    form.Can1->trigger();
+    form.Controls().Can1->trigger();
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(bin.Log("x-terminal-emulator"), Lines{s / name});
     ExpectNothingUnexpected();
@@ -397,7 +401,7 @@ TEST_F(RowActionsTest, AFailedHelperShowsItsCode) {
         QAction* item;
         int code;
     };
-    for (const Case& c : {Case{form.Explore1, 3}, Case{form.Can1, ENOENT}}) {
+    for (const Case& c : {Case{form.Controls().Explore1, 3}, Case{form.Controls().Can1, ENOENT}}) {
         BoxSeen seen;
         answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
         c.item->trigger();

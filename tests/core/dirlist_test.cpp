@@ -63,8 +63,13 @@ TEST(DirList, PathsAreChainsOfSegments) {
     list.PopDir(r);
     list.PopDir(r);
     list.PopDir(r);
-    EXPECT_EQ(r.path, "/r/a/b/");
-    EXPECT_EQ(list.MemoryBytes() > 0 || list.empty(), true);
+    EXPECT_EQ(r.path, "/r/a/b/");  // its parents' records were gone, their paths were not
+    // The last record took the paths with it: the next walk's paths start afresh.
+    ASSERT_TRUE(list.empty());
+    const auto fresh = list.AddPath(DirList::kNoPath, "/n/");
+    EXPECT_EQ(fresh, 0u);
+    list.PushDir(fresh, 0, 0);
+    EXPECT_EQ(list.path(0), "/n/");
 }
 
 TEST(DirList, DeepChainRebuildsWithoutRecursion) {

@@ -1,6 +1,7 @@
 // Every record of a generated tree against an independent count made by a Python walk.
 
 #include "scan/scan_dir.h"
+#include "tests/core/dir_records.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_tree.h"
 
@@ -43,9 +44,8 @@ void Generate(const test::TempTree& t, unsigned seed) {
 
 std::string Records(const DirList& dirs) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < dirs.size(); ++i)
-        lines.push_back(std::to_string(dirs.at(i).rootsize) + "\t" +
-                        std::to_string(dirs.at(i).dirsize) + "\t" + dirs.path(i));
+    for (const test::DirRecord& r : test::FrontRecords(dirs))
+        lines.push_back(std::to_string(r.root) + "\t" + std::to_string(r.tree) + "\t" + r.path);
     std::sort(lines.begin(), lines.end());
     std::string out;
     for (const auto& l : lines) out += l + "\n";

@@ -1,6 +1,10 @@
 #include "fake_host.h"
+#include "tests/core/dir_records.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace talvek {
 namespace {
@@ -14,7 +18,7 @@ void Fill(DirList& list, const std::vector<dirlist>& records) {
 
 std::vector<std::string> FrontPaths(const DirList& list) {
     std::vector<std::string> out;
-    for (size_t i = 0; i < list.size(); ++i) out.push_back(list.path(i));
+    for (const test::DirRecord& r : test::FrontRecords(list)) out.push_back(r.path);
     return out;
 }
 
@@ -98,44 +102,85 @@ TEST(Refresh, EmptyListWritesOnlyTheProtocolLine) {
     EXPECT_TRUE(state.Log.Lines()[0].ends_with(") Sorting done."));
 }
 
-TEST(Refresh, AfterStopOnePassAndNoRows) {
+// The percentage in a "Sorting P %" text; -1 for any other status.
+int SortingPercent(const std::string& status) {
+    int percent = -1;
+    if (std::sscanf(status.c_str(), "Sorting %d %%", &percent) != 1) return -1;
+    return percent;
+}
+
+TEST(Refresh, StopEndsTheSortAtOnceAndAddsNoRowsUntilTheNextRefresh) {
     ScanState state;
     FakeHost host(state);
+    host.filterOn = false;
     std::vector<dirlist> records;
     for (int i = 63; i >= 0; --i) records.push_back({"/" + std::to_string(i) + "/", i, i});
-    Fill(state.Dirs, records);  // front order 0, 1, ..., 63: every pair out of order
+    Fill(state.Dirs, records);  // front order 0, 1, ..., 63: the reverse of the sorted order
     state.StopRequested = true;
     std::vector<std::string> statuses;
     host.onYield = [&] { statuses.push_back(state.Status.Get()); };
     RefreshList(state, host);
     EXPECT_TRUE(host.rows.empty());
     EXPECT_TRUE(host.exitEnabled);
+    EXPECT_TRUE(host.thresholdsEnabled);
+    ASSERT_EQ(state.Log.Lines().size(), 1u);
+    EXPECT_TRUE(state.Log.Lines()[0].ends_with(") Sorting done."));
+    // The sort stopped after the pass it was in: no progress was ever shown.
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.front(), "Sorting ");  // the first pass ran, then the sort stopped
-    EXPECT_EQ(state.Log.Lines().size(), 1u);
-    // One pass put each pair in order, and no more.
-    EXPECT_EQ(state.Dirs.at(0).rootsize, 1);
-    EXPECT_EQ(state.Dirs.at(1).rootsize, 0);
-    EXPECT_EQ(state.Dirs.at(2).rootsize, 3);
-    EXPECT_EQ(state.Dirs.size(), 64u);
+    EXPECT_EQ(statuses.front(), "Sorting ");
+    for (const std::string& s : statuses) EXPECT_EQ(SortingPercent(s), -1) << s;
+    EXPECT_EQ(state.Status.Get(), "");
+    // Every record is still there, once.
+    std::vector<std::string> paths = FrontPaths(state.Dirs);
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> all;
+    for (const auto& r : records) all.push_back(r.path);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(paths, all);
+
+    // The next refresh sorts the whole list and shows it.
+    state.StopRequested = false;
+    RefreshList(state, host);
+    ASSERT_EQ(host.rows.size(), 64u);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(state.Dirs.path(static_cast<size_t>(i)), "/" + std::to_string(63 - i) + "/");
 }
 
-TEST(Refresh, ProgressClimbsToOneHundred) {
+TEST(Refresh, ProgressClimbsWhileTheSortRunsAndClearsBeforeTheRows) {
     ScanState state;
     FakeHost host(state);
     std::vector<dirlist> records;
-    for (int i = 0; i < 8; ++i) records.push_back({"/" + std::to_string(i) + "/", i, i});
+    for (int i = 0; i < 1000; ++i) records.push_back({"/" + std::to_string(i) + "/", i, i});
     Fill(state.Dirs, records);
     std::vector<std::string> seen;
-    // The status after each pass is set right after that pass's yield: record it at the next.
     host.onYield = [&] { seen.push_back(state.Status.Get()); };
     RefreshList(state, host);
+    // Status at each yield: "Sorting ", then rising percentages, then nothing while rows come.
     ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[1], "Sorting 33 %");
-    EXPECT_EQ(seen[2], "Sorting 66 %");
-    EXPECT_EQ(SortingText(3, 3), "Sorting 100 %");
-    EXPECT_EQ(SortingText(1, 1), "Sorting 100 %");
+    EXPECT_EQ(seen.front(), "Sorting ");
+    std::vector<int> percents;
+    size_t i = 1;
+    for (; i < seen.size() && SortingPercent(seen[i]) >= 0; ++i)
+        percents.push_back(SortingPercent(seen[i]));
+    ASSERT_GE(percents.size(), 2u);
+    for (size_t k = 1; k < percents.size(); ++k) EXPECT_GT(percents[k], percents[k - 1]);
+    EXPECT_GT(percents.front(), 0);
+    EXPECT_GE(percents.back(), 80);
+    EXPECT_LT(percents.back(), 100);
+    for (; i < seen.size(); ++i) EXPECT_EQ(seen[i], "");
     EXPECT_EQ(state.Status.Get(), "");
+    EXPECT_EQ(state.Dirs.path(0), "/999/");
+}
+
+TEST(Refresh, SortingTextIsThePercentOfPassesMade) {
+    struct Case {
+        int made, needed;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, 3, "Sorting 0 %"}, Case{1, 3, "Sorting 33 %"}, Case{2, 3, "Sorting 66 %"},
+          Case{3, 3, "Sorting 100 %"}, Case{1, 1, "Sorting 100 %"}, Case{0, 0, "Sorting 0 %"}})
+        EXPECT_EQ(SortingText(c.made, c.needed), c.text) << c.made << "/" << c.needed;
 }
 
 }  // namespace

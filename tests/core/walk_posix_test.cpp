@@ -1,6 +1,8 @@
 // The sequential walk on real trees.
 
 #include "scan/scan_dir.h"
+#include "scan/walk.h"
+#include "tests/core/dir_records.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
@@ -25,20 +27,27 @@ namespace {
 
 using test::TempTree;
 
+using test::DirRecord;
+
+// Root and tree size.
 struct Rec {
     int64_t root, tree;
     bool operator==(const Rec&) const = default;
 };
 
-// Walks `root` and returns the records by path, checking the list's invariants on the way.
-std::vector<std::pair<std::string, Rec>> Walk(
+// Walks `root` and returns the records, front first.
+std::vector<DirRecord> Walk(
     ScanState& s, const std::string& root, const std::function<void()>& yield = [] {}) {
     s.Dirs.Clear();
     s.TotalBytes = 0;
     ScanDir(s, root, yield);
-    std::vector<std::pair<std::string, Rec>> out;
-    for (size_t i = 0; i < s.Dirs.size(); ++i)
-        out.emplace_back(s.Dirs.path(i), Rec{s.Dirs.at(i).rootsize, s.Dirs.at(i).dirsize});
+    return test::FrontRecords(s.Dirs);
+}
+
+// The sizes of each record, by path.
+std::map<std::string, Rec> ByPath(const std::vector<DirRecord>& recs) {
+    std::map<std::string, Rec> out;
+    for (const DirRecord& r : recs) out[r.path] = {r.root, r.tree};
     return out;
 }
 
@@ -50,10 +59,8 @@ TEST(Walk, ExampleTree) {
     ScanState s;
     const auto recs = Walk(s, t.root());
     ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(recs[0].first, t.root());
-    EXPECT_EQ(recs[0].second, (Rec{150, 160}));
-    EXPECT_EQ(recs[1].first, t / "s/");
-    EXPECT_EQ(recs[1].second, (Rec{10, 10}));
+    EXPECT_EQ(recs[0], (DirRecord{t.root(), 150, 160}));
+    EXPECT_EQ(recs[1], (DirRecord{t / "s/", 10, 10}));
     EXPECT_EQ(s.TotalBytes, 160);
     EXPECT_TRUE(s.Log.Lines().empty());
 }
@@ -63,8 +70,7 @@ TEST(Walk, EmptyDirectoryAndSiblingsInReverseEnumerationOrder) {
     t.Dir("e");
     ScanState s;
     auto recs = Walk(s, t / "e/");
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+    EXPECT_EQ(recs, (std::vector<DirRecord>{{t / "e/", 0, 0}}));
 
     for (const char* d : {"x", "y", "z", "w"}) t.Dir(std::string("p/") + d);
     recs = Walk(s, t / "p/");
@@ -73,8 +79,8 @@ TEST(Walk, EmptyDirectoryAndSiblingsInReverseEnumerationOrder) {
     for (const auto& e : std::filesystem::directory_iterator(t / "p"))
         listed.push_back(e.path().string() + "/");
     ASSERT_EQ(recs.size(), 5u);
-    EXPECT_EQ(recs[0].first, t / "p/");
-    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(recs[1 + i].first, listed[3 - i]);
+    EXPECT_EQ(recs[0].path, t / "p/");
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(recs[1 + i].path, listed[3 - i]);
 }
 
 TEST(Walk, CountsEveryKindOfEntryWithoutFollowingLinks) {
@@ -90,8 +96,8 @@ TEST(Walk, CountsEveryKindOfEntryWithoutFollowingLinks) {
     const auto recs = Walk(s, t.root());
     const int64_t links = static_cast<int64_t>((t / "target").size()) + 14;  // two link sizes
     ASSERT_EQ(recs.size(), 2u);  // the link to a directory is not entered
-    EXPECT_EQ(recs[0].second.root, 7 + (int64_t{5} << 30) + links);
-    EXPECT_EQ(recs[0].second.tree, recs[0].second.root + 1000);
+    EXPECT_EQ(recs[0].root, 7 + (int64_t{5} << 30) + links);
+    EXPECT_EQ(recs[0].tree, recs[0].root + 1000);
 }
 
 TEST(Walk, StopBeforeTheWalkGivesOneEmptyRecord) {
@@ -101,8 +107,7 @@ TEST(Walk, StopBeforeTheWalkGivesOneEmptyRecord) {
     ScanState s;
     s.StopRequested = true;
     const auto recs = Walk(s, t.root());
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+    EXPECT_EQ(recs, (std::vector<DirRecord>{{t.root(), 0, 0}}));
     EXPECT_TRUE(s.Log.Lines().empty());
 }
 
@@ -119,10 +124,10 @@ TEST(Walk, StopDuringTheWalkKeepsOneConsistentRecordPerEnteredDirectory) {
     // d0..dk entered; the root's tree size is the sum of its children's.
     int64_t children = 0;
     for (size_t i = 1; i < recs.size(); ++i) {
-        EXPECT_EQ(recs[i].second.root, recs[i].second.tree);
-        children += recs[i].second.tree;
+        EXPECT_EQ(recs[i].root, recs[i].tree);
+        children += recs[i].tree;
     }
-    EXPECT_EQ(recs[0].second.tree, children);
+    EXPECT_EQ(recs[0].tree, children);
     EXPECT_EQ(s.TotalBytes, children);
     EXPECT_LT(s.TotalBytes, 400);
 }
@@ -131,8 +136,7 @@ TEST(Walk, MissingRootGivesOneErrorLineAndOneRecord) {
     TempTree t;
     ScanState s;
     const auto recs = Walk(s, t / "missing/");
-    ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].second, (Rec{0, 0}));
+    EXPECT_EQ(recs, (std::vector<DirRecord>{{t / "missing/", 0, 0}}));
     ASSERT_EQ(s.Log.Lines().size(), 1u);
     EXPECT_EQ(s.Log.Lines()[0], "Error: 2 (No such file or directory) " + t / "missing/");
 }
@@ -181,10 +185,10 @@ TEST(Walk, FiveThousandLevelsBeyondPathMax) {
     ASSERT_EQ(recs.size(), 5001u);
     EXPECT_TRUE(s.Log.Lines().empty()) << s.Log.Lines().front().substr(0, 200);
     for (size_t i = 0; i < recs.size(); ++i) {
-        EXPECT_EQ(recs[i].second.tree, 3);
-        EXPECT_EQ(recs[i].second.root, i == 5000 ? 3 : 0);
+        EXPECT_EQ(recs[i].tree, 3);
+        EXPECT_EQ(recs[i].root, i == 5000 ? 3 : 0);
     }
-    EXPECT_EQ(recs[5000].first, t.root() + rel);
+    EXPECT_EQ(recs[5000].path, t.root() + rel);
 }
 
 // A chain 300 levels deep with one file at its end and an empty sibling on every tenth level:
@@ -219,7 +223,7 @@ int DeepChainBody(const TempTree& t, rlim_t limit, bool takeAll) {
     }
     if (recs.size() != 331) return 2;
     for (const auto& r : recs)
-        if (r.second.tree != (r.first.ends_with("side/") ? 0 : 1)) return 3;
+        if (r.tree != (r.path.ends_with("side/") ? 0 : 1)) return 3;
     return 0;
 }
 
@@ -243,7 +247,7 @@ TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
 int UnreadableBody(const TempTree& t) {
     ScanState s;
     const auto recs = Walk(s, t.root());
-    std::map<std::string, Rec> byPath(recs.begin(), recs.end());
+    std::map<std::string, Rec> byPath = ByPath(recs);
     const std::vector<std::string> want = {"Error: 13 (Permission denied) " + t / "locked/"};
     if (s.Log.Lines() != want) return 1;
     if (byPath[t / "locked/"] != Rec{0, 0}) return 2;
@@ -274,7 +278,7 @@ int MountsBody(const TempTree& t) {
         return test::Skip(std::string("mounting proc: ") + std::strerror(errno));
     ScanState s;
     const auto recs = Walk(s, t.root());
-    std::map<std::string, Rec> byPath(recs.begin(), recs.end());
+    std::map<std::string, Rec> byPath = ByPath(recs);
     const std::vector<std::string> want = {"Error: 40 (Too many levels of symbolic links) " +
                                            t / "a/loop/"};
     if (s.Log.Lines() != want) return 1;

@@ -3,8 +3,8 @@
 // following the main window's scans.
 
 #include "ui/map_window.h"
-#include "tests/actions/modal_answers.h"
 #include "tests/actions/scratch.h"
+#include "tests/support/qt/modal_answers.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/form1.h"
 #include "ui/map_breadcrumb.h"
@@ -48,10 +48,10 @@ class MapWindowTest : public ::testing::Test {
         form.SetThreads(1);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::ClickBox(form.cb_show);  // every directory gets a row
-        ASSERT_FALSE(form.cb_show->isChecked());
+        test::ClickBox(form.Controls().cb_show);  // every directory gets a row
+        ASSERT_FALSE(form.Controls().cb_show->isChecked());
         Scan();
-        QTest::mouseClick(form.b_map, Qt::LeftButton);
+        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
         ASSERT_NE(form.Map(), nullptr);
         map = form.Map();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
@@ -93,11 +93,11 @@ class MapWindowTest : public ::testing::Test {
     }
     // Clicks the directory's row in the list and answers its menu with Clear, then OK.
     void ClearFromList(const std::string& rel) {
-        answers.Menu(ModalAnswers::Pick(form.Clear1));
+        answers.Menu(ModalAnswers::Pick(form.Controls().Clear1));
         answers.Box(ModalAnswers::Press(QMessageBox::Ok));
         const QModelIndex index = form.Rows().index(*RowOf(rel));
-        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                          form.ListBox1->visualRect(index).center());
+        QTest::mouseClick(form.Controls().ListBox1->viewport(), Qt::LeftButton, {},
+                          form.Controls().ListBox1->visualRect(index).center());
         ASSERT_TRUE(answers.Done());
     }
     QAction* Item(const char* text) {
@@ -116,7 +116,7 @@ class MapWindowTest : public ::testing::Test {
 TEST_F(MapWindowTest, OpensOnceShowsTheScanAndClickSelectsTheListsRowWithoutItsMenu) {
     EXPECT_EQ(map->windowTitle(), "TALVEK Map");
     EXPECT_TRUE(map->isWindow());
-    QTest::mouseClick(form.b_map, Qt::LeftButton);  // raises the same window
+    QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);  // raises the same window
     EXPECT_EQ(form.Map(), map);
     EXPECT_EQ(form.findChildren<ui::MapWindow*>().size(), 1);
     EXPECT_EQ(Tree().Records(), 7u);

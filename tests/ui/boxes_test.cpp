@@ -1,8 +1,8 @@
 // The message boxes are wide enough for their titles as a window manager draws them: in a bold
 // face, beside the window's icon and its frame buttons.
 
+#include "tests/support/qt/modal_answers.h"
 #include "ui/message_boxes.h"
-#include "ui/simple_box.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,8 @@ TEST(MessageBoxes, AreWideEnoughForTheirTitles) {
     for (const Case& c : cases) {
         QString title;
         int width = 0;
-        AnswerNextModal([&](QWidget* w) {
+        ModalAnswers answers;
+        answers.Modal([&](QWidget* w) {
             title = w->windowTitle();
             width = w->width();
             QTest::keyClick(w, Qt::Key_Escape);

@@ -2,6 +2,7 @@
 // XDG_CONFIG_HOME in an empty folder, which stays empty. Qt's settings find their folder once
 // per process, so the chooser runs in a child: this test program again, for the case below.
 
+#include "tests/support/qt/modal_answers.h"
 #include "tests/support/temp_tree.h"
 #include "window_fixture.h"
 
@@ -23,9 +24,10 @@ const char kChildHome[] = "TALVEK_CHOOSER_CHILD_HOME";
 TEST(DirectoryChooserChild, OpensAcceptsAndCancels) {
     if (std::getenv(kChildHome) == nullptr) GTEST_SKIP() << "run by the test below";
     auto form = ShowWindow();
-    form->DirectoryEdit1->SetPath("/tmp");
+    form->Controls().DirectoryEdit1->SetPath("/tmp");
     for (const bool accept : {true, false}) {
-        AnswerNextModal([accept](QWidget* w) {
+        ModalAnswers answers;
+        answers.Modal([accept](QWidget* w) {
             auto* dialog = qobject_cast<QDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             if (accept) {
@@ -34,9 +36,10 @@ TEST(DirectoryChooserChild, OpensAcceptsAndCancels) {
                 dialog->reject();
             }
         });
-        form->DirectoryEdit1->Browse();
+        form->Controls().DirectoryEdit1->Browse();
     }
-    EXPECT_EQ(form->DirectoryEdit1->Path(), "/tmp") << "OK at the directory it started at";
+    EXPECT_EQ(form->Controls().DirectoryEdit1->Path(), "/tmp")
+        << "OK at the directory it started at";
 }
 
 TEST(DirectoryChooser, WritesNothingToTheUsersHome) {

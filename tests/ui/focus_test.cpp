@@ -31,16 +31,16 @@ TEST(Focus, EnterLeavesItInTheBoxThatHadIt) {
     auto form = ActiveWindow();
     form->SetThreads(1);  // yields before every entry: the check below runs inside the walk
     form->SetYieldInterval(std::chrono::milliseconds(0));
-    form->DirectoryEdit1->SetPath(t.typed());
-    form->DirectoryEdit1->setFocus();
+    form->Controls().DirectoryEdit1->SetPath(t.typed());
+    form->Controls().DirectoryEdit1->setFocus();
     std::string duringWalk;
     QTimer::singleShot(0, form.get(), [&] { duringWalk = FocusName(); });
-    QTest::keyClick(form->DirectoryEdit1, Qt::Key_Return);
+    QTest::keyClick(form->Controls().DirectoryEdit1, Qt::Key_Return);
     ASSERT_EQ(RowsOf(*form), CliRows({}, t.typed()));
     EXPECT_NE(duringWalk, "DirectoryEdit1") << "disabled during the walk";
     EXPECT_EQ(FocusName(), "DirectoryEdit1");
 
-    for (QLineEdit* edit : {form->Edit_gr, form->Edit_less}) {
+    for (QLineEdit* edit : {form->Controls().Edit_gr, form->Controls().Edit_less}) {
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Enter);
         EXPECT_EQ(FocusName(), edit->objectName().toStdString());
@@ -52,11 +52,12 @@ TEST(Focus, StaysWhereTheUserPutItDuringTheRun) {
     auto form = ActiveWindow();
     form->SetThreads(1);
     form->SetYieldInterval(std::chrono::milliseconds(0));
-    form->DirectoryEdit1->SetPath(t.typed());
-    form->DirectoryEdit1->setFocus();
-    QTimer::singleShot(0, form.get(), [&] { form->ListBox1->setFocus(Qt::MouseFocusReason); });
-    QTest::keyClick(form->DirectoryEdit1, Qt::Key_Return);
-    ASSERT_TRUE(form->DirectoryEdit1->isEnabled());
+    form->Controls().DirectoryEdit1->SetPath(t.typed());
+    form->Controls().DirectoryEdit1->setFocus();
+    QTimer::singleShot(0, form.get(),
+                       [&] { form->Controls().ListBox1->setFocus(Qt::MouseFocusReason); });
+    QTest::keyClick(form->Controls().DirectoryEdit1, Qt::Key_Return);
+    ASSERT_TRUE(form->Controls().DirectoryEdit1->isEnabled());
     EXPECT_EQ(FocusName(), "ListBox1");
 }
 

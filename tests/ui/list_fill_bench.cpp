@@ -38,7 +38,7 @@ void FillInBatches(int n, int batch) {
         QCoreApplication::processEvents();
     }
     form.Rows().Show();
-    form.ListBox1->repaint();
+    form.Controls().ListBox1->repaint();
     std::printf("%d rows in batches of %d, events between: %.1f ms\n", n, batch, Ms(t));
     std::fflush(stdout);
 }
@@ -52,11 +52,11 @@ void Refresh(int n) {
     for (int64_t i = 0; i < n; ++i)
         dirs.PushDir(dirs.AddPath(root, std::to_string(i) + "/"), (i * 7919) % 100000,
                      (i * 104729) % 1000000);
-    form.cb_show->setChecked(false);
+    form.Controls().cb_show->setChecked(false);
     QElapsedTimer t;
     t.start();
-    form.bSORTClick(form.cb_show);
-    form.ListBox1->repaint();
+    form.bSORTClick(form.Controls().cb_show);
+    form.Controls().ListBox1->repaint();
     std::printf("refresh of %d records, all shown (sort + rows + list): %.1f ms, %d rows\n", n,
                 Ms(t), form.Rows().RowCount());
     std::fflush(stdout);

@@ -38,13 +38,13 @@ TEST(OpenSaved, ShowsTheScanAndStartScansItsRoot) {
     ASSERT_EQ(store::OpenScan(file, header, dirs), "");
     auto form = ShowWindow();
     form->ShowSavedScan(header, std::move(dirs));
-    EXPECT_EQ(form->DirectoryEdit1->Path(), t.typed());
+    EXPECT_EQ(form->Controls().DirectoryEdit1->Path(), t.typed());
     EXPECT_EQ(RowsOf(*form), CliRows({}, t.typed()));
     EXPECT_EQ(ProtocolOf(*form), CliProtocol(file));
 
-    ClickBox(form->rootsizesort);
+    ClickBox(form->Controls().rootsizesort);
     EXPECT_EQ(RowsOf(*form), CliRows({"--tree"}, t.typed()));
-    ClickBox(form->cb_show);
+    ClickBox(form->Controls().cb_show);
     const auto opened = RowsOf(*form);
     EXPECT_EQ(opened, CliRows({"--tree", "--all"}, t.typed()));
 

@@ -24,22 +24,22 @@ TEST(SortBoxes, AClickRefreshesTwiceAndKeepsTheBoxesOpposite) {
     StartScan(*form, t.typed());
     ASSERT_EQ(SortingDone(*form), 1);
 
-    ClickBox(form->rootsizesort);
+    ClickBox(form->Controls().rootsizesort);
     EXPECT_EQ(SortingDone(*form), 3);
-    EXPECT_FALSE(form->rootsizesort->isChecked());
-    EXPECT_TRUE(form->dirsizesort->isChecked());
+    EXPECT_FALSE(form->Controls().rootsizesort->isChecked());
+    EXPECT_TRUE(form->Controls().dirsizesort->isChecked());
     const auto byTree = RowsOf(*form);
     EXPECT_EQ(byTree, CliRows({"--tree"}, t.typed()));
     ASSERT_FALSE(byTree.empty());
     EXPECT_TRUE(byTree.front().ends_with(" KB " + t.root())) << "the root has the largest tree";
 
-    ClickBox(form->dirsizesort);
+    ClickBox(form->Controls().dirsizesort);
     EXPECT_EQ(SortingDone(*form), 5);
-    EXPECT_TRUE(form->rootsizesort->isChecked());
-    EXPECT_FALSE(form->dirsizesort->isChecked());
+    EXPECT_TRUE(form->Controls().rootsizesort->isChecked());
+    EXPECT_FALSE(form->Controls().dirsizesort->isChecked());
     EXPECT_EQ(RowsOf(*form), CliRows({}, t.typed()));
 
-    ClickBox(form->cb_show);
+    ClickBox(form->Controls().cb_show);
     EXPECT_EQ(SortingDone(*form), 6) << "the filter box has no partner";
     EXPECT_EQ(RowsOf(*form), CliRows({"--all"}, t.typed()));
     EXPECT_EQ(RowsOf(*form).size(), ScanTree::kDirectories);
@@ -47,7 +47,7 @@ TEST(SortBoxes, AClickRefreshesTwiceAndKeepsTheBoxesOpposite) {
 
 TEST(SortBoxes, BeforeAnyScanOnlyLogTheEnd) {
     auto form = ShowWindow();
-    ClickBox(form->cb_show);
+    ClickBox(form->Controls().cb_show);
     EXPECT_EQ(ProtocolOf(*form).size(), 1u);
     EXPECT_EQ(SortingDone(*form), 1);
     EXPECT_TRUE(RowsOf(*form).empty());
@@ -65,14 +65,14 @@ TEST(Thresholds, UnreadableTextsFallBackAndTheRowsFollowTheBoxes) {
     auto form = ShowWindow();
     StartScan(*form, t.typed());
     for (const Case& c : cases) {
-        form->Edit_gr->setText(QString::fromLatin1(c.gr));
-        form->Edit_less->setText(QString::fromLatin1(c.less));
-        ClickBox(form->cb_show);  // off
-        ClickBox(form->cb_show);  // on again
-        EXPECT_EQ(form->Edit_gr->text().toStdString(), c.shownGr) << c.gr;
-        EXPECT_EQ(form->Edit_less->text().toStdString(), c.shownLess) << c.less;
-        EXPECT_TRUE(form->Edit_gr->isEnabled());
-        EXPECT_TRUE(form->Edit_less->isEnabled());
+        form->Controls().Edit_gr->setText(QString::fromLatin1(c.gr));
+        form->Controls().Edit_less->setText(QString::fromLatin1(c.less));
+        ClickBox(form->Controls().cb_show);  // off
+        ClickBox(form->Controls().cb_show);  // on again
+        EXPECT_EQ(form->Controls().Edit_gr->text().toStdString(), c.shownGr) << c.gr;
+        EXPECT_EQ(form->Controls().Edit_less->text().toStdString(), c.shownLess) << c.less;
+        EXPECT_TRUE(form->Controls().Edit_gr->isEnabled());
+        EXPECT_TRUE(form->Controls().Edit_less->isEnabled());
         EXPECT_EQ(RowsOf(*form), CliRows({"--gr", c.shownGr, "--less", c.shownLess}, t.typed()))
             << c.gr << " " << c.less;
     }
@@ -82,35 +82,35 @@ TEST(Thresholds, EnterRefreshesOnceWithTheTypedTextsAndLeavesTheBoxesAlone) {
     ScanTree t;
     auto form = ShowWindow();
     StartScan(*form, t.typed());
-    ClickBox(form->rootsizesort);  // by tree size, so the boxes are not at their start
+    ClickBox(form->Controls().rootsizesort);  // by tree size, so the boxes are not at their start
     struct Case {
         QLineEdit* edit;
         Qt::Key key;
         const char *gr, *less, *shownGr, *shownLess;
     };
     const Case cases[] = {
-        {form->Edit_gr, Qt::Key_Return, "1900", "1", "1900", "1"},
-        {form->Edit_less, Qt::Key_Enter, "1900", "600", "1900", "600"},
-        {form->Edit_gr, Qt::Key_Enter, "x", "0x200", "1000", "512"},
+        {form->Controls().Edit_gr, Qt::Key_Return, "1900", "1", "1900", "1"},
+        {form->Controls().Edit_less, Qt::Key_Enter, "1900", "600", "1900", "600"},
+        {form->Controls().Edit_gr, Qt::Key_Enter, "x", "0x200", "1000", "512"},
     };
     for (const Case& c : cases) {
-        form->Edit_gr->setText(QString::fromLatin1(c.gr));
-        form->Edit_less->setText(QString::fromLatin1(c.less));
+        form->Controls().Edit_gr->setText(QString::fromLatin1(c.gr));
+        form->Controls().Edit_less->setText(QString::fromLatin1(c.less));
         const int before = SortingDone(*form);
         QTest::keyClick(c.edit, c.key);
         EXPECT_EQ(SortingDone(*form), before + 1) << c.gr << " " << c.less;
-        EXPECT_EQ(form->Edit_gr->text().toStdString(), c.shownGr);
-        EXPECT_EQ(form->Edit_less->text().toStdString(), c.shownLess);
-        EXPECT_TRUE(form->dirsizesort->isChecked());
-        EXPECT_FALSE(form->rootsizesort->isChecked());
-        EXPECT_TRUE(form->cb_show->isChecked());
+        EXPECT_EQ(form->Controls().Edit_gr->text().toStdString(), c.shownGr);
+        EXPECT_EQ(form->Controls().Edit_less->text().toStdString(), c.shownLess);
+        EXPECT_TRUE(form->Controls().dirsizesort->isChecked());
+        EXPECT_FALSE(form->Controls().rootsizesort->isChecked());
+        EXPECT_TRUE(form->Controls().cb_show->isChecked());
         EXPECT_EQ(RowsOf(*form),
                   CliRows({"--tree", "--gr", c.shownGr, "--less", c.shownLess}, t.typed()))
             << c.gr << " " << c.less;
     }
     // Other keys only edit.
-    QTest::keyClick(form->Edit_gr, Qt::Key_5);
-    EXPECT_EQ(form->Edit_gr->text(), QStringLiteral("10005"));
+    QTest::keyClick(form->Controls().Edit_gr, Qt::Key_5);
+    EXPECT_EQ(form->Controls().Edit_gr->text(), QStringLiteral("10005"));
     EXPECT_EQ(SortingDone(*form), 6);
 }
 
@@ -133,7 +133,7 @@ class Reentrancy : public ::testing::Test {
 };
 
 TEST_F(Reentrancy, SecondStartDuringTheWalkRestartsOnceItUnwound) {
-    During([&] { QTest::mouseClick(form->b_start, Qt::LeftButton); });
+    During([&] { QTest::mouseClick(form->Controls().b_start, Qt::LeftButton); });
     StartScan(*form, t.typed());
     EXPECT_FALSE(form->Busy());
     EXPECT_FALSE(form->State().StopRequested) << "the restart ran to its end";
@@ -144,8 +144,8 @@ TEST_F(Reentrancy, SecondStartDuringTheWalkRestartsOnceItUnwound) {
 
 TEST_F(Reentrancy, StopCancelsARestartAskedForDuringTheWalk) {
     During([&] {
-        QTest::mouseClick(form->b_start, Qt::LeftButton);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTest::mouseClick(form->Controls().b_start, Qt::LeftButton);
+        QTest::mouseClick(form->Controls().Button2, Qt::LeftButton);
     });
     StartScan(*form, t.typed());
     EXPECT_TRUE(form->State().StopRequested);
@@ -153,17 +153,17 @@ TEST_F(Reentrancy, StopCancelsARestartAskedForDuringTheWalk) {
 }
 
 TEST_F(Reentrancy, SortBoxDuringTheWalkAppliesToItsRefresh) {
-    During([&] { ClickBox(form->rootsizesort); });
+    During([&] { ClickBox(form->Controls().rootsizesort); });
     StartScan(*form, t.typed());
-    EXPECT_TRUE(form->dirsizesort->isChecked());
+    EXPECT_TRUE(form->Controls().dirsizesort->isChecked());
     EXPECT_EQ(RowsOf(*form), CliRows({"--tree"}, t.typed()));
     EXPECT_EQ(form->State().Dirs.size(), ScanTree::kDirectories);
 }
 
 TEST_F(Reentrancy, EnterInAThresholdDuringTheWalkAppliesToItsRefresh) {
     During([&] {
-        form->Edit_gr->setText(QStringLiteral("1900"));
-        QTest::keyClick(form->Edit_gr, Qt::Key_Return);
+        form->Controls().Edit_gr->setText(QStringLiteral("1900"));
+        QTest::keyClick(form->Controls().Edit_gr, Qt::Key_Return);
     });
     StartScan(*form, t.typed());
     EXPECT_FALSE(form->Busy());
@@ -174,8 +174,8 @@ TEST_F(Reentrancy, EnterInAThresholdDuringTheWalkAppliesToItsRefresh) {
 
 TEST_F(Reentrancy, SortBoxDuringARefreshRefreshesAgainAfterIt) {
     StartScan(*form, t.typed());
-    During([&] { ClickBox(form->rootsizesort); });
-    ClickBox(form->cb_show);
+    During([&] { ClickBox(form->Controls().rootsizesort); });
+    ClickBox(form->Controls().cb_show);
     ExpectNoDuplicates();
     EXPECT_EQ(RowsOf(*form), CliRows({"--tree", "--all"}, t.typed()));
     EXPECT_EQ(form->State().Dirs.size(), ScanTree::kDirectories);
@@ -186,9 +186,9 @@ TEST_F(Reentrancy, ExitDuringARefreshClosesOnceItReturned) {
     bool busyAtExit = false;
     During([&] {
         busyAtExit = form->Busy();
-        QTest::mouseClick(form->btExit, Qt::LeftButton);
+        QTest::mouseClick(form->Controls().btExit, Qt::LeftButton);
     });
-    ClickBox(form->cb_show);
+    ClickBox(form->Controls().cb_show);
     EXPECT_TRUE(busyAtExit);
     EXPECT_TRUE(form->State().Dirs.empty());
     EXPECT_FALSE(form->isVisible());
@@ -196,7 +196,8 @@ TEST_F(Reentrancy, ExitDuringARefreshClosesOnceItReturned) {
 
 TEST_F(Reentrancy, ClosingDuringTheWalkStopsItAndRunsNothingMore) {
     During([&] {
-        QTest::mouseClick(form->b_start, Qt::LeftButton);  // a restart that must not come
+        QTest::mouseClick(form->Controls().b_start,
+                          Qt::LeftButton);  // a restart that must not come
         form->close();
     });
     StartScan(*form, t.typed());

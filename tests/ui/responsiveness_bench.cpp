@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
         if (last >= 0) gaps.push_back(now - last);
         last = now;
     });
-    form.DirectoryEdit1->SetPath(argv[1]);
+    form.Controls().DirectoryEdit1->SetPath(argv[1]);
     clock.start();
     probe.start();
-    form.b_startClick(form.b_start);
+    form.b_startClick(form.Controls().b_start);
     const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     probe.stop();
 

@@ -1,5 +1,6 @@
 // START from its three sources, the drive check's box, STOP, EXIT and closing the window.
 
+#include "tests/support/qt/modal_answers.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,14 @@ TEST(Start, EnterInTheDirectoryBoxStartsLikeTheButton) {
     ScanTree t;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto form = ShowWindow();
-        form->DirectoryEdit1->SetPath(t.typed());
-        QTest::keyClick(form->DirectoryEdit1, key);
-        EXPECT_EQ(form->DirectoryEdit1->text().toStdString(), t.typed()) << "Enter was typed";
+        form->Controls().DirectoryEdit1->SetPath(t.typed());
+        QTest::keyClick(form->Controls().DirectoryEdit1, key);
+        EXPECT_EQ(form->Controls().DirectoryEdit1->text().toStdString(), t.typed())
+            << "Enter was typed";
         ExpectCompleteProtocol(ProtocolOf(*form), t.root());
         EXPECT_EQ(RowsOf(*form), CliRows({}, t.typed()));
-        EXPECT_TRUE(form->DirectoryEdit1->isEnabled());
-        EXPECT_TRUE(form->btExit->isEnabled());
+        EXPECT_TRUE(form->Controls().DirectoryEdit1->isEnabled());
+        EXPECT_TRUE(form->Controls().btExit->isEnabled());
     }
 }
 
@@ -49,7 +51,8 @@ TEST(Start, RelativePathShowsNoDriveBoxAndLeavesTheBoxesDisabled) {
     QString title, text;
     int buttons = -1;
     bool noIcon = false;
-    AnswerNextModal([&](QWidget* w) {
+    ModalAnswers answers;
+    answers.Modal([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
@@ -65,11 +68,11 @@ TEST(Start, RelativePathShowsNoDriveBoxAndLeavesTheBoxesDisabled) {
     EXPECT_TRUE(noIcon);
     EXPECT_EQ(ProtocolOf(*form).size(), 1u) << "only the start time";
     EXPECT_EQ(RowsOf(*form), previousRows) << "the rows of the previous run stay";
-    EXPECT_FALSE(form->DirectoryEdit1->isEnabled());
-    EXPECT_FALSE(form->btExit->isEnabled());
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    EXPECT_TRUE(form->DirectoryEdit1->isEnabled());
-    EXPECT_FALSE(form->btExit->isEnabled()) << "EXIT comes back with the next refresh";
+    EXPECT_FALSE(form->Controls().DirectoryEdit1->isEnabled());
+    EXPECT_FALSE(form->Controls().btExit->isEnabled());
+    QTest::mouseClick(form->Controls().Button2, Qt::LeftButton);
+    EXPECT_TRUE(form->Controls().DirectoryEdit1->isEnabled());
+    EXPECT_FALSE(form->Controls().btExit->isEnabled()) << "EXIT comes back with the next refresh";
 }
 
 TEST(Stop, DuringTheWalkLeavesTheListEmptyAndTheProtocolComplete) {
@@ -77,14 +80,15 @@ TEST(Stop, DuringTheWalkLeavesTheListEmptyAndTheProtocolComplete) {
     auto form = ShowWindow();
     form->SetThreads(1);  // yields before every entry, so the click below comes at the first
     form->SetYieldInterval(std::chrono::milliseconds(0));
-    QTimer::singleShot(0, form->Button2, [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
+    QTimer::singleShot(0, form->Controls().Button2,
+                       [&] { QTest::mouseClick(form->Controls().Button2, Qt::LeftButton); });
     StartScan(*form, t.typed());
     EXPECT_TRUE(form->State().StopRequested);
     EXPECT_TRUE(RowsOf(*form).empty());
     ExpectCompleteProtocol(ProtocolOf(*form), t.root());
     EXPECT_LT(form->State().TotalBytes, 9000300) << "the walk went on after STOP";
     // STOP holds until the next START: a refresh makes no rows.
-    ClickBox(form->cb_show);
+    ClickBox(form->Controls().cb_show);
     EXPECT_TRUE(RowsOf(*form).empty());
     EXPECT_EQ(CountEndingWith(ProtocolOf(*form), "Sorting done."), 2);
     StartScan(*form, t.typed());
@@ -96,7 +100,7 @@ TEST(Exit, EmptiesTheRecordsAndClosesTheWindow) {
     auto form = ShowWindow();
     StartScan(*form, t.typed());
     ASSERT_EQ(form->State().Dirs.size(), ScanTree::kDirectories);
-    QTest::mouseClick(form->btExit, Qt::LeftButton);
+    QTest::mouseClick(form->Controls().btExit, Qt::LeftButton);
     EXPECT_TRUE(form->State().Dirs.empty());
     EXPECT_FALSE(form->isVisible());
 }
@@ -108,14 +112,14 @@ TEST(Exit, IsDisabledWhileTheWalkRuns) {
     form->SetYieldInterval(std::chrono::milliseconds(0));
     bool exitEnabled = true, boxEnabled = true;
     QTimer::singleShot(0, form.get(), [&] {
-        exitEnabled = form->btExit->isEnabled();
-        boxEnabled = form->DirectoryEdit1->isEnabled();
+        exitEnabled = form->Controls().btExit->isEnabled();
+        boxEnabled = form->Controls().DirectoryEdit1->isEnabled();
     });
     StartScan(*form, t.typed());
     EXPECT_FALSE(exitEnabled);
     EXPECT_FALSE(boxEnabled);
-    EXPECT_TRUE(form->btExit->isEnabled());
-    EXPECT_TRUE(form->DirectoryEdit1->isEnabled());
+    EXPECT_TRUE(form->Controls().btExit->isEnabled());
+    EXPECT_TRUE(form->Controls().DirectoryEdit1->isEnabled());
 }
 
 }  // namespace

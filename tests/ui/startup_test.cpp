@@ -58,10 +58,10 @@ TEST(Startup, FirstArgumentSetsTheBoxAndArmsTheAutoStart) {
     };
     for (const ArgumentCase& c : cases) {
         auto form = ShowWindow(c.argument(t));
-        EXPECT_EQ(form->DirectoryEdit1->Path(), c.box(t)) << c.name;
-        EXPECT_EQ(form->Timer2->isActive(), c.autoStart) << c.name;
-        EXPECT_EQ(form->Timer2->interval(), 2000);
-        EXPECT_TRUE(form->Timer1->isActive()) << c.name;
+        EXPECT_EQ(form->Controls().DirectoryEdit1->Path(), c.box(t)) << c.name;
+        EXPECT_EQ(form->Controls().Timer2->isActive(), c.autoStart) << c.name;
+        EXPECT_EQ(form->Controls().Timer2->interval(), 2000);
+        EXPECT_TRUE(form->Controls().Timer1->isActive()) << c.name;
     }
 }
 
@@ -72,9 +72,9 @@ TEST(Startup, RelativeArgumentIsShownAbsolute) {
     auto dir = ShowWindow("big");
     auto file = ShowWindow("mid/m");
     ASSERT_EQ(chdir(cwd.c_str()), 0);
-    EXPECT_EQ(dir->DirectoryEdit1->Path(), t.root() + "big");
-    EXPECT_EQ(file->DirectoryEdit1->Path(), t.root() + "mid");
-    EXPECT_TRUE(file->Timer2->isActive());
+    EXPECT_EQ(dir->Controls().DirectoryEdit1->Path(), t.root() + "big");
+    EXPECT_EQ(file->Controls().DirectoryEdit1->Path(), t.root() + "mid");
+    EXPECT_TRUE(file->Controls().Timer2->isActive());
 }
 
 TEST(Startup, AutoStartScansTheArgumentWithoutAClick) {
@@ -84,7 +84,7 @@ TEST(Startup, AutoStartScansTheArgumentWithoutAClick) {
     ASSERT_TRUE(
         WaitFor([&] { return CountEndingWith(ProtocolOf(*form), "Sorting done.") == 1; }, 10000))
         << "no scan within 10 s";
-    EXPECT_FALSE(form->Timer2->isActive());
+    EXPECT_FALSE(form->Controls().Timer2->isActive());
     EXPECT_EQ(RowsOf(*form), CliRows({}, t.typed()));
     EXPECT_EQ(ProtocolOf(*form).at(4), t.root());
     EXPECT_EQ(form->State().Dirs.size(), ScanTree::kDirectories);

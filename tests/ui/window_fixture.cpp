@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace talvek::test {
 
@@ -46,7 +44,7 @@ std::vector<std::string> RowsOf(ui::TForm1& form) { return form.Rows().AllRows()
 
 std::vector<std::string> ProtocolOf(ui::TForm1& form) {
     std::vector<std::string> lines;
-    for (const QString& l : form.Memo1->Lines()) lines.push_back(l.toStdString());
+    for (const QString& l : form.Controls().Memo1->Lines()) lines.push_back(l.toStdString());
     return lines;
 }
 
@@ -66,26 +64,13 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-void AnswerNextModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start();
-}
-
 void ClickBox(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
 void StartScan(ui::TForm1& form, const std::string& path) {
-    form.DirectoryEdit1->SetPath(path);
-    QTest::mouseClick(form.b_start, Qt::LeftButton);
+    form.Controls().DirectoryEdit1->SetPath(path);
+    QTest::mouseClick(form.Controls().b_start, Qt::LeftButton);
 }
 
 }  // namespace talvek::test

@@ -1,5 +1,6 @@
 // Helpers for driving the real window: a scanned tree, the rows talvek-cli gives for it, waiting
-// for the event loop, and answering modal boxes.
+// for the event loop. Modal boxes and dialogs are answered by ModalAnswers
+// (tests/support/qt/modal_answers.h).
 #pragma once
 
 #include "tests/support/temp_tree.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 class QCheckBox;
-class QWidget;
 
 namespace talvek::test {
 
@@ -44,9 +44,6 @@ int CountEndingWith(const std::vector<std::string>& lines, const std::string& ta
 
 // Processes events until `done` holds or `ms` passed; tells whether it held.
 bool WaitFor(const std::function<bool()>& done, int ms = 5000);
-
-// Calls `answer` on the next modal widget (a message box, a dialog) from the event loop.
-void AnswerNextModal(std::function<void(QWidget*)> answer);
 
 // Clicks a check box on its indicator (Qt takes only the indicator and caption as the box).
 void ClickBox(QCheckBox* box);

@@ -1,6 +1,7 @@
 // The engine's walk on Windows trees: sizes, names, long paths and error lines with their codes.
 
 #include "scan/walk.h"
+#include "dir_records.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/text.h"
 #include "scan/scan_dir.h"
@@ -10,21 +11,15 @@
 #include <windows.h>
 
 #include <atomic>
-#include <tuple>
 #include <vector>
 
 namespace talvek {
 namespace {
 
 using test::WinTree;
-using Record = std::tuple<std::string, int64_t, int64_t>;
+using Record = test::DirRecord;
 
-std::vector<Record> Records(const ScanState& s) {
-    std::vector<Record> out;
-    for (size_t i = 0; i < s.Dirs.size(); ++i)
-        out.emplace_back(s.Dirs.path(i), s.Dirs.at(i).rootsize, s.Dirs.at(i).dirsize);
-    return out;
-}
+std::vector<Record> Records(const ScanState& s) { return test::FrontRecords(s.Dirs); }
 
 void Scan(
     ScanState& s, const std::string& root, const std::function<void()>& yield = [] {}) {

@@ -1,4 +1,4 @@
-#include "tests/actions/modal_answers.h"
+#include "tests/support/qt/modal_answers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,29 +7,6 @@
 #include <QTest>
 
 namespace talvek::test {
-
-ModalAnswers::ModalAnswers() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_.start();
-}
-
-ModalAnswers::~ModalAnswers() { timer_.stop(); }
-
-void ModalAnswers::Menu(std::function<void(QMenu*)> answer, QPoint* pos) {
-    steps_.push_back({true, std::move(answer), {}, pos, nullptr});
-}
-
-void ModalAnswers::Box(std::function<void(QMessageBox*)> answer, BoxSeen* seen) {
-    steps_.push_back({false, {}, std::move(answer), nullptr, seen});
-}
-
-bool ModalAnswers::Done() {
-    const bool done = QTest::qWaitFor([this] { return steps_.empty(); }, 5000);
-    // Let what the last answer started run to its end (a queued menu item, say).
-    for (int i = 0; i < 5; ++i) QTest::qWait(10);
-    return done;
-}
 
 namespace {
 
@@ -43,6 +20,42 @@ BoxSeen Look(QMessageBox* box) {
 
 }  // namespace
 
+ModalAnswers::ModalAnswers() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+}
+
+ModalAnswers::~ModalAnswers() { timer_.stop(); }
+
+void ModalAnswers::Menu(std::function<void(QMenu*)> answer, QPoint* pos) {
+    steps_.push_back({true, [answer = std::move(answer), pos](QWidget* open) {
+                          auto* menu = static_cast<QMenu*>(open);
+                          if (pos != nullptr) *pos = menu->pos();
+                          answer(menu);
+                      }});
+}
+
+void ModalAnswers::Box(std::function<void(QMessageBox*)> answer, BoxSeen* seen) {
+    steps_.push_back({false, [this, answer = std::move(answer), seen](QWidget* open) {
+                          auto* box = qobject_cast<QMessageBox*>(open);
+                          if (box == nullptr) return Refuse(open);
+                          if (seen != nullptr) *seen = Look(box);
+                          answer(box);
+                      }});
+}
+
+void ModalAnswers::Modal(std::function<void(QWidget*)> answer) {
+    steps_.push_back({false, std::move(answer)});
+}
+
+bool ModalAnswers::Done() {
+    const bool done = QTest::qWaitFor([this] { return steps_.empty(); }, 5000);
+    // Let what the last answer started run to its end (a queued menu item, say).
+    for (int i = 0; i < 5; ++i) QTest::qWait(10);
+    return done;
+}
+
 void ModalAnswers::Tick() {
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QWidget* modal = QApplication::activeModalWidget();
@@ -52,24 +65,19 @@ void ModalAnswers::Tick() {
     if (open == nullptr) return;
     answered_ = open;
     const bool isMenu = open == menu;
-    if (steps_.empty() || steps_.front().menu != isMenu) {
-        unexpected_ << (isMenu ? QStringLiteral("menu")
-                               : open->windowTitle() + QStringLiteral(": ") +
-                                     (qobject_cast<QMessageBox*>(open) != nullptr
-                                          ? qobject_cast<QMessageBox*>(open)->text()
-                                          : QString()));
-        QTest::keyClick(open, Qt::Key_Escape);
-        return;
-    }
+    if (steps_.empty() || steps_.front().menu != isMenu) return Refuse(open);
     Step step = std::move(steps_.front());
     steps_.pop_front();
-    if (isMenu) {
-        if (step.pos != nullptr) *step.pos = menu->pos();
-        step.answerMenu(menu);
-    } else if (auto* box = qobject_cast<QMessageBox*>(open)) {
-        if (step.seen != nullptr) *step.seen = Look(box);
-        step.answerBox(box);
-    }
+    step.answer(open);
+}
+
+void ModalAnswers::Refuse(QWidget* open) {
+    auto* box = qobject_cast<QMessageBox*>(open);
+    unexpected_ << (qobject_cast<QMenu*>(open) != nullptr
+                        ? QStringLiteral("menu")
+                        : open->windowTitle() + QStringLiteral(": ") +
+                              (box != nullptr ? box->text() : QString()));
+    QTest::keyClick(open, Qt::Key_Escape);
 }
 
 std::function<void(QMenu*)> ModalAnswers::Pick(QAction* item) {

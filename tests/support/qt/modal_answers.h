@@ -1,5 +1,6 @@
-// Answers the modal menus and message boxes a handler opens, from a timer that runs inside their
-// event loops, so a test can drive exec() calls that would otherwise block it.
+// Answers the modal menus, message boxes and dialogs a handler opens, from a timer that runs inside
+// their event loops, so a test can drive exec() calls that would otherwise block it. Each answer
+// is for the next one to open, in order; one nobody expected is closed as with Esc.
 #pragma once
 
 #include <QMessageBox>
@@ -33,6 +34,8 @@ class ModalAnswers {
     void Menu(std::function<void(QMenu*)> answer, QPoint* pos = nullptr);
     // The next message box: its look goes to `*seen`, then `answer` closes it.
     void Box(std::function<void(QMessageBox*)> answer, BoxSeen* seen = nullptr);
+    // The next modal window of any kind (a dialog, a box): `answer` closes it.
+    void Modal(std::function<void(QWidget*)> answer);
 
     // Processes events until every answer has been given; false after a few seconds without.
     bool Done();
@@ -49,12 +52,10 @@ class ModalAnswers {
   private:
     struct Step {
         bool menu;
-        std::function<void(QMenu*)> answerMenu;
-        std::function<void(QMessageBox*)> answerBox;
-        QPoint* pos;
-        BoxSeen* seen;
+        std::function<void(QWidget*)> answer;
     };
     void Tick();
+    void Refuse(QWidget* open);
 
     QTimer timer_;
     std::deque<Step> steps_;
