@@ -48,6 +48,35 @@ talvek::test::TreeShape Shape(size_t directories) {
             .zeroEvery = 3};
 }
 
+// The longest time the event loop was kept from a 1 ms timer since Reset.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, clock_.elapsed() - last_);
+            last_ = clock_.elapsed();
+        });
+        clock_.start();
+        tick_.start();
+    }
+    void Reset() {
+        clock_.restart();
+        last_ = 0;
+        worst_ = 0;
+    }
+    // Work timed on its own, not counted as a gap.
+    void Skip() { last_ = clock_.elapsed(); }
+    qint64 Elapsed() const { return clock_.elapsed(); }
+    qint64 Worst() const { return worst_; }
+
+  private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,29 +122,18 @@ int main(int argc, char** argv) {
         auto* map = new ui::MapWindow({&state, &list, actions, [](DirList::PathId) {}}, &owner);
         map->resize(1200, 800);
         map->show();
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 worst = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
         QApplication::processEvents();
-        clock.start();
-        tick.start();
+        LoopWatch watch;
         // The same timer with nothing else to do, for comparison with the load of the machine.
-        while (clock.elapsed() < 300) QApplication::processEvents();
-        const qint64 idle = worst;
-        worst = 0;
-        clock.restart();
-        last = 0;
+        while (watch.Elapsed() < 300) QApplication::processEvents();
+        const qint64 idle = watch.Worst();
+        watch.Reset();
         map->WorkFinished();
-        while (!map->Tree() && clock.elapsed() < 10000) QApplication::processEvents();
+        while (!map->Tree() && watch.Elapsed() < 10000) QApplication::processEvents();
         map->View()->repaint();  // the first paint, as the next expose would make it
-        const qint64 ready = clock.elapsed();
-        while (clock.elapsed() < ready + 50) QApplication::processEvents();
+        const qint64 ready = watch.Elapsed();
+        while (watch.Elapsed() < ready + 50) QApplication::processEvents();
+        const qint64 worst = watch.Worst();
         std::printf(
             "window: map of %zu directories ready after %lld ms, event loop kept at most "
             "%lld ms (the same timer idle before: at most %lld ms)\n",
@@ -129,17 +147,35 @@ int main(int argc, char** argv) {
     const MapTree tree(smaller);
     ui::MapView view;
     view.SetTree(&tree, tree.Root(), tree.Root());
+    view.resize(800, 500);
+    view.show();  // so that the layouts made meanwhile are asked for and shown
+    {
+        QImage first(view.size(), QImage::Format_RGB32);
+        view.render(&first);  // the picture the drag starts from
+    }
     std::vector<double> frames;
-    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame.
+    // A drag from 800 × 500 to 1400 × 900 and back, 4 px a frame, a frame each 16 ms; between
+    // frames the event loop runs (it takes the layouts made meanwhile and paints them), watched
+    // by a 1 ms timer.
+    LoopWatch watch;
     for (int step = 0; step <= 200; ++step) {
         const int s = step <= 100 ? step : 200 - step;
         const QSize size(800 + 6 * s, 500 + 4 * s);
-        QImage image(size, QImage::Format_RGB32);
+        const qint64 start = watch.Elapsed();
+        // A frame: the resize and the paint into the window's backing store, flushed.
         frames.push_back(Time([&] {
             view.resize(size);
-            view.render(&image);
+            view.repaint();
         }));
+        watch.Skip();
+        while (watch.Elapsed() < start + 16)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    const qint64 worstGap = watch.Worst();
+    const qint64 dragEnd = watch.Elapsed();
+    while (!view.Fresh() && watch.Elapsed() < dragEnd + 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 settled = watch.Elapsed() - dragEnd;
     // TALVEK_MAP_SHOT=FILE.png saves the view of the smaller tree, in a dark palette when
     // TALVEK_MAP_DARK is set: for looking at the colours and labels by eye.
     if (const QString shot = qEnvironmentVariable("TALVEK_MAP_SHOT"); !shot.isEmpty()) {
@@ -152,11 +188,14 @@ int main(int argc, char** argv) {
             QApplication::setPalette(dark);
         }
         view.resize(900, 600);
+        view.Tiles();  // laid out here, not stretched from the last size
         view.grab().save(shot);
     }
     std::sort(frames.begin(), frames.end());
-    std::printf("resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame\n",
-                smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100],
-                frames.back());
+    std::printf(
+        "resize of %zu directories: median %.1f ms, 95th %.1f ms, worst %.1f ms a frame; event "
+        "loop kept at most %lld ms; the last size laid out %lld ms after the drag\n",
+        smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back(),
+        static_cast<long long>(worstGap), static_cast<long long>(settled));
     return 0;
 }

@@ -24,7 +24,18 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+MapView::~MapView() { WaitForJob(); }
+
+void MapView::WaitForJob() {
+    if (job_.valid()) job_.wait();
+    job_ = {};
+}
+
 void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected) {
+    // A job reads the old tree (and its DirList, which may change once this returns).
+    WaitForJob();
+    ++generation_;
+    image_ = QImage();
     tree_ = tree;
     top_ = top;
     selected_ = selected;
@@ -75,12 +86,16 @@ MapLayoutOptions MapView::LayoutOptions() const {
 
 MapPicture MapView::Picture(const MapTree* tree, const std::vector<MapTile>* tiles) const {
     const MapRect b = LayoutBounds();
+    // A font of its own: copies share the font's engine cache, which is not for two threads at
+    // once, and the picture may be painted on another.
+    QFont own;
+    own.fromString(font().toString());
     return {tree,
             tiles,
             QSize(static_cast<int>(b.w), static_cast<int>(b.h)),
             devicePixelRatioF(),
             palette().color(QPalette::Base),
-            font()};
+            own};
 }
 
 void MapView::Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image) {
@@ -90,28 +105,81 @@ void MapView::Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image) {
         return;
     tiles_ = std::move(tiles);
     image_ = std::move(image);
-    dpr_ = devicePixelRatioF();
+    laidFor_ = bounds;
     layoutDirty_ = false;
     update();
+}
+
+MapView::Request MapView::Wanted() const {
+    return {LayoutBounds(), top_, devicePixelRatioF(), look_};
+}
+
+const std::vector<MapTile>& MapView::Current() {
+    // Stretched tiles still answer for a new size; after a zoom they name other directories.
+    const bool stretched = job_.valid() && !tiles_.empty() && tiles_.front().node == top_;
+    if (!stretched) EnsureLayout();
+    return tiles_;
 }
 
 void MapView::EnsureLayout() {
     if (!layoutDirty_) return;
     layoutDirty_ = false;
+    ++generation_;  // a running job's layout would be older than this one
     tiles_.clear();
-    dpr_ = devicePixelRatioF();
+    laidFor_ = LayoutBounds();
     if (!tree_ || top_ == MapTree::kNone) {
         image_ = QImage();
         return;
     }
-    LayoutMap(*tree_, top_, LayoutBounds(), LayoutOptions(), tiles_);
+    LayoutMap(*tree_, top_, laidFor_, LayoutOptions(), tiles_);
     Render();
 }
 
 void MapView::Render() { image_ = RenderMap(Picture(tree_, &tiles_)); }
 
+// The layout and picture on a thread of their own; the result comes back as a queued call.
+void MapView::StartJob() {
+    if (job_.valid() || !tree_ || top_ == MapTree::kNone) return;
+    const Request wanted = Wanted();
+    const MapLayoutOptions options = LayoutOptions();
+    MapPicture look = Picture(tree_, nullptr);
+    job_ = std::async(std::launch::async,
+                      [this, wanted, options, look, generation = generation_]() mutable {
+                          auto tiles = std::make_shared<std::vector<MapTile>>();
+                          LayoutMap(*look.tree, wanted.top, wanted.bounds, options, *tiles);
+                          look.tiles = tiles.get();
+                          auto image = std::make_shared<QImage>(RenderMap(look));
+                          QMetaObject::invokeMethod(
+                              this,
+                              [this, generation, wanted, tiles, image] {
+                                  JobDone(generation, wanted, *tiles, *image);
+                              },
+                              Qt::QueuedConnection);
+                      });
+}
+
+void MapView::JobDone(unsigned generation, const Request& made, std::vector<MapTile>& tiles,
+                      QImage& image) {
+    WaitForJob();
+    if (!layoutDirty_) return;
+    const Request wanted = Wanted();
+    // A picture for an older size of a drag is still nearer than the one shown: it is taken,
+    // and the next job starts from the paint it asks for.
+    if (generation == generation_ && made.top == wanted.top && made.dpr == wanted.dpr &&
+        made.look == wanted.look) {
+        tiles_ = std::move(tiles);
+        image_ = std::move(image);
+        laidFor_ = made.bounds;
+        layoutDirty_ = !(made == wanted);
+    }
+    update();
+}
+
+// Tiles are in the device pixels they were laid out for; the view may have another size since.
 QRectF MapView::Logical(const MapRect& r) const {
-    return {r.x / dpr_, r.y / dpr_, r.w / dpr_, r.h / dpr_};
+    const qreal sx = laidFor_.w > 0 ? width() / static_cast<qreal>(laidFor_.w) : 1;
+    const qreal sy = laidFor_.h > 0 ? height() / static_cast<qreal>(laidFor_.h) : 1;
+    return {r.x * sx, r.y * sy, r.w * sx, r.h * sy};
 }
 
 void MapView::paintEvent(QPaintEvent* /*event*/) {
@@ -122,12 +190,22 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, message_);
         return;
     }
-    EnsureLayout();
+    // With a picture to show meanwhile, a new layout is made elsewhere.
+    if (layoutDirty_ && !image_.isNull()) {
+        StartJob();
+    } else {
+        EnsureLayout();
+    }
     if (image_.isNull()) {
         p.fillRect(rect(), palette().color(QPalette::Base));
         return;
     }
-    p.drawImage(0, 0, image_);
+    if (layoutDirty_) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(rect(), image_);
+    } else {
+        p.drawImage(0, 0, image_);
+    }
     if (const QRect h = TileRect(hovered_); !h.isEmpty() && hovered_ != selected_) {
         p.setPen(QPen(palette().color(QPalette::BrightText), 1));
         p.drawRect(h.adjusted(0, 0, -1, -1));
@@ -143,16 +221,16 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
 
 QRect MapView::TileRect(MapTree::Node node) {
     if (node == MapTree::kNone) return {};
-    EnsureLayout();
-    const int i = TileOf(tiles_, node);
+    const int i = TileOf(Current(), node);
     if (i < 0) return {};
     return Logical(tiles_[static_cast<size_t>(i)].rect).toAlignedRect() & rect();
 }
 
 MapTree::Node MapView::DirectoryAt(QPoint pos) {
-    EnsureLayout();
-    const int i =
-        TileAt(tiles_, static_cast<float>(pos.x() * dpr_), static_cast<float>(pos.y() * dpr_));
+    const auto& tiles = Current();
+    if (width() <= 0 || height() <= 0) return MapTree::kNone;
+    const int i = TileAt(tiles, static_cast<float>(pos.x() * laidFor_.w / width()),
+                         static_cast<float>(pos.y() * laidFor_.h / height()));
     return i < 0 ? MapTree::kNone : tiles_[static_cast<size_t>(i)].node;
 }
 
@@ -173,6 +251,7 @@ void MapView::resizeEvent(QResizeEvent* event) {
 void MapView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        ++look_;
         layoutDirty_ = true;
         update();
     }
@@ -215,7 +294,7 @@ void MapView::leaveEvent(QEvent* event) {
 }
 
 void MapView::MoveSelection(MapDirection d) {
-    EnsureLayout();
+    Current();
     const int from = TileOf(tiles_, selected_);
     if (from <= 0) {
         // Nothing below the top chosen yet: start at its largest subdirectory.

@@ -4,6 +4,12 @@
 // tree changes, fills the tiles into an image once per layout (each pixel written by the few
 // tiles above it, no QPainter call per tile), and paints the labels, the selection and the hover
 // over it. Coordinates are device pixels, so a scaled screen gets its full resolution.
+//
+// A new layout for a new size, zoom or look is made on a thread of its own once there is a
+// picture to show meanwhile (the old one, stretched to the new size, with hits and outlines read
+// through the same stretch), so a resize drag or a zoom over a million directories keeps the event
+// loop free; one such job runs at a time, and when it ends for a size that is no longer wanted,
+// the next starts. The accessors that need the present layout (Tiles) make it where they are.
 #pragma once
 
 #include "results/treemap_layout.h"
@@ -14,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
 #include <vector>
 
 namespace talvek::ui {
@@ -23,6 +30,8 @@ class MapView final : public QWidget {
 
   public:
     explicit MapView(QWidget* parent = nullptr);
+    // A running layout job reads the tree: it ends first.
+    ~MapView() override;
 
     // The tree to show (none: the view shows `message` instead); the zoom and selection are
     // reset to `top` and `selected`.
@@ -41,6 +50,8 @@ class MapView final : public QWidget {
     // The hover text for a point, empty over nothing.
     QString HoverText(QPoint pos);
     const std::vector<MapTile>& Tiles();
+    // Whether the picture shown is laid out for the present size, zoom and look.
+    bool Fresh() const { return !layoutDirty_; }
 
     // What a layout and picture for the view's present size are made with, so that they can be
     // made on another thread and handed over with Adopt (ignored when the size or zoom changed
@@ -67,6 +78,24 @@ class MapView final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // What a layout is made for: a picture made for another is not taken.
+    struct Request {
+        MapRect bounds;
+        MapTree::Node top;
+        qreal dpr;
+        unsigned look;
+        bool operator==(const Request& o) const {
+            return bounds.w == o.bounds.w && bounds.h == o.bounds.h && top == o.top &&
+                   dpr == o.dpr && look == o.look;
+        }
+    };
+    Request Wanted() const;
+    // The layout in use, stale only while a job makes the next one.
+    const std::vector<MapTile>& Current();
+    void StartJob();
+    void JobDone(unsigned generation, const Request& made, std::vector<MapTile>& tiles,
+                 QImage& image);
+    void WaitForJob();
     void EnsureLayout();
     void Render();
     QRectF Logical(const MapRect& r) const;
@@ -79,8 +108,12 @@ class MapView final : public QWidget {
     MapTree::Node hovered_ = MapTree::kNone;
     std::vector<MapTile> tiles_;
     QImage image_;
-    qreal dpr_ = 1;  // the device pixel ratio the layout was made for
+    MapRect laidFor_;    // the device pixels tiles_ and image_ were made for
+    unsigned look_ = 0;  // counts palette and font changes
     bool layoutDirty_ = true;
+    std::future<void> job_;
+    // Bumped when the tree changes or a layout is made here: what a job makes then is dropped.
+    unsigned generation_ = 0;
 };
 
 }  // namespace talvek::ui

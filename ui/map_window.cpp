@@ -75,8 +75,12 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     });
 }
 
-// A build still running reads DirList: it ends before the list may change or go.
-MapWindow::~MapWindow() { StopBuilding(); }
+// A build still running reads DirList, and a layout of the view reads the tree: both end before
+// the tree goes (the members go before the child widgets).
+MapWindow::~MapWindow() {
+    StopBuilding();
+    view_->SetTree(nullptr, MapTree::kNone, MapTree::kNone);
+}
 
 void MapWindow::StopBuilding() {
     ++generation_;
