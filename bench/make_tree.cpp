@@ -1,8 +1,13 @@
 // Generates the benchmark tree: by default 100,000 directories and 1,000,000 files, about ten
 // levels deep, files empty or sparse (they take inodes, not data blocks). The same arguments give
-// the same tree.
+// the same tree. The shapes that stress one part of a walk each:
+//   chain N     N directories, each inside the one before
+//   comb N      a chain of N directories, each also holding one empty leaf directory
+//   wide N      one directory of N empty files
+//   siblings N  one directory of N empty subdirectories
 //
 //   make_tree ROOT [DIRS [FILES [SEED]]]
+//   make_tree --shape chain|comb|wide|siblings ROOT N
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,12 +65,57 @@ void MakeFiles(const std::vector<Dir>& dirs, size_t first, size_t step, uint64_t
     }
 }
 
+int CreateDirAt(int at, const char* name) {
+    if (mkdirat(at, name, 0755) != 0) Fail(std::string("mkdir ") + name);
+    const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(std::string("open ") + name);
+    return fd;
+}
+
+// Every level is made relative to the one before, so that a deep chain costs linear time.
+void MakeShape(const std::string& shape, const std::string& root, size_t n) {
+    const int top = CreateDirAt(AT_FDCWD, root.c_str());
+    if (shape == "chain" || shape == "comb") {
+        int at = dup(top);
+        for (size_t i = 0; i < n; ++i) {
+            if (shape == "comb" && mkdirat(at, "leaf", 0755) != 0) Fail("mkdir leaf");
+            const int next = CreateDirAt(at, "d");
+            close(at);
+            at = next;
+        }
+        close(at);
+    } else if (shape == "wide" || shape == "siblings") {
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = "e" + std::to_string(i);
+            if (shape == "siblings") {
+                if (mkdirat(top, name.c_str(), 0755) != 0) Fail("mkdir " + name);
+            } else {
+                const int fd = openat(top, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd < 0) Fail("create " + name);
+                close(fd);
+            }
+        }
+    } else {
+        std::fprintf(stderr, "make_tree: unknown shape %s\n", shape.c_str());
+        std::exit(2);
+    }
+    close(top);
+    std::printf("%s: %s of %zu\n", root.c_str(), shape.c_str(), n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_tree ROOT [DIRS [FILES [SEED]]]\n");
+    const bool shape = argc > 1 && std::strcmp(argv[1], "--shape") == 0;
+    if (argc < 2 || (shape && argc != 5)) {
+        std::fprintf(stderr,
+                     "usage: make_tree ROOT [DIRS [FILES [SEED]]]\n"
+                     "       make_tree --shape chain|comb|wide|siblings ROOT N\n");
         return 2;
+    }
+    if (shape) {
+        MakeShape(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+        return 0;
     }
     const std::string root = argv[1];
     const size_t dirs = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;

@@ -5,10 +5,13 @@ Hot cache: every command runs once to warm up, then the commands take turns for 
 the median wall time and the peak RSS (/usr/bin/time -f %M) of each are printed with the ratio to
 TALVEK's. Cold cache: when this user may write /proc/sys/vm/drop_caches, the caches are dropped
 before every run, for --cold-repeat rounds. --sweep times talvek-cli for a list of thread counts
-instead; --cpus N pins every command to N cores, as on a smaller machine.
+instead; --cpus N pins every command to N cores, as on a smaller machine. --shapes also times
+the trees that stress one part of the walk each (made by bench/make_tree --shape under
+--shape-dir): chains of 10,000 and 50,000 nested directories, a comb of 50,000 levels, one
+directory of 300,000 files and one of 500,000 empty subdirectories.
 
   bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--no-usr]
-               [--cpus N] [--sweep 1,2,4,...]
+               [--cpus N] [--sweep 1,2,4,...] [--shapes] [--shape-dir DIR] [--shape-repeat N]
 """
 
 import argparse
@@ -45,7 +48,9 @@ def run_once(argv, cold):
         wall = time.perf_counter() - start
         lines = rss.read().split()
     if proc.returncode not in (0, 1):  # 1: the walk logged an error line (talvek-cli, du)
-        sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        if "talvek-cli" in " ".join(argv):
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}")
+        wall = float("nan")  # a peer that crashes on a shape (a deep chain) is shown as failed
     return wall, int(lines[-1]) if lines else 0
 
 
@@ -59,7 +64,8 @@ def measure_all(argvs, repeat, cold):
     for _ in range(repeat):
         for i, argv in enumerate(argvs):
             runs[i].append(run_once(argv, cold))
-    return [(statistics.median(w for w, _ in r), max(m for _, m in r)) for r in runs]
+    return [(statistics.median(w for w, _ in r) if all(w == w for w, _ in r) else float("nan"),
+             max(m for _, m in r)) for r in runs]
 
 
 def commands(build, target, cpus):
@@ -82,6 +88,24 @@ def commands(build, target, cpus):
     return out
 
 
+SHAPES = [("chain", 10000), ("chain", 50000), ("comb", 50000), ("wide", 300000),
+          ("siblings", 500000)]
+
+
+def shape_trees(build, where):
+    """The shape trees, made where missing."""
+    os.makedirs(where, exist_ok=True)
+    out = []
+    for shape, n in SHAPES:
+        path = os.path.join(where, f"{shape}-{n}")
+        if not os.path.isdir(path):
+            print(f"generating {path} ...", flush=True)
+            subprocess.run([os.path.join(build, "bench", "make_tree"), "--shape", shape, path,
+                            str(n)], check=True, stdout=subprocess.DEVNULL)
+        out.append(path)
+    return out
+
+
 def table(title, target, build, repeat, cold, cpus):
     print(f"\n{title}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
     print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
@@ -90,6 +114,9 @@ def table(title, target, build, repeat, cold, cpus):
     results = measure_all([argv for _, argv in cmds], repeat, cold)
     base = results[0]
     for (name, _), (wall, rss) in zip(cmds, results):
+        if wall != wall:
+            print(f"| {name} | failed | | | |", flush=True)
+            continue
         print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
               f" {rss / base[1]:.1f} |", flush=True)
 
@@ -115,6 +142,10 @@ def main():
     p.add_argument("--sweep", help="comma-separated thread counts to time instead")
     p.add_argument("--cpus", type=int, default=0,
                    help="pin every command to the first N cores (taskset), as on a smaller machine")
+    p.add_argument("--shapes", action="store_true", help="also time the shape trees")
+    p.add_argument("--shape-dir",
+                   default=os.path.join(tempfile.gettempdir(), "talvek-bench-shapes"))
+    p.add_argument("--shape-repeat", type=int, default=3)
     a = p.parse_args()
 
     if not os.path.isdir(a.tree):
@@ -131,11 +162,13 @@ def main():
         if cold:
             sweep(a.build, a.tree, counts, a.cold_repeat, True)
         return
-    targets = [a.tree] + ([] if a.no_usr else ["/usr"])
-    for t in targets:
-        table("hot cache", t, a.build, a.repeat, False, a.cpus)
+    targets = [(t, a.repeat) for t in [a.tree] + ([] if a.no_usr else ["/usr"])]
+    if a.shapes:
+        targets += [(t, a.shape_repeat) for t in shape_trees(a.build, a.shape_dir)]
+    for t, repeat in targets:
+        table("hot cache", t, a.build, repeat, False, a.cpus)
     if cold:
-        for t in targets:
+        for t, _ in targets:
             table("cold cache (caches dropped before each run)", t, a.build, a.cold_repeat, True,
                   a.cpus)
     else:

@@ -113,6 +113,7 @@ int RunDiff(const Options& o) {
     error = store::OpenScan(o.diffNew, newHeader, newDirs);
     if (!error.empty()) return Fail(o.diffNew, error);
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
+    if (!d.error.empty()) return Fail(o.diffOld, d.error);
     std::string out;
     for (const std::string& row : d.rows) (out += row) += '\n';
     const int failed = platform::WriteOut(out);
@@ -152,8 +153,8 @@ ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
             return;
         }
         impl->exporter = std::thread([impl, &state, root] {
-            impl->exportError =
-                store::WriteNcduExport(root, impl->exportFile->get(), &state.StopRequested);
+            impl->exportError = store::WriteNcduExport(root, impl->exportFile->get(),
+                                                       impl->options.walk, &state.StopRequested);
         });
     }
 }

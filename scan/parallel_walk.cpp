@@ -21,6 +21,9 @@ namespace talvek {
 namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(5);
+// A worker hands work over at most once every this many reads, unless it holds this many.
+constexpr unsigned kGiveEvery = 8;
+constexpr unsigned kStatusEvery = 4;  // slices between two updates of the status line
 
 // A worker's view from outside: what it is reading, for the status line.
 struct alignas(64) WorkerSlot {
@@ -59,7 +62,14 @@ class Worker {
             }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
-            if (local_.size() > 1 && queue_.Hungry()) queue_.Give(local_);
+            // Handing work over wakes a thread: not for every directory of a narrow deep
+            // tree, where each level would pay a wake-up and a sleep for a tiny read.
+            ++sinceGive_;
+            if (local_.size() > 1 && queue_.Hungry() &&
+                (sinceGive_ >= kGiveEvery || local_.size() >= kGiveEvery)) {
+                queue_.Give(local_);
+                sinceGive_ = 0;
+            }
         }
         slot_.current.store(nullptr, std::memory_order_release);
     }
@@ -150,6 +160,7 @@ class Worker {
     std::vector<std::unique_ptr<LinkedFile[]>> linkedBlocks_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
+    unsigned sinceGive_ = kGiveEvery;  // reads since this worker last handed work over
     size_t reached_ = 0;
     size_t nameBytes_ = 0;
 };
@@ -364,8 +375,10 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         try {
             yield();
             if (state.StopRequested.load(std::memory_order_relaxed)) queue.Wake();
-            if (const platform::DirNode* reading = crew->Reading(turn))
-                ShowWalkStatus(state, NodePath(*reading));
+            // Every fourth slice: a path costs its depth to make, 50,000 levels on a deep chain.
+            const platform::DirNode* reading =
+                turn % kStatusEvery == 0 ? crew->Reading(turn / kStatusEvery) : nullptr;
+            if (reading) ShowWalkStatus(state, NodePath(*reading));
             if (!crew->Full() && meter.Idle(crew->Started())) crew->Start(workers);
         } catch (const std::bad_alloc&) {
             crew->OutOfMemory(nullptr);

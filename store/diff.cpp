@@ -37,6 +37,10 @@ void ForEachRelative(const DirList& dirs, F&& f) {
     }
 }
 
+bool CountedOnDisk(const SaveHeader& h) { return h.sizeKinds & kCountedOnDisk; }
+
+const char* MeasureText(bool onDisk) { return onDisk ? "on disk" : "apparent sizes"; }
+
 std::string StartText(const SaveHeader& h) {
     return h.start ? platform::DateTimeText(*h.start) : std::string("(no start time)");
 }
@@ -47,10 +51,22 @@ std::string SignedText(int64_t v) { return v > 0 ? "+" + std::to_string(v) : std
 
 DiffResult DiffScans(const SaveHeader& oldHeader, const DirList& oldDirs,
                      const SaveHeader& newHeader, const DirList& newDirs, bool all) {
+    DiffResult d;
+    const bool onDisk = CountedOnDisk(newHeader);
+    // OLD's sizes in NEW's measure: its counted pair, or else its other one.
+    const bool oldOther = CountedOnDisk(oldHeader) != onDisk;
+    if (oldOther && !(oldHeader.sizeKinds & kDiskSizes)) {
+        d.error = std::string("its sizes are ") + MeasureText(!onDisk) + " only, the new scan's " +
+                  MeasureText(onDisk) + ": the two cannot be compared";
+        return d;
+    }
+    const auto rootOf = oldOther ? &DirList::Slot::rootOther : &DirList::Slot::rootsize;
+    const auto treeOf = oldOther ? &DirList::Slot::dirOther : &DirList::Slot::dirsize;
+    const int64_t oldTotal = oldOther ? oldHeader.totalOtherBytes : oldHeader.totalBytes;
     std::unordered_map<std::string, Sizes> old;
     old.reserve(oldDirs.size());
     ForEachRelative(oldDirs, [&](std::string_view rel, const DirList::Slot& s) {
-        old.emplace(std::string(rel), Sizes{s.rootsize, s.dirsize});
+        old.emplace(std::string(rel), Sizes{s.*rootOf, s.*treeOf});
     });
     std::vector<Change> changes;
     ForEachRelative(newDirs, [&](std::string_view rel, const DirList::Slot& s) {
@@ -70,7 +86,6 @@ DiffResult DiffScans(const SaveHeader& oldHeader, const DirList& oldDirs,
         return a.tree != b.tree ? a.tree > b.tree : a.relative < b.relative;
     });
 
-    DiffResult d;
     size_t w1 = 0, w2 = 0;
     for (const Change& c : changes) {
         w1 = std::max(w1, SignedText(c.root / 1024).size());
@@ -90,10 +105,18 @@ DiffResult DiffScans(const SaveHeader& oldHeader, const DirList& oldDirs,
         row += c.mark;
         d.rows.push_back(std::move(row));
     }
-    d.protocol.push_back("Old: " + StartText(oldHeader) + " " + oldHeader.root);
-    d.protocol.push_back("New: " + StartText(newHeader) + " " + newHeader.root);
+    auto describe = [&d](const char* side, const SaveHeader& h) {
+        d.protocol.push_back(side + StartText(h) + " " + h.root);
+        if (std::string sizes = SizesLine(h.options); !sizes.empty())
+            d.protocol.push_back(std::move(sizes));
+    };
+    describe("Old: ", oldHeader);
+    describe("New: ", newHeader);
+    if (oldOther)
+        d.protocol.push_back(std::string("Compared ") + MeasureText(onDisk) +
+                             ": the old scan's second measure");
     d.protocol.push_back(TotalLine(newHeader.totalBytes));
-    const int64_t change = Minus(newHeader.totalBytes, oldHeader.totalBytes);
+    const int64_t change = Minus(newHeader.totalBytes, oldTotal);
     d.protocol.push_back("Change:" + SignedText(change) + "  (" + SignedText(change / 1024 / 1024) +
                          " MB )");
     return d;

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/stat_walk.h"
+#include "scan/exclusions.h"
 
 #include <charconv>
 #include <chrono>
@@ -29,13 +30,13 @@ class ExportWriter final : public platform::StatVisitor {
         buf_ += "}";
     }
 
-    void EnterDir(const platform::StatEntry& dir, int error, bool skipped) override {
+    void EnterDir(const platform::StatEntry& dir, int error,
+                  platform::NotEntered skipped) override {
         buf_ += ",\n";
-        if (skipped) {
-            // A kernel file system, not entered: ncdu's mark for it.
-            buf_ += R"({"name":)";
-            String(dir.name);
-            buf_ += R"(,"excluded":"kernfs"})";
+        if (skipped != platform::NotEntered::kNo) {
+            // Not entered: ncdu's marks for a kernel file system and another file system.
+            Excluded(dir.name,
+                     skipped == platform::NotEntered::kKernelFileSystem ? "kernfs" : "otherfs");
             opened_.push_back(false);
             return;
         }
@@ -49,6 +50,11 @@ class ExportWriter final : public platform::StatVisitor {
     void File(const platform::StatEntry& file) override {
         buf_ += ",\n";
         Info(file, false);
+        Flush(false);
+    }
+    void Excluded(std::string_view name) override {
+        buf_ += ",\n";
+        Excluded(name, "pattern");
         Flush(false);
     }
     void LeaveDir() override {
@@ -66,6 +72,13 @@ class ExportWriter final : public platform::StatVisitor {
     }
 
   private:
+    void Excluded(std::string_view name, const char* why) {
+        buf_ += R"({"name":)";
+        String(name);
+        buf_ += R"(,"excluded":")";
+        buf_ += why;
+        buf_ += R"("})";
+    }
     void Info(const platform::StatEntry& e, bool withDevice) {
         buf_ += R"({"name":)";
         String(e.name);
@@ -125,10 +138,17 @@ class ExportWriter final : public platform::StatVisitor {
 
 }  // namespace
 
-std::string WriteNcduExport(const std::string& root, std::FILE* out,
+std::string WriteNcduExport(const std::string& root, std::FILE* out, const WalkOptions& options,
                             const std::atomic<bool>* stop) {
     ExportWriter writer(out);
-    if (const int e = platform::StatWalk(root, writer, stop); e != 0)
+    platform::StatWalkOptions walk;
+    walk.oneFileSystem = options.oneFileSystem;
+    Exclusions exclusions(options.excludes);
+    if (!exclusions.empty())
+        walk.excluded = [&exclusions](std::string_view dir, std::string_view name) {
+            return exclusions.Excluded(dir, name);
+        };
+    if (const int e = platform::StatWalk(root, writer, walk, stop); e != 0)
         return root + ": " + platform::ErrorText(e);
     return writer.Finish();
 }

@@ -142,6 +142,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         std::string name;
         bool named = false;
         int64_t asize = 0;
+        int64_t dsize = 0;
         bool readError = false;
         std::string excluded;
     };
@@ -150,8 +151,13 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         int64_t rootsize = 0;
         int64_t childSum = 0;
         bool readError = false;
+        int64_t rootOther = 0;  // the same on disk
+        int64_t childOtherSum = 0;
     };
 
+    static int64_t Plus(int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+    }
     bool InEntry() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Entry; }
     bool InMeta() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Meta; }
     bool Fail(std::string message) {
@@ -167,6 +173,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
     bool Number(int64_t v) {
         if (InEntry()) {
             if (key_ == "asize") entry_.asize = v;
+            if (key_ == "dsize") entry_.dsize = v;
             return true;
         }
         if (InMeta()) {
@@ -198,7 +205,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             const DirList::PathId id =
                 dirs_.AddPath(root ? DirList::kNoPath : frames_.back().id, segment);
             if (id == DirList::kNoPath) return Fail("too many directories");
-            frames_.push_back({id, 0, 0, entry_.readError});
+            frames_.push_back({id, 0, 0, entry_.readError, 0, 0});
             return true;
         }
         // ncdu writes directories it did not enter (other file systems, kernel file systems)
@@ -210,6 +217,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             return true;
         }
         if (entry_.asize > 0) frames_.back().rootsize += entry_.asize;
+        if (entry_.dsize > 0) frames_.back().rootOther += entry_.dsize;
         return true;
     }
 
@@ -218,12 +226,14 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         frames_.pop_back();
         const int64_t dirsize = static_cast<int64_t>(static_cast<uint64_t>(f.rootsize) +
                                                      static_cast<uint64_t>(f.childSum));
-        dirs_.PushDir(f.id, f.rootsize, dirsize);
-        header_.totalBytes =
-            static_cast<int64_t>(static_cast<uint64_t>(header_.totalBytes) + f.rootsize);
-        if (!frames_.empty())
-            frames_.back().childSum =
-                static_cast<int64_t>(static_cast<uint64_t>(frames_.back().childSum) + dirsize);
+        const int64_t dirOther = Plus(f.rootOther, f.childOtherSum);
+        dirs_.PushDir(f.id, f.rootsize, dirsize, f.rootOther, dirOther);
+        header_.totalBytes = Plus(header_.totalBytes, f.rootsize);
+        header_.totalOtherBytes = Plus(header_.totalOtherBytes, f.rootOther);
+        if (!frames_.empty()) {
+            frames_.back().childSum = Plus(frames_.back().childSum, dirsize);
+            frames_.back().childOtherSum = Plus(frames_.back().childOtherSum, dirOther);
+        }
         if (f.readError) {
             // The export keeps no error code; the line has the walk's form without one.
             std::string line = "Error: (read error) ";
@@ -259,6 +269,8 @@ bool LooksLikeNcduExport(ByteSource& in) {
 std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
     dirs.Clear();
     header = SaveHeader{};
+    // Every entry's "dsize" is its on-disk size: the records' second measure.
+    header.sizeKinds = kApparentSizes | kDiskSizes;
     ExportHandler handler(header, dirs);
     SourceStream stream(in);
     rapidjson::Reader reader;

@@ -36,6 +36,8 @@ void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
     state.ScanRoot = header.root;
     state.StartTime = header.start;
     state.TotalBytes = header.totalBytes;
+    state.TotalOtherBytes = header.totalOtherBytes;
+    state.Options = header.options;
     state.Dirs = std::move(dirs);
 }
 
@@ -54,6 +56,9 @@ SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsig
     h.diskSizeKB = KilobytesAfter(h.lines, "Disk size:");
     h.diskFreeKB = KilobytesAfter(h.lines, "Disk free:");
     h.totalBytes = state.TotalBytes;
+    h.totalOtherBytes = state.TotalOtherBytes;
+    h.options = state.Options;
+    h.sizeKinds = SizeKindsFor(state.Options);
     h.threads = threads;
     return h;
 }

@@ -14,7 +14,7 @@ namespace talvek::store {
 std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs);
 
 // Makes `state` hold the opened scan as the walk would have left it: root, start time, total
-// and records (moved from `dirs`). The protocol is left to the caller.
+// records (moved from `dirs`) and how it counted. The protocol is left to the caller.
 void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs);
 
 // The header of a scan that just ran in `state`, for WriteSave. `sorted` is when its list

@@ -7,8 +7,8 @@
 //   the path tree in pre-order: per path a varint (children << 1 | has a record), its segment
 //     (length and bytes, exactly as the walk stored it, separator included, any bytes), and
 //     for a record its root size and its tree size as the difference to the root size plus the
-//     children's tree sizes (zero in a finished scan); then the same pair for the on-disk sizes
-//     when the header says the scan recorded them;
+//     children's tree sizes (zero in a finished scan), in the measure the scan counted; then the
+//     same pair in the other measure when the header's size kinds say the records carry it;
 //   the end magic "TALVEK end\n".
 // Integers are LEB128 varints, signed ones zigzag-encoded. Opening rebuilds the DirList the walk
 // made: the same path ids, the records in the order the walk pushed them.
@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "scan/dirlist.h"
+#include "scan/walk_options.h"
 #include "store/byte_source.h"
 
 #include <cstdint>
@@ -29,10 +30,12 @@ namespace talvek::store {
 constexpr uint64_t kSaveVersion = 1;
 inline constexpr char kSaveMagic[] = "TALVEK save\n";
 
-// Which sizes the records carry.
+// Which sizes the records carry. A reader refuses a bit it does not know, so a save whose
+// counted sizes are on disk is refused by readers that would take them for apparent sizes.
 enum SizeKinds : uint32_t {
-    kApparentSizes = 1,  // rootsize and dirsize as the walk measured them
-    kDiskSizes = 2,      // on-disk sizes as well (room for the accounting options)
+    kApparentSizes = 1,  // rootsize and dirsize as the walk counted them (always)
+    kDiskSizes = 2,      // a second pair per record: the other measure (rootOther, dirOther)
+    kCountedOnDisk = 4,  // the counted pair is on disk (--disk-usage), the second apparent
 };
 
 struct SaveHeader {
@@ -44,9 +47,14 @@ struct SaveHeader {
     int64_t diskFreeKB = -1;
     std::vector<std::string> lines;  // the protocol up to the total, before the refresh's line
     int64_t totalBytes = 0;
+    int64_t totalOtherBytes = 0;  // the total in the other measure; 0 in saves without it
     uint32_t sizeKinds = kApparentSizes;
     uint32_t threads = 0;  // walker threads of the scan; 0: unknown
+    WalkOptions options;   // how the scan counted; the defaults in saves without the field
 };
+
+// The size kinds a save of records counted with `options` holds: both measures.
+uint32_t SizeKindsFor(const WalkOptions& options);
 
 // Writes `dirs` in walk order whatever its current sort. Returns an error text, empty on
 // success. `out` stays open.

@@ -67,7 +67,9 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
             h.volumeLabel = *bytes;
         } else if (*tag == 8) {
             h.lines.push_back(*bytes);
-        } else if (*tag <= 12) {
+        } else if (*tag == 15) {
+            h.options.excludes.push_back(*bytes);
+        } else if (*tag <= 14) {
             const auto v = SignedField(*bytes);
             if (!v) return "a header field is corrupt";
             switch (*tag) {
@@ -98,14 +100,25 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
                 case 12:
                     counts.records = static_cast<uint64_t>(*v);
                     break;
+                case 13:
+                    h.totalOtherBytes = *v;
+                    break;
+                case 14:
+                    h.options.diskUsage = *v & 1;
+                    h.options.linksOnce = *v & 2;
+                    h.options.oneFileSystem = *v & 4;
+                    break;
                 default:
                     break;
             }
         }
         // Other tags are fields of later versions that this one may ignore.
     }
-    if (!(h.sizeKinds & kApparentSizes) || (h.sizeKinds & ~uint32_t{kApparentSizes | kDiskSizes}))
+    constexpr uint32_t known = kApparentSizes | kDiskSizes | kCountedOnDisk;
+    if (!(h.sizeKinds & kApparentSizes) || (h.sizeKinds & ~known))
         return "the records carry sizes of a kind this version does not know";
+    if (h.options.diskUsage != bool(h.sizeKinds & kCountedOnDisk))
+        return "a header field is corrupt";
     if (h.root.empty()) return "the header names no scan root";
     if (counts.paths > kMaxIds || counts.records > counts.paths) return "a header field is corrupt";
     return {};
@@ -118,6 +131,9 @@ struct Frame {
     int64_t rootsize;
     uint64_t delta;
     uint64_t childSum = 0;
+    int64_t rootOther = 0;  // the same in the other measure
+    uint64_t deltaOther = 0;
+    uint64_t childOtherSum = 0;
 };
 
 std::string ReadTree(Input& in, const SaveHeader& h, const Counts& counts, DirList& dirs) {
@@ -131,9 +147,15 @@ std::string ReadTree(Input& in, const SaveHeader& h, const Counts& counts, DirLi
             const Frame f = stack.back();
             stack.pop_back();
             const uint64_t dirsize = static_cast<uint64_t>(f.rootsize) + f.childSum + f.delta;
+            const uint64_t dirOther =
+                static_cast<uint64_t>(f.rootOther) + f.childOtherSum + f.deltaOther;
             if (f.hasRecord) {
-                dirs.PushDir(f.id, f.rootsize, static_cast<int64_t>(dirsize));
-                if (!stack.empty()) stack.back().childSum += dirsize;
+                dirs.PushDir(f.id, f.rootsize, static_cast<int64_t>(dirsize), f.rootOther,
+                             disk ? static_cast<int64_t>(dirOther) : 0);
+                if (!stack.empty()) {
+                    stack.back().childSum += dirsize;
+                    stack.back().childOtherSum += dirOther;
+                }
             }
             continue;
         }
@@ -149,7 +171,12 @@ std::string ReadTree(Input& in, const SaveHeader& h, const Counts& counts, DirLi
             if (!root || !delta) return "the records are cut short";
             f.rootsize = Unzigzag(*root);
             f.delta = static_cast<uint64_t>(Unzigzag(*delta));
-            if (disk && (!in.Varint() || !in.Varint())) return "the records are cut short";
+            if (disk) {
+                const auto rootOther = in.Varint(), deltaOther = in.Varint();
+                if (!rootOther || !deltaOther) return "the records are cut short";
+                f.rootOther = Unzigzag(*rootOther);
+                f.deltaOther = static_cast<uint64_t>(Unzigzag(*deltaOther));
+            }
         }
         if (dirs.PathCount() >= counts.paths || (f.hasRecord && dirs.size() >= counts.records))
             return "there are more records than the header says";

@@ -84,10 +84,30 @@ void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
     PutSignedField(out, 10, h.threads);
     PutSignedField(out, 11, static_cast<int64_t>(dirs.PathCount()));
     PutSignedField(out, 12, static_cast<int64_t>(dirs.size()));
+    PutSignedField(out, 13, h.totalOtherBytes);
+    const WalkOptions& o = h.options;
+    PutSignedField(out, 14,
+                   (o.diskUsage ? 1 : 0) | (o.linksOnce ? 2 : 0) | (o.oneFileSystem ? 4 : 0));
+    for (const std::string& pattern : o.excludes) PutField(out, 15, pattern);
     PutVarint(out, 0);
 }
 
+// A record's root size and its tree size less the root size and its children's tree sizes.
+void PutSizes(std::string& buf, std::span<const DirList::Slot> slots,
+              const std::vector<uint32_t>& recordOf, std::span<const uint32_t> kids, uint32_t rec,
+              int64_t DirList::Slot::*root, int64_t DirList::Slot::*tree) {
+    uint64_t sum = static_cast<uint64_t>(slots[rec].*root);
+    for (uint32_t k : kids)
+        if (recordOf[k] != kNoRecord) sum += static_cast<uint64_t>(slots[recordOf[k]].*tree);
+    PutSigned(buf, slots[rec].*root);
+    PutSigned(buf, static_cast<int64_t>(static_cast<uint64_t>(slots[rec].*tree) - sum));
+}
+
 }  // namespace
+
+uint32_t SizeKindsFor(const WalkOptions& options) {
+    return kApparentSizes | kDiskSizes | (options.diskUsage ? uint32_t{kCountedOnDisk} : 0u);
+}
 
 std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* out) {
     const size_t n = dirs.PathCount();
@@ -132,12 +152,11 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* 
         PutVarint(buf, (uint64_t{kids.size()} << 1) | (rec != kNoRecord ? 1 : 0));
         PutBytes(buf, dirs.Segment(id));
         if (rec != kNoRecord) {
-            uint64_t sum = static_cast<uint64_t>(slots[rec].rootsize);
-            for (uint32_t k : kids)
-                if (recordOf[k] != kNoRecord)
-                    sum += static_cast<uint64_t>(slots[recordOf[k]].dirsize);
-            PutSigned(buf, slots[rec].rootsize);
-            PutSigned(buf, static_cast<int64_t>(static_cast<uint64_t>(slots[rec].dirsize) - sum));
+            PutSizes(buf, slots, recordOf, kids, rec, &DirList::Slot::rootsize,
+                     &DirList::Slot::dirsize);
+            if (header.sizeKinds & kDiskSizes)
+                PutSizes(buf, slots, recordOf, kids, rec, &DirList::Slot::rootOther,
+                         &DirList::Slot::dirOther);
         }
         stack.insert(stack.end(), kids.rbegin(), kids.rend());
         w.MaybeFlush();

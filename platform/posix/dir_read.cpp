@@ -98,6 +98,8 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
         entries.push_back({std::string_view(name, p.nameLength), isDir, multiLink, size, disk});
         ids.push_back(id);
     }
+    // What one huge directory needed is not kept beside what its caller makes of the entries.
+    if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
     return firstError;
 }
 

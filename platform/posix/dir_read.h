@@ -70,6 +70,7 @@ class EntryReader {
         size_t nameLength;
         unsigned char type;
     };
+    static constexpr size_t kKeptPending = 16 * 1024;
     std::vector<Pending> pending_;
     // Not zeroed: the kernel fills what it returns, and a small directory touches a page or two.
     std::unique_ptr<char[]> buffer_;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -42,6 +43,68 @@ bool TryUse(DirNode& n) {
 
 void Release(DirNode& n) {
     if (n.users.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseKept(n);
+}
+
+// Every directory a live reader of the process has begun to read, as bits in one filter that
+// never forgets: a directory whose bits are not all set was never read, so it cannot be on its
+// own path, and only one that may have been read (a second name for a directory met before, or
+// a false hit, about 1 in 300 at half a million directories) is checked against its ancestors
+// one by one. Without it that check costs the depth of every directory: quadratic on a chain.
+// The readers share the filter as they share the descriptor budget; it is emptied when a reader
+// starts while none lives, so a long-running process does not fill it up walk after walk.
+class SeenFilter {
+  public:
+    void Mark(uint64_t device, uint64_t inode) {
+        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
+        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
+            const uint64_t mask = uint64_t{1} << (bit % 64);
+            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0)
+                words_[bit / 64].fetch_or(mask, std::memory_order_relaxed);
+        }
+        if (!used_.load(std::memory_order_relaxed)) used_.store(true, std::memory_order_relaxed);
+    }
+    bool MaySee(uint64_t device, uint64_t inode) const {
+        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
+        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
+            const uint64_t mask = uint64_t{1} << (bit % 64);
+            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0) return false;
+        }
+        return true;
+    }
+    void ReaderStarts() {
+        std::lock_guard lock(mutex_);
+        if (readers_++ == 0 && used_.exchange(false, std::memory_order_relaxed))
+            for (auto& w : words_) w.store(0, std::memory_order_relaxed);
+    }
+    void ReaderEnds() {
+        std::lock_guard lock(mutex_);
+        --readers_;
+    }
+
+  private:
+    static constexpr uint64_t kBits = uint64_t{1} << 24;  // 2 MiB, touched as it fills
+    static uint64_t Mix(uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        return x ^ (x >> 33);
+    }
+    std::atomic<uint64_t> words_[kBits / 64] = {};
+    std::atomic<bool> used_{false};
+    std::mutex mutex_;
+    int readers_ = 0;
+};
+
+SeenFilter gSeen;
+
+// Whether `dir` (not yet read) has its identity on its path from the root. Every ancestor was
+// marked when its read began, before `dir` was listed, so an unmarked identity is on no path.
+bool OnPath(const DirNode& dir) {
+    if (!gSeen.MaySee(dir.device, dir.inode)) return false;
+    for (const DirNode* a = dir.parent; a; a = a->parent)
+        if (a->device == dir.device && a->inode == dir.inode) return true;
+    return false;
 }
 
 posix::FileId IdOf(const DirNode& n) {
@@ -111,6 +174,9 @@ class KeptNodes {
 
 struct DirReader::Impl {
     using Result = DirCursor::Result;
+    static constexpr size_t kKeptEntries = 16 * 1024;
+    uint64_t rootDevice = 0;
+    bool rootKnown = false;
 
     const std::atomic<bool>* stop;
     ReadOptions options;
@@ -182,6 +248,7 @@ struct DirReader::Impl {
     }
 
     Result Finish(DirNode& dir, int fd) {
+        gSeen.Mark(dir.device, dir.inode);  // before any subdirectory of it is listed
         const int error = reader.ReadAll(fd, names, entries, ids, stop);
         stopped = reader.Stopped();
         const auto subdirs = std::count_if(entries.begin(), entries.end(),
@@ -201,6 +268,13 @@ struct DirReader::Impl {
         stopped = false;
         kept = false;
         starved = false;
+        // What one huge directory needed is not kept for the rest of the walk: next to the
+        // nodes made for its subdirectories it would double what they cost.
+        if (entries.capacity() > kKeptEntries) {
+            std::vector<char>().swap(names);
+            std::vector<DirCursor::Entry>().swap(entries);
+            std::vector<posix::FileId>().swap(ids);
+        }
         names.clear();
         entries.clear();
         ids.clear();
@@ -224,6 +298,18 @@ struct DirReader::Impl {
         return Finish(dir, fd);
     }
 
+    // The scan root's device, looked up once: a reader reads the nodes of one tree, and going up
+    // from every directory would cost its depth each time.
+    uint64_t RootDevice(const DirNode& from) {
+        if (!rootKnown) {
+            const DirNode* r = &from;
+            while (r->parent) r = r->parent;
+            rootDevice = r->device;
+            rootKnown = true;
+        }
+        return rootDevice;
+    }
+
     // `ownUse`: the parent was kept open with a use for this directory that is not spent yet.
     Result ReadChild(DirNode& dir, bool& ownUse) {
         DirNode& parent = *dir.parent;
@@ -231,15 +317,11 @@ struct DirReader::Impl {
             if (ownUse) Release(parent);
             ownUse = false;
         };
-        const DirNode* root = &parent;
-        for (const DirNode* a = &parent; a; a = a->parent) {
-            if (a->device == dir.device && a->inode == dir.inode) {
-                spend();
-                return {DirCursor::Status::Failed, ELOOP};
-            }
-            root = a;
+        if (OnPath(dir)) {
+            spend();
+            return {DirCursor::Status::Failed, ELOOP};
         }
-        if (options.oneFileSystem && dir.device != root->device) {
+        if (options.oneFileSystem && dir.device != RootDevice(parent)) {
             spend();
             return {DirCursor::Status::Skipped, 0};
         }
@@ -306,9 +388,10 @@ DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
     : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
     impl_->options = options;
+    gSeen.ReaderStarts();
 }
 
-DirReader::~DirReader() = default;
+DirReader::~DirReader() { gSeen.ReaderEnds(); }
 
 DirCursor::Result DirReader::Read(DirNode& dir) { return impl_->Read(dir); }
 

@@ -1,5 +1,7 @@
 #include "tests/store/cli_run.h"
 
+#include "store/save_format.h"
+#include "store/varint.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
@@ -25,6 +27,40 @@ void MakeSample(const test::TempTree& t) {
     t.Fifo("a/fifo");
     link((t / "a/x").c_str(), (t / "d/hard").c_str());
     t.File("top", 7);
+}
+
+std::string SaveWithOneMeasure() {
+    std::string b = "TALVEK save\n";
+    store::PutVarint(b, 1);
+    auto field = [&b](uint64_t tag, std::string_view bytes) {
+        store::PutVarint(b, tag);
+        store::PutBytes(b, bytes);
+    };
+    auto number = [&field](uint64_t tag, int64_t v) {
+        std::string n;
+        store::PutSigned(n, v);
+        field(tag, n);
+    };
+    number(1, store::kApparentSizes);
+    field(2, "/r/");
+    number(4, 0);
+    field(8, "Scanning: /r/");
+    number(9, 15);
+    number(11, 2);
+    number(12, 2);
+    store::PutVarint(b, 0);
+    // The path tree: one root with one child, both with a record; sizes as root size and the
+    // tree size's difference to the sums.
+    store::PutVarint(b, 1);
+    store::PutVarint(b, 1 << 1 | 1);
+    store::PutBytes(b, "/r/");
+    store::PutSigned(b, 10);
+    store::PutSigned(b, 0);
+    store::PutVarint(b, 0 << 1 | 1);
+    store::PutBytes(b, "a/");
+    store::PutSigned(b, 5);
+    store::PutSigned(b, 0);
+    return b + "TALVEK end\n";
 }
 
 std::string Slurp(const std::string& path) {

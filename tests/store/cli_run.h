@@ -27,6 +27,10 @@ Result Run(const std::vector<std::string>& argv, const std::string& input = {},
 // talvek-cli with these arguments.
 Result Cli(const std::vector<std::string>& args, const std::string& input = {});
 
+// A save as written before the records kept their second measure and the options: a root
+// "/r/" of 10 bytes with one subdirectory "a/" of 5, apparent sizes only, uncompressed.
+std::string SaveWithOneMeasure();
+
 std::string Slurp(const std::string& path);
 void Spit(const std::string& path, const std::string& bytes);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 
 namespace talvek {
 namespace {
@@ -37,6 +38,79 @@ TEST(SaveOpen, EveryViewOfTheOpenedScanMatchesTheScan) {
         EXPECT_EQ(opened.out, live.out);
         EXPECT_EQ(opened.err, live.err);
     }
+}
+
+// Every record in both measures, and the totals.
+std::string Records(const store::SaveHeader& h, const DirList& dirs, bool swapMeasures = false) {
+    std::string all = std::to_string(swapMeasures ? h.totalOtherBytes : h.totalBytes) + " " +
+                      std::to_string(swapMeasures ? h.totalBytes : h.totalOtherBytes) + "\n";
+    for (size_t i = 0; i < dirs.size(); ++i) {
+        const DirList::Slot& s = dirs.at(i);
+        const int64_t sizes[] = {s.rootsize, s.dirsize, s.rootOther, s.dirOther};
+        all += dirs.path(i);
+        for (int k = 0; k < 4; ++k)
+            all += " " + std::to_string(sizes[swapMeasures ? (k + 2) % 4 : k]);
+        all += "\n";
+    }
+    return all;
+}
+
+// With the accounting options the opened scan shows what the scan showed (its "Sizes:" line
+// among the protocol), and keeps the other measure and the options themselves.
+TEST(SaveOpen, WalkOptionsAndBothMeasuresSurviveTheRoundTrip) {
+    test::TempTree t, io;
+    MakeSample(t);
+    t.File("sparse/hole", 64 << 20);
+    stest::Spit(t / "sparse/data", std::string(40000, 'd'));
+    const std::vector<std::vector<std::string>> options = {
+        {"--disk-usage"},
+        {"--links-once"},
+        {"--exclude", "x", "--exclude", "sparse"},
+        {"--disk-usage", "--links-once", "-x"}};
+    for (const auto& option : options) {
+        SCOPED_TRACE(testing::PrintToString(option));
+        std::vector<std::string> save = option;
+        save.insert(save.end(), {"--all", "--save", io / "s.tvk", t.root()});
+        const Result live = Cli(save), opened = Cli({"--all", "--open", io / "s.tvk"});
+        EXPECT_EQ(live.status, 0) << live.err;
+        EXPECT_NE(live.err.find("\nSizes: "), std::string::npos) << live.err;
+        EXPECT_EQ(opened.out, live.out);
+        EXPECT_EQ(opened.err, live.err);
+        store::SaveHeader h;
+        DirList dirs;
+        ASSERT_EQ(store::OpenScan(io / "s.tvk", h, dirs), "");
+        auto has = [&option](const char* o) { return std::ranges::count(option, o) == 1; };
+        EXPECT_EQ(h.options.diskUsage, has("--disk-usage"));
+        EXPECT_EQ(h.options.linksOnce, has("--links-once"));
+        EXPECT_EQ(h.options.oneFileSystem, has("-x"));
+        const std::vector<std::string> none, excludes = {"x", "sparse"};
+        EXPECT_EQ(h.options.excludes, option[0] == "--exclude" ? excludes : none);
+    }
+    // A save counted on disk holds the apparent sizes as its other measure, and the other way
+    // round: each is the other's mirror, record by record, totals included.
+    ASSERT_EQ(Cli({"--save", io / "apparent.tvk", t.root()}).status, 0);
+    ASSERT_EQ(Cli({"--disk-usage", "--save", io / "disk.tvk", t.root()}).status, 0);
+    store::SaveHeader ha, hd;
+    DirList apparent, disk;
+    ASSERT_EQ(store::OpenScan(io / "apparent.tvk", ha, apparent), "");
+    ASSERT_EQ(store::OpenScan(io / "disk.tvk", hd, disk), "");
+    EXPECT_EQ(Records(hd, disk, true), Records(ha, apparent));
+    EXPECT_GT(ha.totalBytes, hd.totalBytes + (32 << 20)) << "the hole counts on disk";
+}
+
+// A save made before the options were recorded: one pair of sizes, no options, no other
+// total. It opens as a plain scan counted in apparent sizes.
+TEST(SaveOpen, SavesWithoutTheOptionsStillOpen) {
+    test::TempTree io;
+    stest::Spit(io / "old.tvk", stest::SaveWithOneMeasure());
+    store::SaveHeader h;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(io / "old.tvk", h, dirs), "");
+    EXPECT_FALSE(h.options.Any());
+    EXPECT_EQ(Records(h, dirs), "15 0\n/r/ 10 15 0 0\n/r/a/ 5 5 0 0\n");
+    const Result opened = Cli({"--open", io / "old.tvk"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_NE(opened.out.find("/r/a/"), std::string::npos) << opened.out;
 }
 
 TEST(SaveOpen, SaveToStandardOutputInsteadOfTheRows) {
