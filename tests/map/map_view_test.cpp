@@ -46,10 +46,27 @@ class MapViewJobTest : public ::testing::Test {
         }
     }
 
+    // Zooms into `child` and finds a point that lands, once the zoom is laid out for the present
+    // size, on `inner`, a directory below it.
+    QPoint ZoomIntoChild() {
+        view->ZoomTo(child);
+        const std::vector<MapTile> want =
+            LayoutMap(*tree, child, view->LayoutBounds(), view->LayoutOptions());
+        for (size_t i = 1; i < want.size(); ++i) {
+            if (want[i].kind != MapTile::Directory || want[i].rect.w < 8 || want[i].rect.h < 8)
+                continue;
+            const float x = want[i].rect.x + 3, y = want[i].rect.y + 3;
+            inner = want[static_cast<size_t>(TileAt(want, x, y))].node;
+            return {static_cast<int>(x), static_cast<int>(y)};  // offscreen: one device pixel each
+        }
+        return {};
+    }
+
     DirList dirs;
     std::optional<MapTree> tree;
     std::optional<ui::MapView> view;  // goes first: a running job reads the tree
     MapTree::Node child = MapTree::kNone;
+    MapTree::Node inner = MapTree::kNone;
 };
 
 TEST_F(MapViewJobTest, AResizeShowsTheOldLayoutStretchedUntilTheNewOneArrives) {
@@ -93,26 +110,9 @@ TEST_F(MapViewJobTest, AZoomDuringAJobAnswersForTheZoomAndDropsTheJobsLayout) {
     ExpectLaidOutForNow();
 }
 
-// Where a point of the zoomed view lands once `top` is laid out for the present size.
-QPoint InnerPoint(const MapTree& tree, ui::MapView& view, MapTree::Node top, MapTree::Node& at) {
-    const std::vector<MapTile> want =
-        LayoutMap(tree, top, view.LayoutBounds(), view.LayoutOptions());
-    for (size_t i = 1; i < want.size(); ++i) {
-        if (want[i].kind != MapTile::Directory || want[i].rect.w < 8 || want[i].rect.h < 8)
-            continue;
-        const float x = want[i].rect.x + 3, y = want[i].rect.y + 3;
-        at = want[static_cast<size_t>(TileAt(want, x, y))].node;
-        return {static_cast<int>(x), static_cast<int>(y)};  // offscreen: one device pixel each
-    }
-    at = MapTree::kNone;
-    return {};
-}
-
 TEST_F(MapViewJobTest, InputRightAfterAZoomWaitsForTheZoomsTilesWithoutALayoutHere) {
     const int here = view->LayoutsHere();
-    view->ZoomTo(child);
-    MapTree::Node inner = MapTree::kNone;
-    const QPoint pos = InnerPoint(*tree, *view, child, inner);
+    const QPoint pos = ZoomIntoChild();
     ASSERT_NE(inner, MapTree::kNone);
     ASSERT_NE(inner, child);
     // The old tiles would name a directory of the root's layout: hover finds nothing meanwhile.
@@ -129,9 +129,7 @@ TEST_F(MapViewJobTest, InputRightAfterAZoomWaitsForTheZoomsTilesWithoutALayoutHe
 
 TEST_F(MapViewJobTest, HeldInputKeepsItsOrderAcrossAZoomItMakesItself) {
     const int here = view->LayoutsHere();
-    view->ZoomTo(child);
-    MapTree::Node inner = MapTree::kNone;
-    const QPoint pos = InnerPoint(*tree, *view, child, inner);
+    const QPoint pos = ZoomIntoChild();
     ASSERT_NE(inner, MapTree::kNone);
     ASSERT_FALSE(tree->Children(inner).empty());
     // A double click zooms into `inner` once the first zoom is laid out; the keys wait for the
