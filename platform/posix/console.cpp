@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,13 +15,19 @@ namespace {
 
 std::atomic<bool>* g_stopFlag = nullptr;
 std::atomic<int> g_signal{0};
+pthread_t g_writer;  // the thread that set the handlers up: it writes the rows
 
 constexpr size_t kUntilInterruptPiece = size_t{64} << 10;
 
 void OnStopSignal(int sig) {
+    const int saved = errno;
     int none = 0;
     g_signal.compare_exchange_strong(none, sig);  // the first signal names the exit status
     if (g_stopFlag) g_stopFlag->store(true);      // lock-free, so safe in a handler
+    // The kernel hands a process signal to any thread; the writer must get it too, so that a
+    // write it is blocked in ends now instead of when the reader drains the pipe.
+    if (!pthread_equal(pthread_self(), g_writer)) pthread_kill(g_writer, sig);
+    errno = saved;
 }
 
 // Without SA_RESTART a signal ends a blocked write early; the loop then goes on unless `stop`.
@@ -46,6 +53,7 @@ void StopOnInterrupt(std::atomic<bool>* flag) {
     static_assert(std::atomic<bool>::is_always_lock_free);
     static_assert(std::atomic<int>::is_always_lock_free);
     g_stopFlag = flag;
+    g_writer = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
