@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace talvek::platform {
 
@@ -35,6 +36,8 @@ class Thread {
 
 // How a walk starts its threads; tests put a failing one in its place.
 using ThreadStart = std::function<int(Thread&, std::function<void()>, size_t stackBytes)>;
-int StartThread(Thread& thread, std::function<void()> body, size_t stackBytes);
+inline int StartThread(Thread& thread, std::function<void()> body, size_t stackBytes) {
+    return thread.Start(std::move(body), stackBytes);
+}
 
 }  // namespace talvek::platform

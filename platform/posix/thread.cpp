@@ -50,8 +50,4 @@ void Thread::Join() {
     impl_->started = false;
 }
 
-int StartThread(Thread& thread, std::function<void()> body, size_t stackBytes) {
-    return thread.Start(std::move(body), stackBytes);
-}
-
 }  // namespace talvek::platform

@@ -43,8 +43,4 @@ void Thread::Join() {
     impl_->handle = nullptr;
 }
 
-int StartThread(Thread& thread, std::function<void()> body, size_t stackBytes) {
-    return thread.Start(std::move(body), stackBytes);
-}
-
 }  // namespace talvek::platform
