@@ -90,6 +90,8 @@ class DirList {
 
     // Bytes held, for the memory figures.
     size_t MemoryBytes() const;
+    // Bytes in use: room reserved but not yet written costs no memory pages yet.
+    size_t UsedBytes() const;
 
   private:
     struct PathNode {
