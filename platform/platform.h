@@ -227,6 +227,9 @@ unsigned AvailableCores();
 void* AllocatePages(size_t bytes);
 // Gives back what AllocatePages(bytes) returned.
 void FreePages(void* pages, size_t bytes);
+// Gives back the whole pages inside [from, from + bytes), part of a block from AllocatePages that
+// is never touched there again; FreePages still frees the block.
+void DiscardPages(void* from, size_t bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Console, for the command-line front end.

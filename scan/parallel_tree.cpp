@@ -19,6 +19,7 @@ namespace {
 constexpr size_t kPage = 4096;
 constexpr size_t kBlockBytes = 256 * 1024;
 constexpr size_t kWideBytes = kBlockBytes / 4;  // more gets a block of its own
+constexpr uint32_t kReleaseEvery = 4096;        // children of a wide directory
 constexpr auto kYieldEvery = std::chrono::milliseconds(10);
 static_assert(std::is_trivially_destructible_v<ParallelNode>);  // blocks are freed, not destroyed
 }  // namespace
@@ -35,13 +36,15 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
         blocks_.reserve(blocks_.size() + 1);
         char* begin = static_cast<char*>(platform::AllocatePages(bytes));
         if (!begin) throw std::bad_alloc();
-        return blocks_.emplace_back(Block{begin, bytes, 0, 0});
+        return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, 0, 0});
     };
     Space space;
     if (need > kWideBytes) {
         Block& b = newBlock((need + kPage - 1) / kPage * kPage);
         b.nodes = count;
         b.used = need;
+        b.own = true;
+        b.names = b.begin + nodeBytes;
         space = {reinterpret_cast<ParallelNode*>(b.begin), b.begin + nodeBytes};
     } else {
         if (!nextNode_ || static_cast<size_t>(nameEnd_ - nextNode_) < need) {
@@ -72,18 +75,38 @@ NodeRelease::NodeRelease(const std::vector<NodeArena*>& arenas) {
               [](const Held& x, const Held& y) { return x.begin < y.begin; });
 }
 
-void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
+NodeArena::Block* NodeRelease::Find(const ParallelNode* nodes) const {
     const char* at = reinterpret_cast<const char*>(nodes);
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
                                [](const char* p, const Held& h) { return p < h.begin; });
-    if (it == blocks_.begin()) return;  // not from an arena
-    NodeArena::Block& b = *std::prev(it)->block;
-    if (!b.begin || at >= b.begin + b.bytes || b.nodes < count) return;
+    if (it == blocks_.begin()) return nullptr;  // not from an arena
+    NodeArena::Block* b = std::prev(it)->block;
+    return b->begin && at < b->begin + b->bytes ? b : nullptr;
+}
+
+void NodeRelease::ReleaseFront(const ParallelNode* children, size_t done) {
+    NodeArena::Block* b = Find(children);
+    if (!b || !b->own || done == 0) return;
+    const size_t nodes = done * sizeof(ParallelNode);
+    // The nodes before children[done] and their names, which are laid out in the same order;
+    // nothing before children[done] is read again, not even to find these.
+    const size_t names = static_cast<size_t>(children[done].dir.nameBytes - b->names);
+    platform::DiscardPages(b->begin + b->nodesGone, nodes - b->nodesGone);
+    platform::DiscardPages(b->names + b->namesGone, names - b->namesGone);
+    live_ -= std::min(live_, nodes - b->nodesGone + names - b->namesGone);
+    b->nodesGone = nodes;
+    b->namesGone = names;
+}
+
+void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
+    NodeArena::Block* found = Find(nodes);
+    if (!found || found->nodes < count) return;
+    NodeArena::Block& b = *found;
     b.nodes -= count;
     if (b.nodes > 0) return;
     platform::FreePages(b.begin, b.bytes);
     b.begin = nullptr;
-    live_ -= b.used;
+    live_ -= std::min(live_, b.used - b.nodesGone - b.namesGone);
 }
 
 namespace {
@@ -228,6 +251,9 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         Frame& f = frames.back();
         if (f.nextLinked < f.linked.size() && !cut) countLinked(f, f.next);
         if (f.next < f.node->childCount) {
+            // The children before this one are records now: a wide directory gives them back.
+            if (release && f.next % kReleaseEvery == 0 && f.next > 0)
+                release->ReleaseFront(f.node->children, f.next);
             const ParallelNode& c = f.node->children[f.next++];
             if (c.state == ParallelNode::State::Waiting || cut) {
                 f.complete = false;

@@ -91,6 +91,11 @@ class NodeArena {
         size_t bytes;
         size_t nodes;  // made in it and not given back
         size_t used;   // bytes handed out: the pages touched
+        // A wide directory's own block: its children's first nodes and names given back so far.
+        bool own;
+        char* names;  // where its names begin, when `own`
+        size_t nodesGone;
+        size_t namesGone;
     };
     std::vector<Block> blocks_;  // begin is nullptr once freed
     size_t current_ = 0;         // the block being filled, when nextNode_ is set
@@ -108,6 +113,9 @@ class NodeRelease {
     // May throw std::bad_alloc (then nothing is freed early).
     explicit NodeRelease(const std::vector<NodeArena*>& arenas);
     void Release(const ParallelNode* nodes, size_t count);
+    // The first `done` of `children` are no longer needed. A wide directory's children have a
+    // block of their own, which so shrinks while they are made into records; other blocks wait.
+    void ReleaseFront(const ParallelNode* children, size_t done);
     // Bytes handed out in blocks not freed yet.
     size_t LiveBytes() const { return live_; }
 
@@ -116,6 +124,7 @@ class NodeRelease {
         const char* begin;  // kept apart: the block's own is cleared when it is freed
         NodeArena::Block* block;
     };
+    NodeArena::Block* Find(const ParallelNode* nodes) const;
     std::vector<Held> blocks_;  // by address
     size_t live_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace talvek::platform {
 
@@ -10,5 +13,13 @@ void* AllocatePages(size_t bytes) {
 }
 
 void FreePages(void* pages, size_t bytes) { munmap(pages, bytes); }
+
+void DiscardPages(void* from, size_t bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / page * page;
+    // Unmapped, not only advised away: FreePages unmaps the whole block later, holes and all.
+    if (begin < end) munmap(reinterpret_cast<void*>(begin), end - begin);
+}
 
 }  // namespace talvek::platform
