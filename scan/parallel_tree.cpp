@@ -17,9 +17,9 @@ namespace talvek {
 
 namespace {
 constexpr size_t kPage = 4096;
-constexpr size_t kBlockBytes = 256 * 1024;
+constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kWideBytes = kBlockBytes / 4;  // more gets a block of its own
-constexpr uint32_t kReleaseEvery = 4096;        // children of a wide directory
+constexpr uint32_t kReleaseEvery = 1024;        // children of a wide directory
 constexpr auto kYieldEvery = std::chrono::milliseconds(10);
 static_assert(std::is_trivially_destructible_v<ParallelNode>);  // blocks are freed, not destroyed
 }  // namespace
