@@ -33,7 +33,8 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
     const size_t nodeBytes = count * sizeof(ParallelNode);
     const size_t need = nodeBytes + nameBytes;
     auto newBlock = [this](size_t bytes) -> Block& {
-        blocks_.reserve(blocks_.size() + 1);
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
         char* begin = static_cast<char*>(platform::AllocatePages(bytes));
         if (!begin) throw std::bad_alloc();
         return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, 0, 0});
