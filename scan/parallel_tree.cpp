@@ -22,6 +22,10 @@ constexpr size_t kWideBytes = kBlockBytes / 4;  // more gets a block of its own
 constexpr uint32_t kReleaseEvery = 1024;        // children of a wide directory
 constexpr auto kYieldEvery = std::chrono::milliseconds(10);
 static_assert(std::is_trivially_destructible_v<ParallelNode>);  // blocks are freed, not destroyed
+
+char* PageStart(const void* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(p) / kPage * kPage);
+}
 }  // namespace
 
 NodeArena::~NodeArena() {
@@ -37,7 +41,7 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
             blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
         char* begin = static_cast<char*>(platform::AllocatePages(bytes));
         if (!begin) throw std::bad_alloc();
-        return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, 0, 0});
+        return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, nullptr, 0});
     };
     Space space;
     if (need > kWideBytes) {
@@ -45,7 +49,9 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
         b.nodes = count;
         b.used = need;
         b.own = true;
-        b.names = b.begin + nodeBytes;
+        // The names' first page may hold the last nodes: it goes with the block.
+        b.nodesFreed = b.begin;
+        b.namesFreed = PageStart(b.begin + nodeBytes + kPage - 1);
         space = {reinterpret_cast<ParallelNode*>(b.begin), b.begin + nodeBytes};
     } else {
         if (!nextNode_ || static_cast<size_t>(nameEnd_ - nextNode_) < need) {
@@ -88,15 +94,20 @@ NodeArena::Block* NodeRelease::Find(const ParallelNode* nodes) const {
 void NodeRelease::ReleaseFront(const ParallelNode* children, size_t done) {
     NodeArena::Block* b = Find(children);
     if (!b || !b->own || done == 0) return;
-    const size_t nodes = done * sizeof(ParallelNode);
-    // The nodes before children[done] and their names, which are laid out in the same order;
-    // nothing before children[done] is read again, not even to find these.
-    const size_t names = static_cast<size_t>(children[done].dir.nameBytes - b->names);
-    platform::DiscardPages(b->begin + b->nodesGone, nodes - b->nodesGone);
-    platform::DiscardPages(b->names + b->namesGone, names - b->namesGone);
-    live_ -= std::min(live_, nodes - b->nodesGone + names - b->namesGone);
-    b->nodesGone = nodes;
-    b->namesGone = names;
+    // The whole pages before children[done] and before its name (the names are laid out in the
+    // children's order); nothing there is read again, not even to find these. Each range ends at
+    // a page boundary, where the next one starts.
+    auto discard = [this, b](char*& freed, const void* before) {
+        char* to = PageStart(before);
+        if (to <= freed) return;
+        const size_t more = static_cast<size_t>(to - freed);
+        platform::DiscardPages(freed, more);
+        freed = to;
+        b->discarded += more;
+        live_ -= std::min(live_, more);
+    };
+    discard(b->nodesFreed, children + done);
+    discard(b->namesFreed, children[done].dir.nameBytes);
 }
 
 void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
@@ -107,7 +118,7 @@ void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
     if (b.nodes > 0) return;
     platform::FreePages(b.begin, b.bytes);
     b.begin = nullptr;
-    live_ -= std::min(live_, b.used - b.nodesGone - b.namesGone);
+    live_ -= std::min(live_, b.used - b.discarded);
 }
 
 namespace {

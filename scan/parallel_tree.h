@@ -93,9 +93,10 @@ class NodeArena {
         size_t used;   // bytes handed out: the pages touched
         // A wide directory's own block: its children's first nodes and names given back so far.
         bool own;
-        char* names;  // where its names begin, when `own`
-        size_t nodesGone;
-        size_t namesGone;
+        // When `own`: the pages given back so far end at these (nodes, then names).
+        char* nodesFreed;
+        char* namesFreed;
+        size_t discarded;  // bytes of those pages
     };
     std::vector<Block> blocks_;  // begin is nullptr once freed
     size_t current_ = 0;         // the block being filled, when nextNode_ is set
