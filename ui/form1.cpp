@@ -277,6 +277,7 @@ void TForm1::RunExclusive(Work&& work) {
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
     NotifyMap(false);  // the map lets go of the records first
+    Rows().Clear();    // and so do the rows, which are written from them
     state_->Dirs.Clear();
     close();
 }

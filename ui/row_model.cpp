@@ -1,5 +1,6 @@
 #include "ui/row_model.h"
 
+#include "results/treemap_text.h"
 #include "ui/text_bytes.h"
 
 namespace talvek::ui {
@@ -18,8 +19,50 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+std::string RowModel::Row(int row) const {
+    const ListRow& r = rows_[static_cast<size_t>(row)];
+    if (IsText(r)) return texts_[static_cast<size_t>(r.rootsize)];
+    std::string text;
+    AppendListRow(text, *dirs_, r);
+    return text;
+}
+
+std::vector<std::string> RowModel::AllRows() const {
+    std::vector<std::string> all;
+    all.reserve(rows_.size());
+    for (int i = 0; i < RowCount(); ++i) all.push_back(Row(i));
+    return all;
+}
+
+std::optional<int> RowModel::RowOfDir(DirList::PathId id, std::string_view path) const {
+    // A row made from the record of `id` has that path; any other row would have to match by
+    // its text (rows given as text, or a path that has a second node).
+    if (id != DirList::kNoPath)
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].path == id) return static_cast<int>(i);
+    return talvek::RowOfDir(AllRows(), path);
+}
+
+size_t RowModel::MemoryBytes() const {
+    size_t bytes = (rows_.capacity() + held_.capacity()) * sizeof(ListRow) +
+                   texts_.capacity() * sizeof(std::string);
+    for (const std::string& t : texts_)
+        if (t.capacity() > std::string().capacity()) bytes += t.capacity() + 1;
+    return bytes;
+}
+
 void RowModel::AddRows(std::vector<std::string>& rows) {
-    for (std::string& r : rows) held_.push_back(std::move(r));
+    for (std::string& r : rows) {
+        held_.push_back({static_cast<int64_t>(texts_.size()), 0, DirList::kNoPath, 0, 0});
+        texts_.push_back(std::move(r));
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
+}
+
+void RowModel::AddListRows(const DirList& dirs, const std::vector<ListRow>& rows) {
+    dirs_ = &dirs;
+    held_.insert(held_.end(), rows.begin(), rows.end());
     const auto now = std::chrono::steady_clock::now();
     if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
 }
@@ -32,19 +75,25 @@ void RowModel::Show() {
     if (rows_.empty()) {
         rows_.swap(held_);
     } else {
-        for (std::string& r : held_) rows_.push_back(std::move(r));
-        held_.clear();
+        rows_.insert(rows_.end(), held_.begin(), held_.end());
     }
+    held_.clear();
     endInsertRows();
 }
 
 void RowModel::Clear() {
     held_.clear();
     lastShown_.reset();
-    if (rows_.empty()) return;
+    if (rows_.empty()) {
+        texts_.clear();
+        return;
+    }
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    texts_.clear();
+    texts_.shrink_to_fit();
+    dirs_ = nullptr;
     endResetModel();
 }
 
