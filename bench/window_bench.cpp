@@ -7,7 +7,7 @@
 // the last row is painted. A 1 ms probe timer records every gap between its ticks: a gap is
 // how long the event loop did not turn, and so how long a click or STOP could have waited.
 // The walk ends when the protocol gets its "Total bytes:" line; the refresh ends when the
-// list has painted with every row, after START's handler has returned.
+// list has painted and laid out its last row, after START's handler has returned.
 
 #include "store/open_scan.h"
 #include "ui/form1.h"
@@ -117,12 +117,15 @@ int main(int argc, char** argv) {
     qint64 walkEnd = -1, startReturned = -1, painted = -1, last = -1;
     long hwmAtWalkEnd = -1;
     Phase walk, refresh;
+    std::vector<std::pair<qint64, qint64>> long_gaps;  // (start, length) of gaps over 20 ms
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) (walkEnd < 0 ? walk : refresh).Add(now - last);
+        // A gap belongs to the phase it began in: the walk's last steps end it late.
+        if (last >= 0) (walkEnd < 0 || last < walkEnd ? walk : refresh).Add(now - last);
+        if (last >= 0 && now - last > 20'000'000) long_gaps.emplace_back(last, now - last);
         last = now;
     });
     // The walk's end: the total line, written right before the refresh begins.
@@ -141,16 +144,19 @@ int main(int argc, char** argv) {
         c.b_start->click();
     }
     startReturned = clock.nsecsElapsed();
-    // The list lays out and paints from the event loop: turn it until a paint has run with
-    // every row, and a little longer for any late layout.
-    c.ListBox1->viewport()->update();
+    // The list lays out (in batches) and paints from the event loop: turn it until a paint
+    // has run and the last row has its place, and a little longer for anything late.
+    qint64 laidOut = -1;
+    const QModelIndex lastRow = form.Rows().index(form.Rows().RowCount() - 1);
     const qint64 settle = 300'000'000;
-    while (clock.nsecsElapsed() - startReturned < settle) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (clock.nsecsElapsed() - startReturned < settle || laidOut < 0) {
+        QCoreApplication::processEvents();
         if (painted < 0) {
             c.ListBox1->viewport()->repaint();
             painted = clock.nsecsElapsed();
         }
+        if (laidOut < 0 && (!lastRow.isValid() || c.ListBox1->visualRect(lastRow).isValid()))
+            laidOut = clock.nsecsElapsed();
     }
     probe.stop();
     // What one layout of every row costs the view (it runs on the window's thread).
@@ -164,18 +170,25 @@ int main(int argc, char** argv) {
     auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
     std::printf("platform %s, %zu records, %d rows, threads %s\n",
                 qPrintable(QGuiApplication::platformName()), form.State().Dirs.size(),
-                form.Rows().RowCount(), args.threads ? std::to_string(args.threads).c_str()
-                                                     : "default");
-    std::printf("walk %.0f ms; refresh (walk end to painted list) %.0f ms (START returned %.0f ms "
-                "after the walk)\n",
-                ms(walkEnd), ms(painted - walkEnd), ms(startReturned - walkEnd));
-    std::printf("RSS before START %.1f MiB; peak at walk end %.1f MiB; peak %.1f MiB; at end %.1f "
-                "MiB\n",
-                MiB(rssBefore), MiB(hwmAtWalkEnd), MiB(hwm), MiB(rss));
-    std::printf("longest probe gaps: walk %.1f / %.1f ms (%d over 50 ms); refresh %.1f / %.1f ms "
-                "(%d over 50 ms)\n",
-                ms(walk.longest), ms(walk.second), walk.over50, ms(refresh.longest),
-                ms(refresh.second), refresh.over50);
-    std::printf("one layout of the list afterwards: %.1f ms\n", ms(layout));
+                form.Rows().RowCount(),
+                args.threads ? std::to_string(args.threads).c_str() : "default");
+    std::printf(
+        "walk %.0f ms; refresh (walk end to every row laid out) %.0f ms (START returned "
+        "%.0f ms, first paint %.0f ms after the walk)\n",
+        ms(walkEnd), ms(laidOut - walkEnd), ms(startReturned - walkEnd), ms(painted - walkEnd));
+    std::printf(
+        "RSS before START %.1f MiB; peak at walk end %.1f MiB; peak %.1f MiB; at end %.1f "
+        "MiB\n",
+        MiB(rssBefore), MiB(hwmAtWalkEnd), MiB(hwm), MiB(rss));
+    std::printf(
+        "longest probe gaps: walk %.1f / %.1f ms (%d over 50 ms); refresh %.1f / %.1f ms "
+        "(%d over 50 ms)\n",
+        ms(walk.longest), ms(walk.second), walk.over50, ms(refresh.longest), ms(refresh.second),
+        refresh.over50);
+    for (const auto& [start, length] : long_gaps)
+        std::printf("  gap of %.1f ms from %.0f ms after the walk's end\n", ms(length),
+                    ms(start - walkEnd));
+    std::printf("one layout step of the list afterwards (up to %d rows): %.1f ms\n",
+                talvek::ui::RowListView::kLayoutBatch, ms(layout));
     return 0;
 }

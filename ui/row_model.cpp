@@ -83,6 +83,7 @@ void RowModel::Show() {
 
 void RowModel::Clear() {
     held_.clear();
+    held_.shrink_to_fit();
     lastShown_.reset();
     if (rows_.empty()) {
         texts_.clear();
