@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
         "(%d over 50 ms)\n",
         ms(walk.longest), ms(walk.second), walk.over50, ms(refresh.longest), ms(refresh.second),
         refresh.over50);
+    const size_t rows = std::max(1, form.Rows().RowCount());
+    std::printf("bytes a row: the list's model %.1f, the records (DirList) %.1f\n",
+                static_cast<double>(form.Rows().MemoryBytes()) / static_cast<double>(rows),
+                static_cast<double>(form.State().Dirs.MemoryBytes()) / static_cast<double>(rows));
     for (const auto& [start, length] : long_gaps)
         std::printf("  gap of %.1f ms from %.0f ms after the walk's end\n", ms(length),
                     ms(start - walkEnd));

@@ -243,6 +243,7 @@ void TForm1::RunRefresh() {
     refreshPending_ = false;  // this refresh reads the boxes as they are now
     RefreshList(*state_, *host_);
     Rows().Show();
+    Rows().Trim();
 }
 
 template <typename Work>

@@ -81,6 +81,11 @@ void RowModel::Show() {
     endInsertRows();
 }
 
+void RowModel::Trim() {
+    held_.shrink_to_fit();
+    rows_.shrink_to_fit();
+}
+
 void RowModel::Clear() {
     held_.clear();
     held_.shrink_to_fit();

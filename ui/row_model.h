@@ -50,6 +50,8 @@ class RowModel final : public QAbstractListModel {
     void AddListRows(const DirList& dirs, const std::vector<ListRow>& rows);
     // Shows every row held back.
     void Show();
+    // Gives back the room the batches' growth left (the end of a refresh calls this).
+    void Trim();
     void Clear();
     void RemoveRow(int row);
 

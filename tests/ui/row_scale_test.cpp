@@ -16,7 +16,8 @@ namespace talvek::test {
 namespace {
 
 // A scan of 400 directories whose paths are about 150 bytes long, every row shown: the model
-// must hold a few dozen bytes a row, not the rows' text.
+// must hold a row in about the 24 bytes of a ListRow, not its text, and no spare room once the
+// refresh is over.
 TEST(RowScale, TheWindowKeepsNoTextPerRow) {
     TempTree tree;
     const std::string longName(60, 'n');
@@ -36,7 +37,7 @@ TEST(RowScale, TheWindowKeepsNoTextPerRow) {
     for (const std::string& r : rows) textBytes += r.size();
     ASSERT_GT(textBytes / rows.size(), 120u) << "the tree must have long rows to show the cost";
     const size_t perRow = form->Rows().MemoryBytes() / rows.size();
-    EXPECT_LE(perRow, 3 * sizeof(ListRow)) << "bytes a row, the vectors' spare room included";
+    EXPECT_LE(perRow, 32u) << "bytes a row, spare room included";
 }
 
 // Rows are written from the records when asked for, so a change of the records after the
