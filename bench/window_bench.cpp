@@ -117,7 +117,13 @@ int main(int argc, char** argv) {
     qint64 walkEnd = -1, startReturned = -1, painted = -1, last = -1;
     long hwmAtWalkEnd = -1;
     Phase walk, refresh;
-    std::vector<std::pair<qint64, qint64>> long_gaps;  // (start, length) of gaps over 20 ms
+    // Gaps over 20 ms: start, length, and what the window showed at their start and end.
+    struct LongGap {
+        qint64 start, length;
+        std::string before, after;
+    };
+    std::vector<LongGap> long_gaps;
+    std::string lastSeen;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -125,7 +131,11 @@ int main(int argc, char** argv) {
         const qint64 now = clock.nsecsElapsed();
         // A gap belongs to the phase it began in: the walk's last steps end it late.
         if (last >= 0) (walkEnd < 0 || last < walkEnd ? walk : refresh).Add(now - last);
-        if (last >= 0 && now - last > 20'000'000) long_gaps.emplace_back(last, now - last);
+        std::string seen =
+            form.State().Status.Get() + ", " + std::to_string(form.Rows().RowCount()) + " rows";
+        if (last >= 0 && now - last > 20'000'000)
+            long_gaps.push_back({last, now - last, lastSeen, seen});
+        lastSeen = std::move(seen);
         last = now;
     });
     // The walk's end: the total line, written right before the refresh begins.
@@ -189,9 +199,9 @@ int main(int argc, char** argv) {
     std::printf("bytes a row: the list's model %.1f, the records (DirList) %.1f\n",
                 static_cast<double>(form.Rows().MemoryBytes()) / static_cast<double>(rows),
                 static_cast<double>(form.State().Dirs.MemoryBytes()) / static_cast<double>(rows));
-    for (const auto& [start, length] : long_gaps)
-        std::printf("  gap of %.1f ms from %.0f ms after the walk's end\n", ms(length),
-                    ms(start - walkEnd));
+    for (const LongGap& g : long_gaps)
+        std::printf("  gap of %.1f ms from %.0f ms after the walk's end (%s / %s)\n", ms(g.length),
+                    ms(g.start - walkEnd), g.before.c_str(), g.after.c_str());
     std::printf("one layout step of the list afterwards (up to %d rows): %.1f ms\n",
                 talvek::ui::RowListView::kLayoutBatch, ms(layout));
     return 0;
