@@ -2,6 +2,7 @@
 // test (docs/performance.md, "The window at scale").
 //   window_bench DIR [--threads N] [--filter]
 //   window_bench --open SAVE [--filter]       (the refresh of a saved scan alone, no walk)
+// --rows FILE also writes the list's rows to FILE, one a line, to compare with talvek-cli's.
 // Runs the real window (Qt offscreen unless QT_QPA_PLATFORM says otherwise; xcb under Xvfb)
 // with every row shown (the size filter off, unless --filter), presses START and waits until
 // the last row is painted. A 1 ms probe timer records every gap between its ticks: a gap is
@@ -63,6 +64,7 @@ struct Phase {
 struct Args {
     const char* dir = nullptr;
     bool open = false;  // dir names a saved scan
+    const char* rows = nullptr;
     unsigned threads = 0;
     bool filter = false;
 };
@@ -71,6 +73,8 @@ bool Parse(int argc, char** argv, Args& a) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             a.threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
+            a.rows = argv[++i];
         } else if (std::strcmp(argv[i], "--open") == 0) {
             a.open = true;
         } else if (std::strcmp(argv[i], "--filter") == 0) {
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Args args;
     if (!Parse(argc, argv, args)) {
-        std::fprintf(stderr, "usage: %s DIR [--threads N] [--filter]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--open] DIR [--threads N] [--filter] [--rows FILE]\n",
+                     argv[0]);
         return 2;
     }
     TForm1 form;
@@ -204,5 +209,9 @@ int main(int argc, char** argv) {
                     ms(g.start - walkEnd), g.before.c_str(), g.after.c_str());
     std::printf("one layout step of the list afterwards (up to %d rows): %.1f ms\n",
                 talvek::ui::RowListView::kLayoutBatch, ms(layout));
+    if (args.rows) {
+        std::ofstream out(args.rows, std::ios::binary);
+        for (int i = 0; i < form.Rows().RowCount(); ++i) out << form.Rows().Row(i) << '\n';
+    }
     return 0;
 }
