@@ -167,7 +167,7 @@ void MapWindow::Selected(MapTree::Node node) {
     details_->Show(tree_.get(), node);
     if (!tree_ || node == MapTree::kNone) return;
     selectedPath_ = tree_->PathText(node);
-    SelectRowOf(tree_->Path(node), selectedPath_);
+    SelectRowOf(selectedPath_);
 }
 
 void MapWindow::Zoomed(MapTree::Node top) {
@@ -175,9 +175,9 @@ void MapWindow::Zoomed(MapTree::Node top) {
     if (tree_) topPath_ = tree_->PathText(top);
 }
 
-void MapWindow::SelectRowOf(DirList::PathId id, const std::string& path) {
+void MapWindow::SelectRowOf(const std::string& path) {
     RowModel& rows = link_.list->Rows();
-    const std::optional<int> row = rows.RowOfDir(id, path);
+    const std::optional<int> row = rows.RowOfDir(path);
     if (!row) return;
     const QModelIndex index = rows.index(*row);
     link_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);

@@ -91,7 +91,7 @@ class MapWindow final : public QWidget {
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
-    void SelectRowOf(DirList::PathId id, const std::string& path);
+    void SelectRowOf(const std::string& path);
     void RescanChanged(const std::string& dir);
 
     MapLink link_;

@@ -34,13 +34,26 @@ std::vector<std::string> RowModel::AllRows() const {
     return all;
 }
 
-std::optional<int> RowModel::RowOfDir(DirList::PathId id, std::string_view path) const {
-    // A row made from the record of `id` has that path; any other row would have to match by
-    // its text (rows given as text, or a path that has a second node).
-    if (id != DirList::kNoPath)
-        for (size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].path == id) return static_cast<int>(i);
-    return talvek::RowOfDir(AllRows(), path);
+namespace {
+
+// Whether the path of `id` is `path`: segment by segment from the end, so that most rows differ
+// at their last name without their path being written.
+bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
+    for (; id != DirList::kNoPath; id = dirs.Parent(id)) {
+        const std::string_view segment = dirs.Segment(id);
+        if (!path.ends_with(segment)) return false;
+        path.remove_suffix(segment.size());
+    }
+    return path.empty();
+}
+
+}  // namespace
+
+std::optional<int> RowModel::RowOfDir(std::string_view path) const {
+    if (!texts_.empty()) return talvek::RowOfDir(AllRows(), path);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (PathIs(*dirs_, rows_[i].path, path)) return static_cast<int>(i);
+    return std::nullopt;
 }
 
 size_t RowModel::MemoryBytes() const {

@@ -58,8 +58,8 @@ class RowModel final : public QAbstractListModel {
     int RowCount() const { return static_cast<int>(rows_.size()); }
     std::string Row(int row) const;
     std::vector<std::string> AllRows() const;
-    // The row whose text is the two sizes and `path` (the bytes of `id`), if any.
-    std::optional<int> RowOfDir(DirList::PathId id, std::string_view path) const;
+    // The first row whose text is the two sizes and `path`, if any.
+    std::optional<int> RowOfDir(std::string_view path) const;
 
     // Bytes this model holds for its rows, shown or held back, allocated room included.
     size_t MemoryBytes() const;

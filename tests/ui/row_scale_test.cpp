@@ -57,16 +57,21 @@ TEST(RowScale, RowsKeepTheRefreshsTextWhenTheRecordsChange) {
     dirs.ReplaceSlots({{0, 0, 0, 0, root}});  // a's record gone, the root's sizes changed
     dirs.AddPath(root, "new/");
     EXPECT_EQ(model.AllRows(), before);
-    EXPECT_EQ(model.RowOfDir(a, "/r/a/"), 1);
-    EXPECT_EQ(model.RowOfDir(DirList::kNoPath, "/r/a/"), 1) << "found by its text";
-    EXPECT_EQ(model.RowOfDir(DirList::kNoPath, "/r/x/"), std::nullopt);
+    for (const auto& [path, row] :
+         std::vector<std::pair<const char*, std::optional<int>>>{{"/r/a/", 1},
+                                                                 {"/r/", 0},
+                                                                 {"/r/x/", std::nullopt},
+                                                                 {"r/a/", std::nullopt},
+                                                                 {"/q/r/a/", std::nullopt},
+                                                                 {"a/", std::nullopt}})
+        EXPECT_EQ(model.RowOfDir(path), row) << path;
 
     std::vector<std::string> text{" 9 KB  9 KB /r/a/"};
     model.AddRows(text);
     model.Show();
     EXPECT_EQ(model.Row(2), " 9 KB  9 KB /r/a/");
     model.RemoveRow(1);
-    EXPECT_EQ(model.RowOfDir(a, "/r/a/"), 1) << "now the text row";
+    EXPECT_EQ(model.RowOfDir("/r/a/"), 1) << "now the text row";
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0);
     EXPECT_EQ(model.MemoryBytes(), 0u);
