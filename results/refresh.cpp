@@ -1,5 +1,6 @@
 #include "results/refresh.h"
 
+#include "results/path_prefetch.h"
 #include "results/rows.h"
 #include "results/sort.h"
 #include "results/threshold.h"
@@ -61,7 +62,9 @@ void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     auto sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
     // Position by position from the front: a nested refresh during a yield may reorder the
     // records (never their number) under this loop, as it would in a linked list.
+    const PathPrefetch prefetch(dirs);
     for (size_t pos = 0; pos < dirs.size(); ++pos) {
+        prefetch.Before(pos);
         const DirList::Slot& s = dirs.at(pos);
         if (Shown(s.rootsize, filterOn, gr, less) && !state.StopRequested) {
             const ListRow row{s.rootsize, s.dirsize, s.path, static_cast<uint8_t>(w1),
