@@ -64,7 +64,7 @@ void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     // records (never their number) under this loop, as it would in a linked list.
     const PathPrefetch prefetch(dirs);
     for (size_t pos = 0; pos < dirs.size(); ++pos) {
-        prefetch.Before(pos);
+        if (!listRows) prefetch.Before(pos);  // list rows read no path here
         const DirList::Slot& s = dirs.at(pos);
         if (Shown(s.rootsize, filterOn, gr, less) && !state.StopRequested) {
             const ListRow row{s.rootsize, s.dirsize, s.path, static_cast<uint8_t>(w1),
