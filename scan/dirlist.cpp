@@ -1,13 +1,14 @@
 #include "scan/dirlist.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace talvek {
 
 DirList::PathId DirList::AddPath(PathId parent, std::string_view segment) {
     auto id = static_cast<PathId>(paths_.size());
     paths_.push_back({parent, static_cast<uint32_t>(segment.size()), arena_.size()});
-    arena_.append(segment);
+    arena_.append(segment.data(), segment.size());
     return id;
 }
 
@@ -70,7 +71,7 @@ void DirList::AppendPath(PathId id, std::string& out) const {
     for (PathId p = id; p != kNoPath; p = paths_[p].parent) {
         const PathNode& n = paths_[p];
         end -= n.length;
-        arena_.copy(out.data() + end, n.length, n.offset);
+        std::memcpy(out.data() + end, arena_.data() + n.offset, n.length);
     }
 }
 

@@ -13,6 +13,8 @@
 // Threads: not thread-safe; one owner at a time (the window thread, or the walk it waits for).
 #pragma once
 
+#include "scan/pod_buffer.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -78,13 +80,13 @@ class DirList {
     size_t PathCount() const { return paths_.size(); }
     PathId Parent(PathId id) const { return paths_[id].parent; }
     std::string_view Segment(PathId id) const {
-        return std::string_view(arena_).substr(paths_[id].offset, paths_[id].length);
+        return std::string_view(arena_.data() + paths_[id].offset, paths_[id].length);
     }
     // Where the node of `id` is held, for prefetching; not read.
     const void* NodeAddress(PathId id) const { return paths_.data() + id; }
 
     // Replaces the slots (oldest first) with `slots`, whose paths must exist; paths stay.
-    void ReplaceSlots(std::vector<Slot> slots) { slots_ = std::move(slots); }
+    void ReplaceSlots(const std::vector<Slot>& slots) { slots_.assign(slots); }
 
     // The slots oldest first (the reverse of front order), for sorting in place.
     std::span<Slot> slots() { return slots_; }
@@ -101,9 +103,11 @@ class DirList {
         uint32_t length;
         uint64_t offset;
     };
-    std::vector<Slot> slots_;
-    std::vector<PathNode> paths_;
-    std::string arena_;
+    // Grown by realloc, not by copying (scan/pod_buffer.h): the sequential walk pushes one record
+    // at a time, and a copy at each doubling would hold the old and the new array at once.
+    PodBuffer<Slot> slots_;
+    PodBuffer<PathNode> paths_;
+    PodBuffer<char> arena_;
 };
 
 // Part of the record's contract that the walk relies on.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace talvek {
 namespace {
 
@@ -70,6 +73,50 @@ TEST(DirList, PathsAreChainsOfSegments) {
     EXPECT_EQ(fresh, 0u);
     list.PushDir(fresh, 0, 0);
     EXPECT_EQ(list.path(0), "/n/");
+}
+
+TEST(DirList, CopiesAndMovesKeepRecordsAndPaths) {
+    // Grown past several reallocations, so that a copy or a move that shared or lost a block
+    // would show.
+    DirList list;
+    DirList::PathId parent = list.AddPath(DirList::kNoPath, "/r/");
+    for (int i = 0; i < 3000; ++i) {
+        const DirList::PathId id = list.AddPath(parent, "d" + std::to_string(i) + "/");
+        list.PushDir(id, i, 2 * i, 3 * i, 4 * i);
+        if (i % 100 == 0) parent = id;
+    }
+    auto same = [](const DirList& a, const DirList& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t pos = 0; pos < a.size(); pos += 7) {
+            EXPECT_EQ(a.path(pos), b.path(pos));
+            EXPECT_EQ(a.at(pos).dirOther, b.at(pos).dirOther);
+        }
+    };
+    DirList copy(list);
+    same(copy, list);
+    copy.PushDir(copy.AddPath(DirList::kNoPath, "/only-in-the-copy/"), 1, 1);
+    EXPECT_EQ(list.size(), 3000u);  // the copy owns its own arrays
+    DirList assigned;
+    assigned = list;
+    assigned = static_cast<const DirList&>(assigned);  // assigning itself changes nothing
+    same(assigned, list);
+    DirList moved(std::move(copy));
+    EXPECT_EQ(moved.size(), 3001u);
+    EXPECT_EQ(moved.path(0), "/only-in-the-copy/");
+    moved = std::move(assigned);
+    same(moved, list);
+}
+
+TEST(DirList, ASegmentOfTheListItselfCanBeAddedAgain) {
+    // As a rescan does: the segment is a view into the list's own bytes, which the add may move.
+    DirList list;
+    DirList::PathId id = list.AddPath(DirList::kNoPath, "/root/");
+    for (int i = 0; i < 200; ++i) id = list.AddPath(id, list.Segment(id));
+    std::string path;
+    list.AppendPath(id, path);
+    std::string expect;
+    for (int i = 0; i < 201; ++i) expect += "/root/";
+    EXPECT_EQ(path, expect);
 }
 
 TEST(DirList, DeepChainRebuildsWithoutRecursion) {
