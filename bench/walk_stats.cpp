@@ -2,6 +2,8 @@
 // and per worker, time spent outside the walk, and how fast a stop ends a parallel walk.
 //
 //   walk_stats DIR [THREADS [INITIAL]]   with INITIAL, times only the parallel walk
+//   walk_stats --rounds N DIR [THREADS]    the sequential and the parallel walk taking turns,
+//                                          N rounds: each run's time and the medians
 
 #include "results/refresh.h"
 #include "scan/parallel_walk.h"
@@ -110,11 +112,60 @@ void MeasureStopLatency(const std::string& root, unsigned threads) {
     std::printf("stop: at most %.1f ms from StopRequested to the records\n", worst * 1000);
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The two walks alone, taking turns so that a change of load falls on both alike (after one
+// warm-up run of each).
+int CompareWalks(const std::string& root, unsigned threads, int rounds) {
+    using namespace talvek;
+    auto sequential = [&] {
+        ScanState s;
+        const auto t0 = Clock::now();
+        ScanDir(s, root, [] {});
+        return Seconds(Clock::now() - t0);
+    };
+    unsigned started = 0;
+    auto parallel = [&] {
+        ScanState s;
+        ParallelWalkStats stats;
+        const auto t0 = Clock::now();
+        ParallelWalk(
+            s, root, threads, [] {}, &stats);
+        started = std::max(started, stats.workers);
+        return Seconds(Clock::now() - t0);
+    };
+    sequential();
+    parallel();
+    std::vector<double> seq, par;
+    for (int i = 0; i < rounds; ++i) {
+        seq.push_back(sequential());
+        par.push_back(parallel());
+        std::printf("round %d: sequential %.3f s, parallel %.3f s\n", i + 1, seq.back(),
+                    par.back());
+    }
+    const double s = Median(seq), p = Median(par);
+    std::printf(
+        "median of %d: sequential %.3f s, parallel (up to %u threads, %u started) %.3f s: "
+        "%.2fx\n",
+        rounds, s, threads, started, p, p / s);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--rounds") {
+        std::string root = argv[3];
+        if (root.back() != '/') root.push_back('/');
+        const unsigned threads = argc > 4 ? std::atoi(argv[4]) : talvek::DefaultWalkThreads();
+        return CompareWalks(root, threads, std::max(1, std::atoi(argv[2])));
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: walk_stats DIR [THREADS [INITIAL]]\n");
+        std::fprintf(stderr,
+                     "usage: walk_stats DIR [THREADS [INITIAL]] | --rounds N DIR [THREADS]\n");
         return 2;
     }
     std::string root = argv[1];
