@@ -36,6 +36,13 @@ struct Counting {
     size_t rootLength;  // of the root's path, which every node path starts with
 };
 
+// A reader's options, with the waiting workers to help with a huge directory.
+platform::ReadOptions ReadOptionsSharedWith(WorkQueue& queue, const WalkOptions& options) {
+    platform::ReadOptions o = ReadOptionsFor(options);
+    o.helpers = &queue;
+    return o;
+}
+
 class Worker {
   public:
     Worker(WorkQueue& queue, const std::atomic<bool>& stop, WorkerSlot& slot,
@@ -43,7 +50,7 @@ class Worker {
         : queue_(queue),
           stop_(stop),
           slot_(slot),
-          reader_(&stop, ReadOptionsFor(counting.options)),
+          reader_(&stop, ReadOptionsSharedWith(queue, counting.options)),
           counting_(counting),
           exclusions_(counting.options.excludes) {}
 
