@@ -4,6 +4,8 @@
 //   walk_stats DIR [THREADS [INITIAL]]   with INITIAL, times only the parallel walk
 //   walk_stats --rounds N DIR [THREADS]    the sequential and the parallel walk taking turns,
 //                                          N rounds: each run's time and the medians
+//   walk_stats --cold-rounds N DIR [THREADS]   the same with the caches dropped before each run
+//                                              (root only)
 
 #include "results/refresh.h"
 #include "scan/parallel_walk.h"
@@ -17,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -117,11 +121,25 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// Empties the page, dentry and inode caches, as root; false when not allowed.
+bool DropCaches() {
+    sync();
+    std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("3\n", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // The two walks alone, taking turns so that a change of load falls on both alike (after one
-// warm-up run of each).
-int CompareWalks(const std::string& root, unsigned threads, int rounds) {
+// warm-up run of each; cold: the caches dropped before every run instead).
+int CompareWalks(const std::string& root, unsigned threads, int rounds, bool cold) {
     using namespace talvek;
+    if (cold && !DropCaches()) {
+        std::fprintf(stderr, "cannot drop the caches (root only)\n");
+        return 1;
+    }
     auto sequential = [&] {
+        if (cold) DropCaches();
         ScanState s;
         const auto t0 = Clock::now();
         ScanDir(s, root, [] {});
@@ -129,6 +147,7 @@ int CompareWalks(const std::string& root, unsigned threads, int rounds) {
     };
     unsigned started = 0;
     auto parallel = [&] {
+        if (cold) DropCaches();
         ScanState s;
         ParallelWalkStats stats;
         const auto t0 = Clock::now();
@@ -137,8 +156,10 @@ int CompareWalks(const std::string& root, unsigned threads, int rounds) {
         started = std::max(started, stats.workers);
         return Seconds(Clock::now() - t0);
     };
-    sequential();
-    parallel();
+    if (!cold) {
+        sequential();
+        parallel();
+    }
     std::vector<double> seq, par;
     for (int i = 0; i < rounds; ++i) {
         seq.push_back(sequential());
@@ -157,15 +178,18 @@ int CompareWalks(const std::string& root, unsigned threads, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 3 && std::string(argv[1]) == "--rounds") {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc > 3 && (mode == "--rounds" || mode == "--cold-rounds")) {
         std::string root = argv[3];
         if (root.back() != '/') root.push_back('/');
         const unsigned threads = argc > 4 ? std::atoi(argv[4]) : talvek::DefaultWalkThreads();
-        return CompareWalks(root, threads, std::max(1, std::atoi(argv[2])));
+        return CompareWalks(root, threads, std::max(1, std::atoi(argv[2])),
+                            mode == "--cold-rounds");
     }
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: walk_stats DIR [THREADS [INITIAL]] | --rounds N DIR [THREADS]\n");
+        std::fprintf(
+            stderr,
+            "usage: walk_stats DIR [THREADS [INITIAL]] | --[cold-]rounds N DIR [THREADS]\n");
         return 2;
     }
     std::string root = argv[1];
