@@ -1,10 +1,12 @@
 #include "fake_host.h"
+#include "results/sort.h"
 #include "tests/core/dir_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace talvek {
 namespace {
@@ -44,21 +46,53 @@ TEST(Refresh, SortsDescendingAndKeepsEqualSizesInListOrder) {
 }
 
 TEST(Refresh, StableAgainstAnyOrderOnLargeLists) {
-    ScanState state;
-    FakeHost host(state);
-    std::vector<dirlist> records;
-    std::minstd_rand rng(7);
-    for (int i = 0; i < 5000; ++i)
-        records.push_back({"/" + std::to_string(i) + "/", static_cast<int64_t>(rng() % 20), 0});
-    Fill(state.Dirs, records);
-    // Expected: a stable descending sort of the front order.
-    std::vector<std::pair<int64_t, std::string>> expect;
-    for (size_t i = 0; i < state.Dirs.size(); ++i)
-        expect.emplace_back(state.Dirs.at(i).rootsize, state.Dirs.path(i));
-    std::stable_sort(expect.begin(), expect.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    RefreshList(state, host);
-    for (size_t i = 0; i < expect.size(); ++i) ASSERT_EQ(state.Dirs.path(i), expect[i].second);
+    // Sizes (few distinct values, all distinct, already sorted either way) and lengths (powers of
+    // two and their neighbours, where the last merge's runs are most uneven) that reach both merge
+    // directions.
+    struct Case {
+        const char* name;
+        size_t n;
+        std::function<int64_t(size_t, std::minstd_rand&)> size;
+    };
+    const Case cases[] = {
+        {"few values", 5000, [](size_t, std::minstd_rand& r) { return int64_t(r() % 20); }},
+        {"distinct", 4097, [](size_t i, std::minstd_rand&) { return int64_t(i * 7919 % 4099); }},
+        {"ascending", 1025, [](size_t i, std::minstd_rand&) { return int64_t(i / 3); }},
+        {"descending", 1023, [](size_t i, std::minstd_rand&) { return int64_t(5000 - i / 2); }},
+        {"one", 1, [](size_t, std::minstd_rand&) { return int64_t(4); }},
+        {"three", 3, [](size_t i, std::minstd_rand&) { return int64_t(i == 1); }},
+    };
+    for (const Case& c : cases) {
+        ScanState state;
+        FakeHost host(state);
+        std::vector<dirlist> records;
+        std::minstd_rand rng(7);
+        for (size_t i = 0; i < c.n; ++i)
+            records.push_back({"/" + std::to_string(i) + "/", c.size(i, rng), 0});
+        Fill(state.Dirs, records);
+        // Expected: a stable descending sort of the front order.
+        std::vector<std::pair<int64_t, std::string>> expect;
+        for (size_t i = 0; i < state.Dirs.size(); ++i)
+            expect.emplace_back(state.Dirs.at(i).rootsize, state.Dirs.path(i));
+        std::stable_sort(expect.begin(), expect.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        RefreshList(state, host);
+        for (size_t i = 0; i < expect.size(); ++i)
+            ASSERT_EQ(state.Dirs.path(i), expect[i].second) << c.name << " at " << i;
+    }
+}
+
+TEST(Refresh, SortNeedsRoomForHalfTheList) {
+    DirList list;
+    for (int i = 0; i < 3001; ++i) list.PushDir(list.AddPath(DirList::kNoPath, "/x/"), i % 17, 0);
+    PassSort sort(list);
+    size_t most = 0;
+    while (!sort.Done()) {
+        sort.Pass(false);
+        most = std::max(most, sort.MemoryBytes());
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, (list.size() / 2 + 1) * sizeof(DirList::Slot));
 }
 
 TEST(Refresh, RowsFilterAndWidthsCoverHiddenRecords) {
