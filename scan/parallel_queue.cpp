@@ -5,7 +5,13 @@
 
 namespace talvek {
 
-WorkQueue::WorkQueue(const std::atomic<bool>& stop) : stop_(stop) {}
+WorkQueue::WorkQueue(const std::atomic<bool>& stop)
+    : Helpers(
+          [](Helpers& h, platform::SharedWork& w) {
+              return static_cast<WorkQueue&>(h).OfferWork(w);
+          },
+          [](Helpers& h, platform::SharedWork& w) { static_cast<WorkQueue&>(h).WithdrawWork(w); }),
+      stop_(stop) {}
 
 bool WorkQueue::AddWorker() {
     std::lock_guard lock(mutex_);
@@ -86,7 +92,7 @@ bool WorkQueue::HelpOut(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-bool WorkQueue::Offer(platform::SharedWork& work) {
+bool WorkQueue::OfferWork(platform::SharedWork& work) {
     {
         std::lock_guard lock(mutex_);
         try {
@@ -99,7 +105,7 @@ bool WorkQueue::Offer(platform::SharedWork& work) {
     return true;
 }
 
-void WorkQueue::Withdraw(platform::SharedWork& work) {
+void WorkQueue::WithdrawWork(platform::SharedWork& work) {
     std::unique_lock lock(mutex_);
     auto listed = [&] {
         return std::find_if(shared_.begin(), shared_.end(),

@@ -36,10 +36,10 @@ class WorkQueue final : public platform::Helpers {
     // Lets waiting workers see the stop flag.
     void Wake();
 
-    bool Offer(platform::SharedWork& work) override;
-    void Withdraw(platform::SharedWork& work) override;
-
   private:
+    bool OfferWork(platform::SharedWork& work);
+    void WithdrawWork(platform::SharedWork& work);
+
     struct Shared {
         platform::SharedWork* work;
         unsigned helping;  // workers inside work->Help()

@@ -51,7 +51,8 @@ class SharedLook final : public SharedWork {
   public:
     SharedLook(int fd, const char* names, std::span<const EntryReader::Pending> pending,
                DirCursor::Entry* entries, FileId* ids, int* outcomes, const std::atomic<bool>* stop)
-        : fd_(fd),
+        : SharedWork(&HelpWith),
+          fd_(fd),
           names_(names),
           pending_(pending),
           entries_(entries),
@@ -59,7 +60,10 @@ class SharedLook final : public SharedWork {
           outcomes_(outcomes),
           stop_(stop) {}
 
-    void Help() override {
+  private:
+    static void HelpWith(SharedWork& work) { static_cast<SharedLook&>(work).TakeParts(); }
+
+    void TakeParts() {
         const size_t count = pending_.size();
         for (;;) {
             size_t i = next_.fetch_add(kPart, std::memory_order_relaxed);
@@ -72,7 +76,6 @@ class SharedLook final : public SharedWork {
         }
     }
 
-  private:
     const int fd_;
     const char* const names_;
     const std::span<const EntryReader::Pending> pending_;
