@@ -70,7 +70,7 @@ def measure_all(argvs, repeat, cold):
         for i, argv in enumerate(argvs):
             runs[i].append(run_once(argv, cold))
     return [(statistics.median(w for w, _ in r) if all(w == w for w, _ in r) else float("nan"),
-             max(m for _, m in r)) for r in runs]
+             max(m for _, m in r), min(w for w, _ in r), max(w for w, _ in r)) for r in runs]
 
 
 def commands(build, target, cpus, talvek_only=False, against=None):
@@ -121,17 +121,17 @@ def shape_trees(build, where):
 
 def table(title, target, build, repeat, cold, cpus, talvek_only=False, against=None):
     print(f"\n{title}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
-    print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
-    print("|---|---:|---:|---:|---:|")
+    print("| command | median s | × TALVEK | runs s | peak RSS MiB | RSS × TALVEK |")
+    print("|---|---:|---:|---:|---:|---:|")
     cmds = commands(build, target, cpus, talvek_only, against)
     results = measure_all([argv for _, argv in cmds], repeat, cold)
     base = results[0]
-    for (name, _), (wall, rss) in zip(cmds, results):
+    for (name, _), (wall, rss, low, high) in zip(cmds, results):
         if wall != wall:
-            print(f"| {name} | failed | | | |", flush=True)
+            print(f"| {name} | failed | | | | |", flush=True)
             continue
-        print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
-              f" {rss / base[1]:.1f} |", flush=True)
+        print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {low:.2f}–{high:.2f} |"
+              f" {rss / 1024:.1f} | {rss / base[1]:.1f} |", flush=True)
 
 
 def sweep(build, target, counts, repeat, cold):
@@ -141,7 +141,7 @@ def sweep(build, target, counts, repeat, cold):
     print("| threads | median s | peak RSS MiB |")
     print("|---:|---:|---:|")
     argvs = [[cli, "--all", "--threads", str(n), target] for n in counts]
-    for n, (wall, rss) in zip(counts, measure_all(argvs, repeat, cold)):
+    for n, (wall, rss, _, _) in zip(counts, measure_all(argvs, repeat, cold)):
         print(f"| {n} | {wall:.3f} | {rss / 1024:.1f} |", flush=True)
 
 
