@@ -107,7 +107,8 @@ void MakeShape(const std::string& shape, const std::string& root, size_t n) {
 
 int main(int argc, char** argv) {
     const bool shape = argc > 1 && std::strcmp(argv[1], "--shape") == 0;
-    if (argc < 2 || (shape && argc != 5)) {
+    // Any other option (--help) is no tree name: ./--help would be made.
+    if (argc < 2 || (shape && argc != 5) || (!shape && argv[1][0] == '-')) {
         std::fprintf(stderr,
                      "usage: make_tree ROOT [DIRS [FILES [SEED]]]\n"
                      "       make_tree --shape chain|comb|wide|siblings ROOT N\n");

@@ -90,10 +90,12 @@ void MeasureParallel(const std::string& root, unsigned threads) {
     const auto t1 = Clock::now();
     std::printf(
         "parallel walk, up to %u threads (%u started): %.3f s (records built in %.3f s); "
-        "lean tree %.1f bytes/directory, worker buffers %.1f KiB/worker\n",
+        "lean tree %.1f bytes/directory, worker buffers %.1f KiB/worker; "
+        "while the records are made, nodes and records together %.1f bytes/directory at most\n",
         threads, stats.workers, Seconds(t1 - t0), stats.buildSeconds,
         static_cast<double>(stats.nodeBytes) / static_cast<double>(stats.directories),
-        static_cast<double>(stats.readerBytes) / stats.workers / 1024.0);
+        static_cast<double>(stats.readerBytes) / stats.workers / 1024.0,
+        static_cast<double>(stats.buildPeakBytes) / static_cast<double>(stats.directories));
 }
 
 // Stop latency: set StopRequested part-way and time until the walk has returned.

@@ -116,13 +116,22 @@ class DirCursor {
 // the first other failure is the directory's error. A read directory stays open while its
 // subdirectories still need it (within a process-wide budget of descriptors), so that each is
 // opened relative to its parent; otherwise the parent is reopened from an open ancestor.
+// A walk keeps one per directory, so the name is a pointer and a length (packed beside `users`)
+// rather than a string_view: 48 bytes.
 struct DirNode {
     DirNode* parent = nullptr;  // none for the root
-    std::string_view name;      // the root: its whole path; otherwise the name in the parent
-    uint64_t device = 0;        // identity, from the parent's listing (the root's: when read)
-    uint64_t inode = 0;
+    // The root: its whole path; otherwise the name in the parent.
+    std::string_view name() const { return {nameBytes, nameSize}; }
+    void SetName(std::string_view n) {
+        nameBytes = n.data();
+        nameSize = static_cast<uint32_t>(n.size());
+    }
+    const char* nameBytes = nullptr;
+    uint32_t nameSize = 0;
     // The reader's: users of the open directory (its subdirectories yet to be read), and it.
     std::atomic<int32_t> users{0};
+    uint64_t device = 0;  // identity, from the parent's listing (the root's: when read)
+    uint64_t inode = 0;
     intptr_t handle = -1;
 };
 
@@ -212,6 +221,19 @@ bool InitLocale();
 
 // Cores this process may run on (its affinity mask where the system has one), at least 1.
 unsigned AvailableCores();
+
+// ---------------------------------------------------------------------------------------------
+// Memory straight from the system, in whole pages: freeing it gives it back at once, where a
+// heap may keep a freed block in the middle for later. For big blocks that a walk frees one by
+// one while it makes other memory of the same size.
+
+// `bytes` of zeroed memory, page-aligned; nullptr when the system has none.
+void* AllocatePages(size_t bytes);
+// Gives back what AllocatePages(bytes) returned.
+void FreePages(void* pages, size_t bytes);
+// Gives back the whole pages inside [from, from + bytes), part of a block from AllocatePages that
+// is never touched there again; FreePages still frees the block.
+void DiscardPages(void* from, size_t bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Console, for the command-line front end.

@@ -1,5 +1,6 @@
 #include "results/refresh.h"
 
+#include "results/path_prefetch.h"
 #include "results/rows.h"
 #include "results/sort.h"
 #include "results/threshold.h"
@@ -36,7 +37,7 @@ void SortWithProgress(ScanState& state, RefreshHost& host) {
 }
 
 // Hands the host the rows of the records the thresholds let through, front first, in batches
-// of about 10 ms each followed by a yield.
+// of about 10 ms each followed by a yield: as text, or as ListRow to a host that takes those.
 void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     const DirList& dirs = state.Dirs;
     int w1 = 0, w2 = 0;
@@ -45,27 +46,43 @@ void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
         w2 = std::max(w2, DecimalWidth(s.dirsize / 1024));
     }
     const bool filterOn = host.FilterOn();
+    const bool listRows = host.TakesListRows();
     std::vector<std::string> batch;
+    std::vector<ListRow> listBatch;
+    const auto handOver = [&] {
+        if (listRows) {
+            host.AddListRows(dirs, listBatch);
+        } else {
+            host.AddRows(batch);
+        }
+        batch.clear();
+        listBatch.clear();
+        host.Yield();
+    };
     auto sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
     // Position by position from the front: a nested refresh during a yield may reorder the
     // records (never their number) under this loop, as it would in a linked list.
+    const PathPrefetch prefetch(dirs);
     for (size_t pos = 0; pos < dirs.size(); ++pos) {
+        if (!listRows) prefetch.Before(pos);  // list rows read no path here
         const DirList::Slot& s = dirs.at(pos);
         if (Shown(s.rootsize, filterOn, gr, less) && !state.StopRequested) {
-            std::string row;
-            AppendRow(row, s.rootsize, s.dirsize, w1, w2, {});
-            dirs.AppendPath(s.path, row);
-            batch.push_back(std::move(row));
+            const ListRow row{s.rootsize, s.dirsize, s.path, static_cast<uint8_t>(w1),
+                              static_cast<uint8_t>(w2)};
+            if (listRows) {
+                listBatch.push_back(row);
+            } else {
+                std::string text;
+                AppendListRow(text, dirs, row);
+                batch.push_back(std::move(text));
+            }
         }
         if ((pos & 255) == 255 && std::chrono::steady_clock::now() >= sliceEnd) {
-            host.AddRows(batch);
-            batch.clear();
-            host.Yield();
+            handOver();
             sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
         }
     }
-    host.AddRows(batch);
-    host.Yield();
+    handOver();
 }
 
 }  // namespace

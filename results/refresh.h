@@ -9,6 +9,7 @@
 // sort after any pass (the first pass always runs) and keeps every later row out.
 #pragma once
 
+#include "results/rows.h"
 #include "scan/scan_state.h"
 
 #include <string>
@@ -29,6 +30,10 @@ class RefreshHost {
     virtual void ClearRows() = 0;
     // Appends rows (a batch, in order); the host may move them out of the vector.
     virtual void AddRows(std::vector<std::string>& rows) = 0;
+    // A host that keeps rows unwritten returns true here and gets AddListRows instead of
+    // AddRows: the same rows, in the same batches, as ListRow of `dirs`.
+    virtual bool TakesListRows() const { return false; }
+    virtual void AddListRows(const DirList& /*dirs*/, std::vector<ListRow>& /*rows*/) {}
     virtual void Yield() = 0;
 };
 

@@ -29,6 +29,11 @@ void AppendRow(std::string& out, int64_t rootsize, int64_t dirsize, int w1, int 
     out += path;
 }
 
+void AppendListRow(std::string& out, const DirList& dirs, const ListRow& row) {
+    AppendRow(out, row.rootsize, row.dirsize, row.w1, row.w2, {});
+    dirs.AppendPath(row.path, out);
+}
+
 bool Shown(int64_t rootsize, bool filterOn, int64_t gr, int64_t less) {
     const __int128 size = rootsize;
     return size < static_cast<__int128>(less) * 1024 || !filterOn ||

@@ -79,4 +79,8 @@ size_t DirList::MemoryBytes() const {
            arena_.capacity();
 }
 
+size_t DirList::UsedBytes() const {
+    return slots_.size() * sizeof(Slot) + paths_.size() * sizeof(PathNode) + arena_.size();
+}
+
 }  // namespace talvek

@@ -80,6 +80,8 @@ class DirList {
     std::string_view Segment(PathId id) const {
         return std::string_view(arena_).substr(paths_[id].offset, paths_[id].length);
     }
+    // Where the node of `id` is held, for prefetching; not read.
+    const void* NodeAddress(PathId id) const { return paths_.data() + id; }
 
     // Replaces the slots (oldest first) with `slots`, whose paths must exist; paths stay.
     void ReplaceSlots(std::vector<Slot> slots) { slots_ = std::move(slots); }
@@ -90,6 +92,8 @@ class DirList {
 
     // Bytes held, for the memory figures.
     size_t MemoryBytes() const;
+    // Bytes in use: room reserved but not yet written costs no memory pages yet.
+    size_t UsedBytes() const;
 
   private:
     struct PathNode {

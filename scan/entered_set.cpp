@@ -79,4 +79,34 @@ size_t EnteredSet::MemoryBytes() const {
     return bytes;
 }
 
+RepeatFilter::RepeatFilter(size_t count) {
+    size_t bits = 64;
+    while (bits < 8 * count) bits *= 2;  // eight bits an identity: a false hit in about nine
+    once_.assign(bits / 64, 0);
+    twice_.assign(bits / 64, 0);
+    mask_ = bits - 1;
+}
+
+size_t RepeatFilter::Bit(uint64_t device, uint64_t inode) const {
+    return Mix(inode ^ (device * 0x9e3779b97f4a7c15ULL)) & mask_;
+}
+
+void RepeatFilter::Add(uint64_t device, uint64_t inode) {
+    const size_t bit = Bit(device, inode);
+    const uint64_t m = uint64_t{1} << (bit % 64);
+    if (once_[bit / 64] & m) twice_[bit / 64] |= m;
+    once_[bit / 64] |= m;
+}
+
+void RepeatFilter::Seal() { std::vector<uint64_t>().swap(once_); }
+
+bool RepeatFilter::MayRepeat(uint64_t device, uint64_t inode) const {
+    const size_t bit = Bit(device, inode);
+    return (twice_[bit / 64] >> (bit % 64)) & 1;
+}
+
+size_t RepeatFilter::MemoryBytes() const {
+    return (once_.capacity() + twice_.capacity()) * sizeof(uint64_t);
+}
+
 }  // namespace talvek

@@ -39,4 +39,26 @@ class EnteredSet {
     std::vector<Table> tables_;
 };
 
+// Which identities of a known set may occur more than once in it, so that an EnteredSet need
+// hold only those: most directories are met once, and an identity met once can never be found
+// "entered before". Every identity is added in a first pass (two bits a slot at most, for about a
+// byte a directory); then Seal() drops what only that pass needed. False hits (about one in nine)
+// cost an exact entry each, never a wrong answer: a true repeat always passes.
+class RepeatFilter {
+  public:
+    // Room for about `count` identities; may throw std::bad_alloc.
+    explicit RepeatFilter(size_t count);
+    void Add(uint64_t device, uint64_t inode);
+    void Seal();
+    // False only for an identity added at most once (or never).
+    bool MayRepeat(uint64_t device, uint64_t inode) const;
+    size_t MemoryBytes() const;
+
+  private:
+    size_t Bit(uint64_t device, uint64_t inode) const;
+    std::vector<uint64_t> once_;   // dropped by Seal
+    std::vector<uint64_t> twice_;  // as many bits as `once_`
+    size_t mask_ = 0;
+};
+
 }  // namespace talvek

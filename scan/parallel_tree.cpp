@@ -9,53 +9,116 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace talvek {
 
 namespace {
-constexpr size_t kFirstNodeBlock = 64;
-constexpr size_t kNodeBlock = 4096;
-constexpr size_t kNameBlock = 16 * 1024;
+constexpr size_t kPage = 4096;
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kWideBytes = kBlockBytes / 4;  // more gets a block of its own
+constexpr uint32_t kReleaseEvery = 1024;        // children of a wide directory
 constexpr auto kYieldEvery = std::chrono::milliseconds(10);
+static_assert(std::is_trivially_destructible_v<ParallelNode>);  // blocks are freed, not destroyed
+
+char* PageStart(const void* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(p) / kPage * kPage);
+}
 }  // namespace
 
-ParallelNode* NodeArena::Allocate(size_t count) {
-    if (count > nodesLeft_) {
-        // A wide directory gets a block of its own; the rest of the current block stays in use.
-        const size_t block = nodeBlocks_.empty() ? kFirstNodeBlock : nextBlock_;
-        nextBlock_ = std::min(block * 2, kNodeBlock);
-        const size_t size = std::max(count, block);
-        nodeBlocks_.emplace_back(new ParallelNode[size]);
-        bytes_ += size * sizeof(ParallelNode);
-        if (size > block) return nodeBlocks_.back().get();
-        nextNode_ = nodeBlocks_.back().get();
-        nodesLeft_ = size;
-    }
-    ParallelNode* p = nextNode_;
-    nextNode_ += count;
-    nodesLeft_ -= count;
-    return p;
+NodeArena::~NodeArena() {
+    for (const Block& b : blocks_)
+        if (b.begin) platform::FreePages(b.begin, b.bytes);
 }
 
-std::string_view NodeArena::CopyName(std::string_view name) {
-    if (name.size() > charsLeft_) {
-        const size_t size = std::max(name.size(), kNameBlock);
-        nameBlocks_.emplace_back(new char[size]);
-        bytes_ += size;
-        if (size > kNameBlock) {
-            std::memcpy(nameBlocks_.back().get(), name.data(), name.size());
-            return {nameBlocks_.back().get(), name.size()};
+NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
+    const size_t nodeBytes = count * sizeof(ParallelNode);
+    const size_t need = nodeBytes + nameBytes;
+    auto newBlock = [this](size_t bytes) -> Block& {
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
+        char* begin = static_cast<char*>(platform::AllocatePages(bytes));
+        if (!begin) throw std::bad_alloc();
+        return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, nullptr, 0});
+    };
+    Space space;
+    if (need > kWideBytes) {
+        Block& b = newBlock((need + kPage - 1) / kPage * kPage);
+        b.nodes = count;
+        b.used = need;
+        b.own = true;
+        // The names' first page may hold the last nodes: it goes with the block.
+        b.nodesFreed = b.begin;
+        b.namesFreed = PageStart(b.begin + nodeBytes + kPage - 1);
+        space = {reinterpret_cast<ParallelNode*>(b.begin), b.begin + nodeBytes};
+    } else {
+        if (!nextNode_ || static_cast<size_t>(nameEnd_ - nextNode_) < need) {
+            Block& b = newBlock(kBlockBytes);
+            nextNode_ = b.begin;
+            nameEnd_ = b.begin + kBlockBytes;
+            current_ = blocks_.size() - 1;
         }
-        nextChar_ = nameBlocks_.back().get();
-        charsLeft_ = size;
+        blocks_[current_].nodes += count;
+        blocks_[current_].used += need;
+        nameEnd_ -= nameBytes;
+        space = {reinterpret_cast<ParallelNode*>(nextNode_), nameEnd_};
+        nextNode_ += nodeBytes;
     }
-    std::memcpy(nextChar_, name.data(), name.size());
-    const std::string_view copy(nextChar_, name.size());
-    nextChar_ += name.size();
-    charsLeft_ -= name.size();
-    return copy;
+    for (size_t i = 0; i < count; ++i) new (space.nodes + i) ParallelNode();
+    bytes_ += need;
+    return space;
+}
+
+NodeRelease::NodeRelease(const std::vector<NodeArena*>& arenas) {
+    for (NodeArena* a : arenas)
+        for (NodeArena::Block& b : a->blocks_) {
+            if (!b.begin) continue;
+            blocks_.push_back({b.begin, &b});
+            live_ += b.used;
+        }
+    std::sort(blocks_.begin(), blocks_.end(),
+              [](const Held& x, const Held& y) { return x.begin < y.begin; });
+}
+
+NodeArena::Block* NodeRelease::Find(const ParallelNode* nodes) const {
+    const char* at = reinterpret_cast<const char*>(nodes);
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                               [](const char* p, const Held& h) { return p < h.begin; });
+    if (it == blocks_.begin()) return nullptr;  // not from an arena
+    NodeArena::Block* b = std::prev(it)->block;
+    return b->begin && at < b->begin + b->bytes ? b : nullptr;
+}
+
+void NodeRelease::ReleaseFront(const ParallelNode* children, size_t done) {
+    NodeArena::Block* b = Find(children);
+    if (!b || !b->own || done == 0) return;
+    // The whole pages before children[done] and before its name (the names are laid out in the
+    // children's order); nothing there is read again, not even to find these. Each range ends at
+    // a page boundary, where the next one starts.
+    auto discard = [this, b](char*& freed, const void* before) {
+        char* to = PageStart(before);
+        if (to <= freed) return;
+        const size_t more = static_cast<size_t>(to - freed);
+        platform::DiscardPages(freed, more);
+        freed = to;
+        b->discarded += more;
+        live_ -= std::min(live_, more);
+    };
+    discard(b->nodesFreed, children + done);
+    discard(b->namesFreed, children[done].dir.nameBytes);
+}
+
+void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
+    NodeArena::Block* found = Find(nodes);
+    if (!found || found->nodes < count) return;
+    NodeArena::Block& b = *found;
+    b.nodes -= count;
+    if (b.nodes > 0) return;
+    platform::FreePages(b.begin, b.bytes);
+    b.begin = nullptr;
+    live_ -= std::min(live_, b.used - b.discarded);
 }
 
 namespace {
@@ -64,40 +127,84 @@ namespace {
 static_assert(std::is_standard_layout_v<ParallelNode> && offsetof(ParallelNode, dir) == 0);
 ParallelNode* Owner(platform::DirNode* dir) { return reinterpret_cast<ParallelNode*>(dir); }
 
-}  // namespace
-
-void CloseNodes(ParallelNode& root) {
-    // Depth first along the parent links, with no memory of its own: it runs after a walk that
-    // may have used up all there was. Down to the first child; else on to the next sibling, or up.
-    ParallelNode* n = &root;
+// Calls `visit` for every node of the tree below and with `root`, with no memory of its own: it
+// runs after a walk that may have used up all there was. Depth first along the parent links:
+// down to the first child; else on to the next sibling, or up.
+template <class Node, class Visit>
+void VisitNodes(Node& root, Visit visit) {
+    Node* n = &root;
     for (;;) {
-        platform::CloseDirNode(n->dir);
+        visit(*n);
         if (n->childCount > 0) {
             n = n->children;
             continue;
         }
         for (;;) {
             if (n == &root) return;
-            ParallelNode* parent = Owner(n->dir.parent);
+            Node* parent = Owner(n->dir.parent);
             if (++n < parent->children + parent->childCount) break;
             n = parent;
         }
     }
 }
 
+}  // namespace
+
+void CloseNodes(ParallelNode& root) {
+    VisitNodes(root, [](ParallelNode& n) { platform::CloseDirNode(n.dir); });
+}
+
 std::string NodePath(const platform::DirNode& node) {
     std::vector<const platform::DirNode*> chain;
     for (const platform::DirNode* n = &node; n; n = n->parent) chain.push_back(n);
-    std::string path(chain.back()->name);
+    std::string path(chain.back()->name());
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
-        path.append((*it)->name).push_back(platform::kSeparator);
+        path.append((*it)->name()).push_back(platform::kSeparator);
     return path;
 }
 
+namespace {
+
+// The repeat filter over every node read; none (everything may repeat) when it finds no room.
+std::optional<RepeatFilter> FilterRepeats(const ParallelNode& root, size_t reached) {
+    std::optional<RepeatFilter> repeats;
+    try {
+        repeats.emplace(std::max<size_t>(reached, 1));
+    } catch (const std::bad_alloc&) {
+        return repeats;
+    }
+    VisitNodes(root, [&](const ParallelNode& n) {
+        if (n.state != ParallelNode::State::Waiting) repeats->Add(n.dir.device, n.dir.inode);
+    });
+    repeats->Seal();
+    return repeats;
+}
+
+}  // namespace
+
+void LinkedIndex::Add(std::vector<LinkedFiles>& one) {
+    std::sort(one.begin(), one.end(),
+              [](const LinkedFiles& a, const LinkedFiles& b) { return a.node < b.node; });
+    lists_.push_back(&one);
+}
+
+std::span<const LinkedFile> LinkedIndex::Of(const ParallelNode& n) const {
+    if (!n.linked) return {};
+    for (const std::vector<LinkedFiles>* list : lists_) {
+        auto it = std::lower_bound(
+            list->begin(), list->end(), &n,
+            [](const LinkedFiles& l, const ParallelNode* node) { return l.node < node; });
+        if (it != list->end() && it->node == &n) return {it->files.get(), it->count};
+    }
+    return {};
+}
+
 bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
-                  const std::function<void()>& yield) {
+                  const std::function<void()>& yield, const BuildInputs& inputs) {
+    NodeRelease* const release = inputs.release;
     struct Frame {
         const ParallelNode* node;
+        std::span<const LinkedFile> linked;
         DirList::PathId path;
         uint32_t next = 0;
         int64_t own, ownOther;
@@ -106,21 +213,24 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         bool complete = true;  // every subdirectory was reached
         bool logged = false;
 
-        Frame(const ParallelNode* n, DirList::PathId p)
+        Frame(const ParallelNode* n, DirList::PathId p, std::span<const LinkedFile> l)
             : node(n),
+              linked(l),
               path(p),
               own(n->own),
               ownOther(n->ownOther),
               tree(own),
               treeOther(ownOther) {}
     };
+    auto linkedOf = [&inputs](const ParallelNode& n) {
+        return inputs.linked ? inputs.linked->Of(n) : std::span<const LinkedFile>();
+    };
     LinkLedger links;
     // Counts the linked files listed before subdirectory `child` that no earlier directory did.
     auto countLinked = [&links](Frame& f, uint32_t child) {
-        const ParallelNode& n = *f.node;
-        for (; f.nextLinked < n.linkedCount && n.linked[f.nextLinked].before <= child;
+        for (; f.nextLinked < f.linked.size() && f.linked[f.nextLinked].before <= child;
              ++f.nextLinked) {
-            const LinkedFile& l = n.linked[f.nextLinked];
+            const LinkedFile& l = f.linked[f.nextLinked];
             if (!links.FirstSight(l.id)) continue;
             f.own += l.counted;
             f.tree += l.counted;
@@ -128,19 +238,34 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             f.treeOther += l.other;
         }
     };
+    // Only identities met more than once can be "entered before": the exact set holds those.
+    const std::optional<RepeatFilter> repeats = FilterRepeats(root, inputs.reached);
+    auto mayRepeat = [&repeats](const platform::DirNode& d) {
+        return !repeats || repeats->MayRepeat(d.device, d.inode);
+    };
     EnteredSet entered;
     std::vector<Frame> frames;
+    size_t peak = 0;
+    auto measure = [&] {
+        const size_t now = (release ? release->LiveBytes() : 0) + state.Dirs.UsedBytes() +
+                           entered.MemoryBytes() + (repeats ? repeats->MemoryBytes() : 0) +
+                           frames.capacity() * sizeof(Frame);
+        peak = std::max(peak, now);
+    };
     std::string segment, path;
     state.Dirs.Reserve(1, 0);
-    frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath));
+    frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), linkedOf(root));
     int64_t total = 0, totalOther = 0;
     bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
     auto slice = std::chrono::steady_clock::now() + kYieldEvery;
     // One step: the next subdirectory of the innermost directory, or its record.
     auto step = [&] {
         Frame& f = frames.back();
-        if (f.nextLinked < f.node->linkedCount && !cut) countLinked(f, f.next);
+        if (f.nextLinked < f.linked.size() && !cut) countLinked(f, f.next);
         if (f.next < f.node->childCount) {
+            // The children before this one are records now: a wide directory gives them back.
+            if (release && f.next % kReleaseEvery == 0 && f.next > 0)
+                release->ReleaseFront(f.node->children, f.next);
             const ParallelNode& c = f.node->children[f.next++];
             if (c.state == ParallelNode::State::Waiting || cut) {
                 f.complete = false;
@@ -149,17 +274,18 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
             // Room for this record and those of the directories still open, first: a walk cut
             // short by memory can always close them.
             state.Dirs.Reserve(frames.size() + 1, 0);
-            segment.assign(c.dir.name).push_back(platform::kSeparator);
+            segment.assign(c.dir.name()).push_back(platform::kSeparator);
             const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
-            if (entered.Contains(c.dir.device, c.dir.inode)) {
+            if (mayRepeat(c.dir) && entered.Contains(c.dir.device, c.dir.inode)) {
                 state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
                 return;
             }
-            frames.emplace_back(&c, id);  // `f` is not used after this
+            frames.emplace_back(&c, id, linkedOf(c));  // `f` is not used after this
             return;
         }
         const ParallelNode& n = *f.node;
-        if (n.state == ParallelNode::State::Read && !cut) entered.Insert(n.dir.device, n.dir.inode);
+        if (n.state == ParallelNode::State::Read && !cut && mayRepeat(n.dir))
+            entered.Insert(n.dir.device, n.dir.inode);
         if (n.error != 0 && f.complete && !n.stopped && !std::exchange(f.logged, true)) {
             path.clear();
             state.Dirs.AppendPath(f.path, path);
@@ -169,16 +295,23 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         total = f.tree;
         totalOther = f.treeOther;
         frames.pop_back();
+        // Nothing reads the children again (those of a directory counted under another name
+        // stay until the arena goes).
+        if (release && n.childCount > 0) release->Release(n.children, n.childCount);
         if (!frames.empty()) {
             frames.back().tree += total;
             frames.back().treeOther += totalOther;
         }
     };
+    if (inputs.peakBytes) measure();
     for (uint32_t turn = 1; !frames.empty(); ++turn) {
         try {
-            if (turn % 1024 == 0 && std::chrono::steady_clock::now() >= slice) {
-                yield();
-                slice = std::chrono::steady_clock::now() + kYieldEvery;
+            if (turn % 1024 == 0) {
+                if (inputs.peakBytes) measure();
+                if (std::chrono::steady_clock::now() >= slice) {
+                    yield();
+                    slice = std::chrono::steady_clock::now() + kYieldEvery;
+                }
             }
             step();
         } catch (const std::bad_alloc&) {
@@ -187,6 +320,10 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     }
     state.TotalBytes += total;
     state.TotalOtherBytes += totalOther;
+    if (inputs.peakBytes) {
+        measure();
+        *inputs.peakBytes = peak;
+    }
     return cut;
 }
 

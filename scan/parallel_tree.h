@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,28 +41,93 @@ struct ParallelNode {
     int32_t error = 0;
     int64_t own = 0;       // bytes of the files directly in it (but those in `linked`)
     int64_t ownOther = 0;  // the same in the measure not counted
-    const LinkedFile* linked = nullptr;  // linkedCount files, in listing order
-    uint32_t linkedCount = 0;
     State state = State::Waiting;
     bool stopped = false;  // its read ended early on a stop
+    bool linked = false;   // it has LinkedFiles (kept aside: few directories have any)
 };
 
-// Nodes and name bytes for one worker; nothing moves until the arena goes.
+// The linked files of one directory, in listing order.
+struct LinkedFiles {
+    const ParallelNode* node;
+    std::unique_ptr<LinkedFile[]> files;
+    uint32_t count;
+};
+
+// Finds a directory's linked files in the workers' lists, once the workers have ended.
+class LinkedIndex {
+  public:
+    // Sorts `one` in place; it must stay until the index goes. May throw std::bad_alloc.
+    void Add(std::vector<LinkedFiles>& one);
+    std::span<const LinkedFile> Of(const ParallelNode& n) const;
+
+  private:
+    std::vector<const std::vector<LinkedFiles>*> lists_;
+};
+
+// Nodes and name bytes for one worker, in blocks of pages (a wide directory's children get a
+// block of their own); a directory's children and their names share a block. Nothing moves while
+// the arena lives, and nothing is freed until NodeRelease frees whole blocks after the walk.
 class NodeArena {
   public:
-    ParallelNode* Allocate(size_t count);  // count > 0 contiguous fresh nodes
-    std::string_view CopyName(std::string_view name);
+    struct Space {
+        ParallelNode* nodes;  // fresh, in place
+        char* names;          // the name bytes of those nodes, to be filled in
+    };
+    NodeArena() = default;
+    ~NodeArena();
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // `count` > 0 nodes and `nameBytes` bytes for their names; throws std::bad_alloc.
+    Space Allocate(size_t count, size_t nameBytes);
+    // The bytes it handed out, freed since or not (the rest of a block is not touched, so it
+    // costs no memory).
     size_t MemoryBytes() const { return bytes_; }
 
   private:
-    std::vector<std::unique_ptr<ParallelNode[]>> nodeBlocks_;
-    size_t nodesLeft_ = 0;
-    size_t nextBlock_ = 0;  // grows, so that a worker that reads little holds little
-    ParallelNode* nextNode_ = nullptr;
-    std::vector<std::unique_ptr<char[]>> nameBlocks_;
-    size_t charsLeft_ = 0;
-    char* nextChar_ = nullptr;
+    friend class NodeRelease;
+    struct Block {
+        char* begin;
+        size_t bytes;
+        size_t nodes;  // made in it and not given back
+        size_t used;   // bytes handed out: the pages touched
+        // A wide directory's own block: its children's first nodes and names given back so far.
+        bool own;
+        // When `own`: the pages given back so far end at these (nodes, then names).
+        char* nodesFreed;
+        char* namesFreed;
+        size_t discarded;  // bytes of those pages
+    };
+    std::vector<Block> blocks_;  // begin is nullptr once freed
+    size_t current_ = 0;         // the block being filled, when nextNode_ is set
+    char* nextNode_ = nullptr;   // nodes grow up from here, names down from `nameEnd_`
+    char* nameEnd_ = nullptr;
     size_t bytes_ = 0;
+};
+
+// Frees the nodes of one walk's arenas while BuildRecords turns them into records, so that the
+// tree shrinks as the records grow: a directory's children are given back once its record is
+// made, and a block is freed once all its nodes are back. Made after the workers have ended;
+// one thread.
+class NodeRelease {
+  public:
+    // May throw std::bad_alloc (then nothing is freed early).
+    explicit NodeRelease(const std::vector<NodeArena*>& arenas);
+    void Release(const ParallelNode* nodes, size_t count);
+    // The first `done` of `children` are no longer needed. A wide directory's children have a
+    // block of their own, which so shrinks while they are made into records; other blocks wait.
+    void ReleaseFront(const ParallelNode* children, size_t done);
+    // Bytes handed out in blocks not freed yet.
+    size_t LiveBytes() const { return live_; }
+
+  private:
+    struct Held {
+        const char* begin;  // kept apart: the block's own is cleared when it is freed
+        NodeArena::Block* block;
+    };
+    NodeArena::Block* Find(const ParallelNode* nodes) const;
+    std::vector<Held> blocks_;  // by address
+    size_t live_ = 0;
 };
 
 // Pushes one record per directory that was read, failed or skipped (and always one for the
@@ -75,10 +141,17 @@ class NodeArena {
 //
 // Should memory run out, the records stop at the directories reached by then, with sizes that add
 // up, and the result is true (std::bad_alloc only when not even the root's record fits).
+struct BuildInputs {
+    size_t reached = 0;              // nodes read, to size the repeat filter
+    NodeRelease* release = nullptr;  // given: children are freed once their parent's record is made
+    const LinkedIndex* linked = nullptr;  // where nodes marked `linked` find their files
+    size_t* peakBytes = nullptr;  // gets the most that nodes, records and the build's sets held
+};
 bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
-                  const std::function<void()>& yield);
+                  const std::function<void()>& yield, const BuildInputs& inputs = {});
 
 // Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
+// Run it before BuildRecords, which frees the nodes.
 void CloseNodes(ParallelNode& root);
 
 // The path of a node as records show it (the root's path, then each name and a separator).

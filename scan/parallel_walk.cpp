@@ -50,7 +50,7 @@ class Worker {
         : queue_(queue),
           stop_(stop),
           slot_(slot),
-          reader_(&stop, ReadOptionsSharedWith(queue, counting.options)),
+          reader_(std::in_place, &stop, ReadOptionsSharedWith(queue, counting.options)),
           counting_(counting),
           exclusions_(counting.options.excludes) {}
 
@@ -83,6 +83,13 @@ class Worker {
     }
 
     size_t ArenaBytes() const { return arena_.MemoryBytes(); }
+    NodeArena& Arena() { return arena_; }
+    std::vector<LinkedFiles>& Linked() { return linkedFiles_; }
+    // Once the walk is over: the reader's buffers and the stack go; the nodes stay.
+    void ReleaseBuffers() {
+        reader_.reset();
+        std::vector<ParallelNode*>().swap(local_);
+    }
     // Directories read, and the bytes of their names with a separator each: room for records.
     size_t Reached() const { return reached_; }
     size_t NameBytes() const { return nameBytes_; }
@@ -90,35 +97,38 @@ class Worker {
         return slot_.current.load(std::memory_order_relaxed);
     }
     size_t BufferBytes() const {
-        return reader_.MemoryBytes() + local_.capacity() * sizeof(ParallelNode*);
+        return (reader_ ? reader_->MemoryBytes() : 0) + local_.capacity() * sizeof(ParallelNode*);
     }
 
   private:
     void Read(ParallelNode& n) {
         ++reached_;
-        nameBytes_ += n.dir.name.size() + 1;
-        const platform::DirCursor::Result r = reader_.Read(n.dir);
+        nameBytes_ += n.dir.nameSize + 1;
+        platform::DirReader& reader = *reader_;
+        const platform::DirCursor::Result r = reader.Read(n.dir);
         n.error = r.error;
-        n.stopped = reader_.Stopped();
+        n.stopped = reader.Stopped();
         using S = platform::DirCursor::Status;
         n.state = r.status == S::Read      ? ParallelNode::State::Read
                   : r.status == S::Skipped ? ParallelNode::State::Skipped
                                            : ParallelNode::State::Failed;
-        const auto entries = reader_.Entries();
+        const auto entries = reader.Entries();
         const WalkOptions& options = counting_.options;
         if (!exclusions_.empty()) Exclude(n, entries);
         uint32_t dirs = 0;
+        size_t nameBytes = 0;
         linked_.clear();
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
             if (!excluded_.empty() && excluded_[i]) continue;
             if (e.isDir) {
                 ++dirs;
+                nameBytes += e.name.size();
                 continue;
             }
             const EntrySizes sizes = SizesOf(e, options.diskUsage);
             if (options.linksOnce && e.multiLink) {
-                linked_.push_back({reader_.IdentityOf(i), sizes.counted, sizes.other, dirs});
+                linked_.push_back({reader.IdentityOf(i), sizes.counted, sizes.other, dirs});
             } else {
                 n.own += sizes.counted;
                 n.ownOther += sizes.other;
@@ -126,17 +136,25 @@ class Worker {
         }
         if (!linked_.empty()) KeepLinked(n);
         if (dirs == 0) return;
-        ParallelNode* child = arena_.Allocate(dirs);
+        const NodeArena::Space space = arena_.Allocate(dirs, nameBytes);
+        ParallelNode* child = space.nodes;
+        char* name = space.names;
         n.children = child;
         n.childCount = dirs;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (!entries[i].isDir || (!excluded_.empty() && excluded_[i])) continue;
+            const std::string_view from = entries[i].name;
+            std::copy(from.begin(), from.end(), name);
             child->dir.parent = &n.dir;
-            child->dir.name = arena_.CopyName(entries[i].name);
-            reader_.Identify(i, child->dir);
+            child->dir.SetName(std::string_view(name, from.size()));
+            name += from.size();
+            reader.Identify(i, child->dir);
             ++child;
         }
         // The first listed on top: each worker goes down its part of the tree in listing order.
+        // A wide directory's room is made exactly: doubling would leave up to half unused.
+        if (local_.size() + dirs > local_.capacity())
+            local_.reserve(std::max(local_.size() + dirs, 2 * local_.capacity()));
         for (uint32_t i = dirs; i-- > 0;) local_.push_back(&n.children[i]);
     }
 
@@ -149,23 +167,24 @@ class Worker {
     }
 
     void KeepLinked(ParallelNode& n) {
-        linkedBlocks_.emplace_back(new LinkedFile[linked_.size()]);
-        std::copy(linked_.begin(), linked_.end(), linkedBlocks_.back().get());
-        n.linked = linkedBlocks_.back().get();
-        n.linkedCount = static_cast<uint32_t>(linked_.size());
+        linkedFiles_.reserve(linkedFiles_.size() + 1);
+        std::unique_ptr<LinkedFile[]> files(new LinkedFile[linked_.size()]);
+        std::copy(linked_.begin(), linked_.end(), files.get());
+        linkedFiles_.push_back({&n, std::move(files), static_cast<uint32_t>(linked_.size())});
+        n.linked = true;
     }
 
     WorkQueue& queue_;
     const std::atomic<bool>& stop_;
     WorkerSlot& slot_;
-    platform::DirReader reader_;
+    std::optional<platform::DirReader> reader_;  // until ReleaseBuffers
     const Counting& counting_;
     Exclusions exclusions_;
     std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
     std::string relative_;
     std::vector<LinkedFile> linked_;
     // Kept until the walk returns, as the nodes are.
-    std::vector<std::unique_ptr<LinkedFile[]>> linkedBlocks_;
+    std::vector<LinkedFiles> linkedFiles_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
     std::chrono::steady_clock::time_point lastGive_{};  // when this worker last handed over
@@ -246,6 +265,18 @@ class Crew {
             nameBytes += w->NameBytes();
         }
     }
+    std::vector<NodeArena*> Arenas() const {
+        std::vector<NodeArena*> arenas;
+        for (const auto& w : crew_) arenas.push_back(&w->Arena());
+        return arenas;
+    }
+    void ReleaseBuffers() {
+        for (const auto& w : crew_) w->ReleaseBuffers();
+    }
+    void IndexLinked(LinkedIndex& index) {
+        for (const auto& w : crew_)
+            if (!w->Linked().empty()) index.Add(w->Linked());
+    }
     void AddStats(ParallelWalkStats& stats) const {
         stats.workers = Started();
         for (const auto& w : crew_) {
@@ -320,16 +351,16 @@ class IdleMeter {
 namespace {
 
 // Turns the nodes into records, with room made for all of them at once where memory allows (one
-// allocation, no doubling on the way). True when memory ran out.
-bool Build(ScanState& state, const ParallelNode& top, const std::string& root, size_t records,
-           size_t nameBytes, const std::function<void()>& yield) {
+// allocation, no doubling on the way), freeing the nodes as it goes. True when memory ran out.
+bool Build(ScanState& state, const ParallelNode& top, const std::string& root, size_t nameBytes,
+           const BuildInputs& inputs, const std::function<void()>& yield) {
     try {
-        state.Dirs.Reserve(records + 1, nameBytes + root.size());
+        state.Dirs.Reserve(inputs.reached + 1, nameBytes + root.size());
     } catch (const std::bad_alloc&) {
         // BuildRecords makes room as it goes, and stops where there is none.
     }
     try {
-        return BuildRecords(state, top, root, yield);
+        return BuildRecords(state, top, root, yield, inputs);
     } catch (const std::bad_alloc&) {
         return true;
     }
@@ -344,7 +375,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     workers = std::min(workers, platform::DirReadersAtOnce());  // more would wait for descriptors
 
     ParallelNode top;
-    top.dir.name = root;
+    top.dir.SetName(root);
     WorkQueue queue(state.StopRequested);
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
@@ -397,13 +428,42 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     const auto built = std::chrono::steady_clock::now();
     size_t records = 0, nameBytes = 0;
     crew->Reached(records, nameBytes);
+    if (stats) {
+        stats->nodeBytes = sizeof(top);
+        stats->readerBytes = 0;
+        crew->AddStats(*stats);
+    }
+    // What only the reads needed goes before the records are made, and so do the descriptors.
+    crew->ReleaseBuffers();
+    CloseNodes(top);
     WalkEnd end;
-    end.outOfMemory = Build(state, top, root, records, nameBytes, yield);
-    if (crew->RanOutOfMemory() || end.outOfMemory) {
+    if (crew->RanOutOfMemory() && crew->FailedAt()) {
+        try {
+            end.path = NodePath(*crew->FailedAt());  // before the build frees that node
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    std::optional<NodeRelease> release;
+    LinkedIndex linked;
+    bool cut = false;
+    try {
+        crew->IndexLinked(linked);
+    } catch (const std::bad_alloc&) {
+        cut = true;  // some linked files cannot be counted: the walk ends as out of memory
+    }
+    try {
+        release.emplace(crew->Arenas());
+    } catch (const std::bad_alloc&) {
+        // The nodes are then freed with the arenas only.
+    }
+    size_t peak = 0;
+    BuildInputs inputs{records, release ? &*release : nullptr, &linked, stats ? &peak : nullptr};
+    cut = Build(state, top, root, nameBytes, inputs, yield) || cut;
+    if (crew->RanOutOfMemory() || cut) {
         end.outOfMemory = true;
         state.StopRequested = true;
         try {
-            end.path = NodePath(crew->FailedAt() ? *crew->FailedAt() : top.dir);
+            if (!crew->FailedAt()) end.path = NodePath(top.dir);
         } catch (const std::bad_alloc&) {
         }
     }
@@ -411,11 +471,8 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         stats->buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         stats->directories = state.Dirs.size();
-        stats->nodeBytes = sizeof(top);
-        stats->readerBytes = 0;
-        crew->AddStats(*stats);
+        stats->buildPeakBytes = peak;
     }
-    CloseNodes(top);
     return end;
 }
 

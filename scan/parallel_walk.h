@@ -32,8 +32,11 @@ namespace talvek {
 // Memory figures of the last parallel walk, for the benchmark.
 struct ParallelWalkStats {
     size_t directories = 0;
-    size_t nodeBytes = 0;     // the lean tree: nodes and names
-    size_t readerBytes = 0;   // all workers' buffers at their largest, together
+    size_t nodeBytes = 0;    // the lean tree: nodes and names
+    size_t readerBytes = 0;  // all workers' buffers at their largest, together
+    // The most the nodes still held, the records made and the build's own sets took together
+    // while the records were made (the tree shrinks as they grow).
+    size_t buildPeakBytes = 0;
     unsigned workers = 0;     // started
     double buildSeconds = 0;  // making the records from the nodes, after the workers
 };

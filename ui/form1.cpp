@@ -243,6 +243,7 @@ void TForm1::RunRefresh() {
     refreshPending_ = false;  // this refresh reads the boxes as they are now
     RefreshList(*state_, *host_);
     Rows().Show();
+    Rows().Trim();
 }
 
 template <typename Work>
@@ -277,6 +278,7 @@ void TForm1::RunExclusive(Work&& work) {
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
     NotifyMap(false);  // the map lets go of the records first
+    Rows().Clear();    // and so do the rows, which are written from them
     state_->Dirs.Clear();
     close();
 }

@@ -42,6 +42,10 @@ void FormHost::SetThresholdsEnabled(bool on) {
 
 void FormHost::AddRows(std::vector<std::string>& rows) { c_.ListBox1->Rows().AddRows(rows); }
 
+void FormHost::AddListRows(const DirList& dirs, std::vector<ListRow>& rows) {
+    c_.ListBox1->Rows().AddListRows(dirs, rows);
+}
+
 void FormHost::LineAdded(const std::string& line) { c_.Memo1->AppendLine(FromBytes(line)); }
 
 void FormHost::Cleared() { c_.Memo1->ClearLines(); }

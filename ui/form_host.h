@@ -42,6 +42,8 @@ class FormHost final : public RunHost, public RefreshHost, public Protocol::List
     void SetThresholdTexts(const std::string& gr, const std::string& less) override;
     void SetThresholdsEnabled(bool on) override;
     void AddRows(std::vector<std::string>& rows) override;
+    bool TakesListRows() const override { return true; }
+    void AddListRows(const DirList& dirs, std::vector<ListRow>& rows) override;
 
     // Protocol::Listener
     void LineAdded(const std::string& line) override;

@@ -177,7 +177,7 @@ void MapWindow::Zoomed(MapTree::Node top) {
 
 void MapWindow::SelectRowOf(const std::string& path) {
     RowModel& rows = link_.list->Rows();
-    const std::optional<int> row = RowOfDir(rows.AllRows(), path);
+    const std::optional<int> row = rows.RowOfDir(path);
     if (!row) return;
     const QModelIndex index = rows.index(*row);
     link_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);

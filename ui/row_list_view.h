@@ -14,6 +14,9 @@ class RowListView final : public QListView {
     Q_OBJECT
 
   public:
+    // Rows the view lays out in one turn of the event loop.
+    static constexpr int kLayoutBatch = 65536;
+
     explicit RowListView(QWidget* parent = nullptr);
 
     RowModel& Rows() { return model_; }

@@ -1,5 +1,6 @@
 #include "ui/row_model.h"
 
+#include "results/treemap_text.h"
 #include "ui/text_bytes.h"
 
 namespace talvek::ui {
@@ -18,8 +19,63 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+std::string RowModel::Row(int row) const {
+    const ListRow& r = rows_[static_cast<size_t>(row)];
+    if (IsText(r)) return texts_[static_cast<size_t>(r.rootsize)];
+    std::string text;
+    AppendListRow(text, *dirs_, r);
+    return text;
+}
+
+std::vector<std::string> RowModel::AllRows() const {
+    std::vector<std::string> all;
+    all.reserve(rows_.size());
+    for (int i = 0; i < RowCount(); ++i) all.push_back(Row(i));
+    return all;
+}
+
+namespace {
+
+// Whether the path of `id` is `path`: segment by segment from the end, so that most rows differ
+// at their last name without their path being written.
+bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
+    for (; id != DirList::kNoPath; id = dirs.Parent(id)) {
+        const std::string_view segment = dirs.Segment(id);
+        if (!path.ends_with(segment)) return false;
+        path.remove_suffix(segment.size());
+    }
+    return path.empty();
+}
+
+}  // namespace
+
+std::optional<int> RowModel::RowOfDir(std::string_view path) const {
+    if (!texts_.empty()) return talvek::RowOfDir(AllRows(), path);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (PathIs(*dirs_, rows_[i].path, path)) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+size_t RowModel::MemoryBytes() const {
+    size_t bytes = (rows_.capacity() + held_.capacity()) * sizeof(ListRow) +
+                   texts_.capacity() * sizeof(std::string);
+    for (const std::string& t : texts_)
+        if (t.capacity() > std::string().capacity()) bytes += t.capacity() + 1;
+    return bytes;
+}
+
 void RowModel::AddRows(std::vector<std::string>& rows) {
-    for (std::string& r : rows) held_.push_back(std::move(r));
+    for (std::string& r : rows) {
+        held_.push_back({static_cast<int64_t>(texts_.size()), 0, DirList::kNoPath, 0, 0});
+        texts_.push_back(std::move(r));
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
+}
+
+void RowModel::AddListRows(const DirList& dirs, const std::vector<ListRow>& rows) {
+    dirs_ = &dirs;
+    held_.insert(held_.end(), rows.begin(), rows.end());
     const auto now = std::chrono::steady_clock::now();
     if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
 }
@@ -32,19 +88,31 @@ void RowModel::Show() {
     if (rows_.empty()) {
         rows_.swap(held_);
     } else {
-        for (std::string& r : held_) rows_.push_back(std::move(r));
-        held_.clear();
+        rows_.insert(rows_.end(), held_.begin(), held_.end());
     }
+    held_.clear();
     endInsertRows();
+}
+
+void RowModel::Trim() {
+    held_.shrink_to_fit();
+    rows_.shrink_to_fit();
 }
 
 void RowModel::Clear() {
     held_.clear();
+    held_.shrink_to_fit();
     lastShown_.reset();
-    if (rows_.empty()) return;
+    if (rows_.empty()) {
+        texts_.clear();
+        return;
+    }
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    texts_.clear();
+    texts_.shrink_to_fit();
+    dirs_ = nullptr;
     endResetModel();
 }
 

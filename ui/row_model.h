@@ -3,17 +3,28 @@
 // A row keeps its exact bytes (a path need not be valid UTF-8); the view gets them decoded for
 // display only, with replacement characters where a name is not UTF-8.
 //
+// The refresh hands the window its rows unwritten (ListRow: two sizes, the column widths and
+// a path node of DirList, 24 bytes), and a row's text is written when it is asked for: a
+// million rows of 140-byte paths would otherwise hold some 170 MB of strings, more than the
+// records themselves. The sizes are the ones the refresh saw, and path nodes never change
+// while the list has records, so the text is the same whenever it is written. Rows added as
+// text (AddRows) are kept as text.
+//
 // Every insert makes the view lay out all its rows again, so rows that arrive in many small
 // batches are held back and shown together at most every kShowInterval (and by Show() at the
 // end of a refresh): 500,000 rows then cost a handful of layouts, not thousands. Until shown,
 // rows are not part of the model (RowCount, Row and AllRows give what the view shows).
 #pragma once
 
+#include "results/rows.h"
+#include "scan/dirlist.h"
+
 #include <QAbstractListModel>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvek::ui {
@@ -35,18 +46,32 @@ class RowModel final : public QAbstractListModel {
     // Appends `rows` in order; the strings are moved out. They show at once when the last rows
     // were shown kShowInterval ago or more, else with a later AddRows or Show.
     void AddRows(std::vector<std::string>& rows);
+    // The same for rows of `dirs`, which must outlive them (until Clear).
+    void AddListRows(const DirList& dirs, const std::vector<ListRow>& rows);
     // Shows every row held back.
     void Show();
+    // Gives back the room the batches' growth left (the end of a refresh calls this).
+    void Trim();
     void Clear();
     void RemoveRow(int row);
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    const std::string& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
-    const std::vector<std::string>& AllRows() const { return rows_; }
+    std::string Row(int row) const;
+    std::vector<std::string> AllRows() const;
+    // The first row whose text is the two sizes and `path`, if any.
+    std::optional<int> RowOfDir(std::string_view path) const;
+
+    // Bytes this model holds for its rows, shown or held back, allocated room included.
+    size_t MemoryBytes() const;
 
   private:
-    std::vector<std::string> rows_;
-    std::vector<std::string> held_;
+    // A row given as text: its path is kNoPath and its rootsize the index in texts_.
+    static bool IsText(const ListRow& r) { return r.path == DirList::kNoPath; }
+
+    std::vector<ListRow> rows_;
+    std::vector<ListRow> held_;
+    std::vector<std::string> texts_;
+    const DirList* dirs_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };
 

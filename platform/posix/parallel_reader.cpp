@@ -195,7 +195,7 @@ struct DirReader::Impl {
     bool starved = false;
 
     const char* CName(const DirNode& n) {
-        name.assign(n.name);
+        name.assign(n.name());
         return name.c_str();
     }
 

@@ -27,9 +27,9 @@ struct DirReader::Impl {
         chain.clear();
         for (const DirNode* n = &dir; n->parent; n = n->parent) chain.push_back(n);
         const DirNode* root = chain.empty() ? &dir : chain.back()->parent;
-        std::wstring path = windows::RootPath(std::string(root->name));
+        std::wstring path = windows::RootPath(std::string(root->name()));
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            path = windows::ChildPath(path, (*it)->name);
+            path = windows::ChildPath(path, (*it)->name());
         return path;
     }
 };

@@ -32,5 +32,28 @@ TEST(EnteredSet, FindsWhatWasRecordedAndNothingElse) {
     EXPECT_FALSE(set.Contains(8, 0));
 }
 
+// A repeat always passes the filter, whatever else was added; identities added once mostly do
+// not, or the exact set would hold everything again.
+TEST(RepeatFilter, PassesEveryRepeatAndFewSingles) {
+    constexpr uint64_t kCount = 200000;
+    RepeatFilter filter(kCount);
+    for (uint64_t i = 0; i < kCount; ++i) filter.Add(i % 2 + 1, i + 5);
+    for (uint64_t i = 0; i < kCount; i += 100) filter.Add(i % 2 + 1, i + 5);  // 2,000 repeats
+    filter.Add(3, 0);
+    filter.Add(3, 0);
+    filter.Seal();
+    uint64_t passed = 0;
+    for (uint64_t i = 0; i < kCount; ++i) {
+        const bool repeat = filter.MayRepeat(i % 2 + 1, i + 5);
+        if (i % 100 == 0) {
+            ASSERT_TRUE(repeat) << i;
+        }
+        passed += repeat;
+    }
+    EXPECT_TRUE(filter.MayRepeat(3, 0));
+    EXPECT_LT(passed, kCount / 5);
+    EXPECT_LE(filter.MemoryBytes(), 2 * kCount);  // after Seal: at most two bytes an identity
+}
+
 }  // namespace
 }  // namespace talvek

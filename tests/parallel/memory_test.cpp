@@ -16,11 +16,19 @@ namespace {
 constexpr int kSiblings = 20000;  // more than a reader keeps room for between two reads
 constexpr int kDepth = 300;
 
-// Per directory: the node (identity, links, sizes in both measures: 104 bytes), its name and the
-// arena's slack; 110 bytes on this tree.
-constexpr double kNodeBytes = 128;
+// Per directory: the node (identity, kept descriptor, sizes in both measures: 88 bytes) and its
+// name, in blocks of pages; 93 bytes on this tree.
+constexpr double kNodeBytes = 100;
 // Per record: the slot (both measures), the path node and the name bytes; 78 on this tree.
 constexpr double kRecordBytes = 88;
+// Per directory, while the records are made: the nodes still held, the records made and the
+// build's sets together. The tree is given back as the records grow, so this stays near the
+// larger of the two (98 here) instead of their sum (171).
+constexpr double kBuildBytes = 105;
+// The same on a bushy tree, where blocks hold many directories' children: 98 with one worker,
+// which reads in the build's order; 103-120 with eight, by how they shared the tree out. Their
+// sum, were nothing given back: 166.
+constexpr double kBushyBuildBytes[] = {110, 150};
 // Per worker, once the walk is over: its buffers and its stack of directories to read.
 constexpr size_t kWorkerBytes = 512 * 1024;
 
@@ -44,12 +52,50 @@ TEST(WalkMemory, BytesPerDirectoryStayLeanOnWideAndDeepTrees) {
         ASSERT_EQ(s.Dirs.size(), dirs);
         EXPECT_LE(static_cast<double>(stats.nodeBytes) / dirs, kNodeBytes);
         EXPECT_LE(static_cast<double>(s.Dirs.MemoryBytes()) / dirs, kRecordBytes);
+        EXPECT_LE(static_cast<double>(stats.buildPeakBytes) / dirs, kBuildBytes);
         EXPECT_LE(stats.readerBytes, stats.workers * kWorkerBytes);
         std::printf(
-            "%u workers: %.1f node bytes and %.1f record bytes a directory, "
-            "%zu reader bytes a worker\n",
+            "%u workers: %.1f node bytes and %.1f record bytes a directory, %.1f at most while "
+            "the records are made, %zu reader bytes a worker\n",
             workers, static_cast<double>(stats.nodeBytes) / dirs,
-            static_cast<double>(s.Dirs.MemoryBytes()) / dirs, stats.readerBytes / stats.workers);
+            static_cast<double>(s.Dirs.MemoryBytes()) / dirs,
+            static_cast<double>(stats.buildPeakBytes) / dirs, stats.readerBytes / stats.workers);
+    }
+}
+
+// A bushy tree keeps the children of many directories in each block: a block is freed once all
+// of them are records, which the build's order reaches soon after the walk's.
+TEST(WalkMemory, ABushyTreeIsGivenBackWhileItsRecordsAreMade) {
+    test::TempTree t;
+    constexpr int kFan = 22;  // 22 + 484 + 10,648 directories
+    size_t dirs = 1;
+    for (int a = 0; a < kFan; ++a) {
+        const std::string one = "b" + std::to_string(a);
+        t.Dir(one);
+        ++dirs;
+        for (int b = 0; b < kFan; ++b) {
+            const std::string two = one + "/c" + std::to_string(b);
+            t.Dir(two);
+            ++dirs;
+            for (int c = 0; c < kFan; ++c, ++dirs)
+                ASSERT_EQ(mkdir((t / two + "/d" + std::to_string(c)).c_str(), 0755), 0);
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        const unsigned workers = run == 0 ? 1 : 8;
+        SCOPED_TRACE(workers);
+        ScanState s;
+        ParallelWalkStats stats;
+        ParallelWalk(
+            s, t.root(), workers, [] {}, &stats);
+        ASSERT_EQ(stats.directories, dirs);
+        const double node = static_cast<double>(stats.nodeBytes) / dirs;
+        const double build = static_cast<double>(stats.buildPeakBytes) / dirs;
+        const double record = static_cast<double>(s.Dirs.MemoryBytes()) / dirs;
+        EXPECT_LE(node, kNodeBytes);
+        EXPECT_LE(build, kBushyBuildBytes[run]);
+        std::printf("%u workers: %.1f node, %.1f record, %.1f build bytes a directory\n", workers,
+                    node, record, build);
     }
 }
 

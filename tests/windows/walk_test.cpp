@@ -210,7 +210,7 @@ TEST(WindowsWalk, ParallelReaderStopsBetweenEntriesAndReadsChildrenByTheirChain)
     std::atomic<bool> stop{true};
     platform::DirReader reader(&stop);
     platform::DirNode root;
-    root.name = t.root();
+    root.SetName(t.root());
     ASSERT_EQ(reader.Read(root).status, platform::DirCursor::Status::Read);
     EXPECT_TRUE(reader.Stopped());
     EXPECT_LE(reader.Entries().size(), 1u);
@@ -221,14 +221,14 @@ TEST(WindowsWalk, ParallelReaderStopsBetweenEntriesAndReadsChildrenByTheirChain)
     ASSERT_EQ(reader.Entries().size(), 21u);
     platform::DirNode sub, deeper;
     sub.parent = &root;
-    sub.name = "sub";
+    sub.SetName("sub");
     deeper.parent = &sub;
-    deeper.name = "deeper";
+    deeper.SetName("deeper");
     ASSERT_EQ(reader.Read(deeper).error, 0);  // any order: nothing is kept open between reads
     ASSERT_EQ(reader.Entries().size(), 1u);
     EXPECT_EQ(reader.Entries()[0].name, "x");
     EXPECT_EQ(reader.Entries()[0].size, 6);
-    sub.name = "gone";
+    sub.SetName("gone");
     EXPECT_EQ(reader.Read(deeper).error, ERROR_PATH_NOT_FOUND);
 }
 

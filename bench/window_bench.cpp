@@ -1,0 +1,217 @@
+// The window on a large tree: peak memory, refresh time and event-loop stalls. A figure, not a
+// test (docs/performance.md, "The window at scale").
+//   window_bench DIR [--threads N] [--filter]
+//   window_bench --open SAVE [--filter]       (the refresh of a saved scan alone, no walk)
+// --rows FILE also writes the list's rows to FILE, one a line, to compare with talvek-cli's.
+// Runs the real window (Qt offscreen unless QT_QPA_PLATFORM says otherwise; xcb under Xvfb)
+// with every row shown (the size filter off, unless --filter), presses START and waits until
+// the last row is painted. A 1 ms probe timer records every gap between its ticks: a gap is
+// how long the event loop did not turn, and so how long a click or STOP could have waited.
+// The walk ends when the protocol gets its "Total bytes:" line; the refresh ends when the
+// list has painted and laid out its last row, after START's handler has returned.
+
+#include "store/open_scan.h"
+#include "ui/form1.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using talvek::ui::TForm1;
+
+// VmRSS or VmHWM of this process in KiB.
+long StatusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+// The longest gaps of the probe, by the phase in which each gap ended.
+struct Phase {
+    qint64 longest = 0;
+    qint64 second = 0;
+    int over50 = 0;
+    void Add(qint64 gap) {
+        if (gap > longest) {
+            second = longest;
+            longest = gap;
+        } else if (gap > second) {
+            second = gap;
+        }
+        if (gap > 50'000'000) ++over50;
+    }
+};
+
+struct Args {
+    const char* dir = nullptr;
+    bool open = false;  // dir names a saved scan
+    const char* rows = nullptr;
+    unsigned threads = 0;
+    bool filter = false;
+};
+
+bool Parse(int argc, char** argv, Args& a) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            a.threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
+            a.rows = argv[++i];
+        } else if (std::strcmp(argv[i], "--open") == 0) {
+            a.open = true;
+        } else if (std::strcmp(argv[i], "--filter") == 0) {
+            a.filter = true;
+        } else if (!a.dir) {
+            a.dir = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return a.dir != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Args args;
+    if (!Parse(argc, argv, args)) {
+        std::fprintf(stderr, "usage: %s [--open] DIR [--threads N] [--filter] [--rows FILE]\n",
+                     argv[0]);
+        return 2;
+    }
+    TForm1 form;
+    if (args.threads > 0) form.SetThreads(args.threads);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    const auto& c = form.Controls();
+    c.cb_show->setChecked(args.filter);  // from code: no refresh of the empty list
+    talvek::store::SaveHeader header;
+    talvek::DirList saved;
+    if (args.open) {
+        const std::string error = talvek::store::OpenScan(args.dir, header, saved);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    c.DirectoryEdit1->SetPath(args.dir);
+    const long rssBefore = StatusKiB("VmRSS:");
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 walkEnd = -1, startReturned = -1, painted = -1, last = -1;
+    long hwmAtWalkEnd = -1;
+    Phase walk, refresh;
+    // Gaps over 20 ms: start, length, and what the window showed at their start and end.
+    struct LongGap {
+        qint64 start, length;
+        std::string before, after;
+    };
+    std::vector<LongGap> long_gaps;
+    std::string lastSeen;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        // A gap belongs to the phase it began in: the walk's last steps end it late.
+        if (last >= 0) (walkEnd < 0 || last < walkEnd ? walk : refresh).Add(now - last);
+        std::string seen =
+            form.State().Status.Get() + ", " + std::to_string(form.Rows().RowCount()) + " rows";
+        if (last >= 0 && now - last > 20'000'000)
+            long_gaps.push_back({last, now - last, lastSeen, seen});
+        lastSeen = std::move(seen);
+        last = now;
+    });
+    // The walk's end: the total line, written right before the refresh begins.
+    QObject::connect(c.Memo1, &QPlainTextEdit::textChanged, [&] {
+        if (walkEnd >= 0 || !c.Memo1->toPlainText().contains(QStringLiteral("Total bytes:")))
+            return;
+        walkEnd = clock.nsecsElapsed();
+        hwmAtWalkEnd = StatusKiB("VmHWM:");
+    });
+    probe.start();
+    if (args.open) {
+        walkEnd = clock.nsecsElapsed();
+        hwmAtWalkEnd = StatusKiB("VmHWM:");
+        form.ShowSavedScan(header, std::move(saved));
+    } else {
+        c.b_start->click();
+    }
+    startReturned = clock.nsecsElapsed();
+    // The list lays out (in batches) and paints from the event loop: turn it until a paint
+    // has run and the last row has its place, and a little longer for anything late.
+    qint64 laidOut = -1;
+    const QModelIndex lastRow = form.Rows().index(form.Rows().RowCount() - 1);
+    const qint64 settle = 300'000'000;
+    while (clock.nsecsElapsed() - startReturned < settle || laidOut < 0) {
+        QCoreApplication::processEvents();
+        if (painted < 0) {
+            c.ListBox1->viewport()->repaint();
+            painted = clock.nsecsElapsed();
+        }
+        if (laidOut < 0 && (!lastRow.isValid() || c.ListBox1->visualRect(lastRow).isValid()))
+            laidOut = clock.nsecsElapsed();
+    }
+    probe.stop();
+    // What one layout of every row costs the view (it runs on the window's thread).
+    QElapsedTimer layoutClock;
+    layoutClock.start();
+    c.ListBox1->doItemsLayout();
+    const qint64 layout = layoutClock.nsecsElapsed();
+    const long hwm = StatusKiB("VmHWM:");
+    const long rss = StatusKiB("VmRSS:");
+
+    auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+    std::printf("platform %s, %zu records, %d rows, threads %s\n",
+                qPrintable(QGuiApplication::platformName()), form.State().Dirs.size(),
+                form.Rows().RowCount(),
+                args.threads ? std::to_string(args.threads).c_str() : "default");
+    std::printf(
+        "walk %.0f ms; refresh (walk end to every row laid out) %.0f ms (START returned "
+        "%.0f ms, first paint %.0f ms after the walk)\n",
+        ms(walkEnd), ms(laidOut - walkEnd), ms(startReturned - walkEnd), ms(painted - walkEnd));
+    std::printf(
+        "RSS before START %.1f MiB; peak at walk end %.1f MiB; peak %.1f MiB; at end %.1f "
+        "MiB\n",
+        MiB(rssBefore), MiB(hwmAtWalkEnd), MiB(hwm), MiB(rss));
+    std::printf(
+        "longest probe gaps: walk %.1f / %.1f ms (%d over 50 ms); refresh %.1f / %.1f ms "
+        "(%d over 50 ms)\n",
+        ms(walk.longest), ms(walk.second), walk.over50, ms(refresh.longest), ms(refresh.second),
+        refresh.over50);
+    const size_t rows = std::max(1, form.Rows().RowCount());
+    std::printf("bytes a row: the list's model %.1f, the records (DirList) %.1f\n",
+                static_cast<double>(form.Rows().MemoryBytes()) / static_cast<double>(rows),
+                static_cast<double>(form.State().Dirs.MemoryBytes()) / static_cast<double>(rows));
+    for (const LongGap& g : long_gaps)
+        std::printf("  gap of %.1f ms from %.0f ms after the walk's end (%s / %s)\n", ms(g.length),
+                    ms(g.start - walkEnd), g.before.c_str(), g.after.c_str());
+    std::printf("one layout step of the list afterwards (up to %d rows): %.1f ms\n",
+                talvek::ui::RowListView::kLayoutBatch, ms(layout));
+    if (args.rows) {
+        std::ofstream out(args.rows, std::ios::binary);
+        for (int i = 0; i < form.Rows().RowCount(); ++i) out << form.Rows().Row(i) << '\n';
+    }
+    return 0;
+}

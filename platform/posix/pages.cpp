@@ -1,0 +1,25 @@
+#include "platform/platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace talvek::platform {
+
+void* AllocatePages(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void FreePages(void* pages, size_t bytes) { munmap(pages, bytes); }
+
+void DiscardPages(void* from, size_t bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / page * page;
+    // Unmapped, not only advised away: FreePages unmaps the whole block later, holes and all.
+    if (begin < end) munmap(reinterpret_cast<void*>(begin), end - begin);
+}
+
+}  // namespace talvek::platform
