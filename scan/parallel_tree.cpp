@@ -148,10 +148,35 @@ void VisitNodes(Node& root, Visit visit) {
     }
 }
 
+// Runs `yield` from a pass over every node at least every 10 ms, as the build does, so that a
+// front end stays served over a million nodes. A failure in it is the front end's: the pass goes
+// on.
+class Pacer {
+  public:
+    explicit Pacer(const std::function<void()>& yield) : yield_(yield) {}
+    void Step() {
+        if (!yield_ || ++turn_ % 1024 != 0 || std::chrono::steady_clock::now() < slice_) return;
+        try {
+            yield_();
+        } catch (const std::bad_alloc&) {
+        }
+        slice_ = std::chrono::steady_clock::now() + kYieldEvery;
+    }
+
+  private:
+    const std::function<void()>& yield_;
+    uint32_t turn_ = 0;
+    std::chrono::steady_clock::time_point slice_ = std::chrono::steady_clock::now() + kYieldEvery;
+};
+
 }  // namespace
 
-void CloseNodes(ParallelNode& root) {
-    VisitNodes(root, [](ParallelNode& n) { platform::CloseDirNode(n.dir); });
+void CloseNodes(ParallelNode& root, const std::function<void()>& yield) {
+    Pacer pacer(yield);
+    VisitNodes(root, [&pacer](ParallelNode& n) {
+        platform::CloseDirNode(n.dir);
+        pacer.Step();
+    });
 }
 
 std::string NodePath(const platform::DirNode& node) {
@@ -166,14 +191,17 @@ std::string NodePath(const platform::DirNode& node) {
 namespace {
 
 // The repeat filter over every node read; none (everything may repeat) when it finds no room.
-std::optional<RepeatFilter> FilterRepeats(const ParallelNode& root, size_t reached) {
+std::optional<RepeatFilter> FilterRepeats(const ParallelNode& root, size_t reached,
+                                          const std::function<void()>& yield) {
     std::optional<RepeatFilter> repeats;
     try {
         repeats.emplace(std::max<size_t>(reached, 1));
     } catch (const std::bad_alloc&) {
         return repeats;
     }
+    Pacer pacer(yield);
     VisitNodes(root, [&](const ParallelNode& n) {
+        pacer.Step();
         if (n.state != ParallelNode::State::Waiting) repeats->Add(n.dir.device, n.dir.inode);
     });
     repeats->Seal();
@@ -239,7 +267,7 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         }
     };
     // Only identities met more than once can be "entered before": the exact set holds those.
-    const std::optional<RepeatFilter> repeats = FilterRepeats(root, inputs.reached);
+    const std::optional<RepeatFilter> repeats = FilterRepeats(root, inputs.reached, yield);
     auto mayRepeat = [&repeats](const platform::DirNode& d) {
         return !repeats || repeats->MayRepeat(d.device, d.inode);
     };

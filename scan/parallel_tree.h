@@ -151,8 +151,8 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
                   const std::function<void()>& yield, const BuildInputs& inputs = {});
 
 // Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
-// Run it before BuildRecords, which frees the nodes.
-void CloseNodes(ParallelNode& root);
+// Run it before BuildRecords, which frees the nodes. `yield` runs at least every 10 ms.
+void CloseNodes(ParallelNode& root, const std::function<void()>& yield = {});
 
 // The path of a node as records show it (the root's path, then each name and a separator).
 std::string NodePath(const platform::DirNode& node);

@@ -435,7 +435,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     }
     // What only the reads needed goes before the records are made, and so do the descriptors.
     crew->ReleaseBuffers();
-    CloseNodes(top);
+    CloseNodes(top, yield);
     WalkEnd end;
     if (crew->RanOutOfMemory() && crew->FailedAt()) {
         try {
