@@ -10,8 +10,13 @@ the trees that stress one part of the walk each (made by bench/make_tree --shape
 --shape-dir): chains of 10,000 and 50,000 nested directories, a comb of 50,000 levels, one
 directory of 300,000 files and one of 500,000 empty subdirectories.
 
+--target DIR (repeatable) times those trees only; --talvek-only leaves the peers out;
+--against CLI adds another talvek-cli (say, a copy from the build before a change) to every table,
+so that before and after take turns in the same rounds.
+
   bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--no-usr]
                [--cpus N] [--sweep 1,2,4,...] [--shapes] [--shape-dir DIR] [--shape-repeat N]
+               [--target DIR]... [--talvek-only] [--against CLI] [--no-hot] [--no-cold]
 """
 
 import argparse
@@ -65,23 +70,31 @@ def measure_all(argvs, repeat, cold):
         for i, argv in enumerate(argvs):
             runs[i].append(run_once(argv, cold))
     return [(statistics.median(w for w, _ in r) if all(w == w for w, _ in r) else float("nan"),
-             max(m for _, m in r)) for r in runs]
+             max(m for _, m in r), min(w for w, _ in r), max(w for w, _ in r)) for r in runs]
 
 
-def commands(build, target, cpus):
+def commands(build, target, cpus, talvek_only=False, against=None):
     cli = os.path.join(build, "cli", "talvek-cli")
     # On fewer cores talvek-cli is told the thread count its default gives there.
     default = ["--threads", str(min(max(4 * cpus, 8), 64))] if cpus else []
     out = [
         ("talvek-cli --all", [cli, "--all"] + default + [target]),
         ("talvek-cli --all --threads 1", [cli, "--all", "--threads", "1", target]),
-        ("bare_walk (1 thread)", [os.path.join(build, "bench", "bare_walk"), target]),
-        ("du -s --apparent-size -b", ["du", "-s", "--apparent-size", "-b", target]),
     ]
-    if shutil.which("gdu"):
-        out.append(("gdu -n -p", ["gdu", "-n", "-p", target]))
-    if shutil.which("ncdu"):
-        out.append(("ncdu -o /dev/null", ["ncdu", "-o", "/dev/null", target]))
+    if against:
+        out += [
+            ("before: talvek-cli --all", [against, "--all"] + default + [target]),
+            ("before: talvek-cli --all --threads 1", [against, "--all", "--threads", "1", target]),
+        ]
+    if not talvek_only:
+        out += [
+            ("bare_walk (1 thread)", [os.path.join(build, "bench", "bare_walk"), target]),
+            ("du -s --apparent-size -b", ["du", "-s", "--apparent-size", "-b", target]),
+        ]
+        if shutil.which("gdu"):
+            out.append(("gdu -n -p", ["gdu", "-n", "-p", target]))
+        if shutil.which("ncdu"):
+            out.append(("ncdu -o /dev/null", ["ncdu", "-o", "/dev/null", target]))
     if cpus:
         pin = ["taskset", "-c", f"0-{cpus - 1}"]
         out = [(name, pin + argv) for name, argv in out]
@@ -106,19 +119,19 @@ def shape_trees(build, where):
     return out
 
 
-def table(title, target, build, repeat, cold, cpus):
+def table(title, target, build, repeat, cold, cpus, talvek_only=False, against=None):
     print(f"\n{title}: {target}, median of {repeat}, load {os.getloadavg()[0]:.1f}")
-    print("| command | median s | × TALVEK | peak RSS MiB | RSS × TALVEK |")
-    print("|---|---:|---:|---:|---:|")
-    cmds = commands(build, target, cpus)
+    print("| command | median s | × TALVEK | runs s | peak RSS MiB | RSS × TALVEK |")
+    print("|---|---:|---:|---:|---:|---:|")
+    cmds = commands(build, target, cpus, talvek_only, against)
     results = measure_all([argv for _, argv in cmds], repeat, cold)
     base = results[0]
-    for (name, _), (wall, rss) in zip(cmds, results):
+    for (name, _), (wall, rss, low, high) in zip(cmds, results):
         if wall != wall:
-            print(f"| {name} | failed | | | |", flush=True)
+            print(f"| {name} | failed | | | | |", flush=True)
             continue
-        print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {rss / 1024:.1f} |"
-              f" {rss / base[1]:.1f} |", flush=True)
+        print(f"| {name} | {wall:.3f} | {wall / base[0]:.2f} | {low:.2f}–{high:.2f} |"
+              f" {rss / 1024:.1f} | {rss / base[1]:.1f} |", flush=True)
 
 
 def sweep(build, target, counts, repeat, cold):
@@ -128,7 +141,7 @@ def sweep(build, target, counts, repeat, cold):
     print("| threads | median s | peak RSS MiB |")
     print("|---:|---:|---:|")
     argvs = [[cli, "--all", "--threads", str(n), target] for n in counts]
-    for n, (wall, rss) in zip(counts, measure_all(argvs, repeat, cold)):
+    for n, (wall, rss, _, _) in zip(counts, measure_all(argvs, repeat, cold)):
         print(f"| {n} | {wall:.3f} | {rss / 1024:.1f} |", flush=True)
 
 
@@ -146,32 +159,43 @@ def main():
     p.add_argument("--shape-dir",
                    default=os.path.join(tempfile.gettempdir(), "talvek-bench-shapes"))
     p.add_argument("--shape-repeat", type=int, default=3)
+    p.add_argument("--target", action="append", help="time this tree only (repeatable)")
+    p.add_argument("--talvek-only", action="store_true", help="leave the peers out")
+    p.add_argument("--against", help="another talvek-cli to time beside this build's")
+    p.add_argument("--no-hot", action="store_true", help="leave the hot cache runs out")
+    p.add_argument("--no-cold", action="store_true", help="leave the cold cache runs out")
     a = p.parse_args()
 
-    if not os.path.isdir(a.tree):
+    if not a.target and not os.path.isdir(a.tree):
         print(f"generating {a.tree} ...", flush=True)
         subprocess.run([os.path.join(a.build, "bench", "make_tree"), a.tree], check=True)
     cores = f"{a.cpus} of {os.cpu_count()}" if a.cpus else f"{os.cpu_count()}"
     print(f"machine: {cores} cores, "
           f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') / 2**30:.1f} GiB memory, "
           f"load {os.getloadavg()[0]:.1f}")
-    cold = drop_caches()
+    cold = not a.no_cold and drop_caches()
     if a.sweep:
         counts = [int(n) for n in a.sweep.split(",")]
-        sweep(a.build, a.tree, counts, a.repeat, False)
+        if not a.no_hot:
+            sweep(a.build, a.tree, counts, a.repeat, False)
         if cold:
             sweep(a.build, a.tree, counts, a.cold_repeat, True)
         return
-    targets = [(t, a.repeat) for t in [a.tree] + ([] if a.no_usr else ["/usr"])]
-    if a.shapes:
-        targets += [(t, a.shape_repeat) for t in shape_trees(a.build, a.shape_dir)]
-    for t, repeat in targets:
-        table("hot cache", t, a.build, repeat, False, a.cpus)
+    if a.target:
+        targets = [(t, a.repeat) for t in a.target]
+    else:
+        targets = [(t, a.repeat) for t in [a.tree] + ([] if a.no_usr else ["/usr"])]
+        if a.shapes:
+            targets += [(t, a.shape_repeat) for t in shape_trees(a.build, a.shape_dir)]
+    extra = (a.talvek_only, a.against)
+    if not a.no_hot:
+        for t, repeat in targets:
+            table("hot cache", t, a.build, repeat, False, a.cpus, *extra)
     if cold:
         for t, _ in targets:
             table("cold cache (caches dropped before each run)", t, a.build, a.cold_repeat, True,
-                  a.cpus)
-    else:
+                  a.cpus, *extra)
+    elif not a.no_cold:
         print("\ncold cache: not measured (cannot write /proc/sys/vm/drop_caches)")
 
 

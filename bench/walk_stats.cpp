@@ -2,6 +2,10 @@
 // and per worker, time spent outside the walk, and how fast a stop ends a parallel walk.
 //
 //   walk_stats DIR [THREADS [INITIAL]]   with INITIAL, times only the parallel walk
+//   walk_stats --rounds N DIR [THREADS]    the sequential and the parallel walk taking turns,
+//                                          N rounds: each run's time and the medians
+//   walk_stats --cold-rounds N DIR [THREADS]   the same with the caches dropped before each run
+//                                              (root only)
 
 #include "results/refresh.h"
 #include "scan/parallel_walk.h"
@@ -15,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -112,11 +118,80 @@ void MeasureStopLatency(const std::string& root, unsigned threads) {
     std::printf("stop: at most %.1f ms from StopRequested to the records\n", worst * 1000);
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Empties the page, dentry and inode caches, as root; false when not allowed.
+bool DropCaches() {
+    sync();
+    std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("3\n", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The two walks alone, taking turns so that a change of load falls on both alike (after one
+// warm-up run of each; cold: the caches dropped before every run instead).
+int CompareWalks(const std::string& root, unsigned threads, int rounds, bool cold) {
+    using namespace talvek;
+    if (cold && !DropCaches()) {
+        std::fprintf(stderr, "cannot drop the caches (root only)\n");
+        return 1;
+    }
+    auto sequential = [&] {
+        if (cold) DropCaches();
+        ScanState s;
+        const auto t0 = Clock::now();
+        ScanDir(s, root, [] {});
+        return Seconds(Clock::now() - t0);
+    };
+    unsigned started = 0;
+    auto parallel = [&] {
+        if (cold) DropCaches();
+        ScanState s;
+        ParallelWalkStats stats;
+        const auto t0 = Clock::now();
+        ParallelWalk(
+            s, root, threads, [] {}, &stats);
+        started = std::max(started, stats.workers);
+        return Seconds(Clock::now() - t0);
+    };
+    if (!cold) {
+        sequential();
+        parallel();
+    }
+    std::vector<double> seq, par;
+    for (int i = 0; i < rounds; ++i) {
+        seq.push_back(sequential());
+        par.push_back(parallel());
+        std::printf("round %d: sequential %.3f s, parallel %.3f s\n", i + 1, seq.back(),
+                    par.back());
+    }
+    const double s = Median(seq), p = Median(par);
+    std::printf(
+        "median of %d: sequential %.3f s, parallel (up to %u threads, %u started) %.3f s: "
+        "%.2fx\n",
+        rounds, s, threads, started, p, p / s);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc > 3 && (mode == "--rounds" || mode == "--cold-rounds")) {
+        std::string root = argv[3];
+        if (root.back() != '/') root.push_back('/');
+        const unsigned threads = argc > 4 ? std::atoi(argv[4]) : talvek::DefaultWalkThreads();
+        return CompareWalks(root, threads, std::max(1, std::atoi(argv[2])),
+                            mode == "--cold-rounds");
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: walk_stats DIR [THREADS [INITIAL]]\n");
+        std::fprintf(
+            stderr,
+            "usage: walk_stats DIR [THREADS [INITIAL]] | --[cold-]rounds N DIR [THREADS]\n");
         return 2;
     }
     std::string root = argv[1];

@@ -20,6 +20,8 @@
 
 namespace talvek::platform {
 
+class Helpers;  // read_help.h
+
 // The separator that ends every directory path in records and in the scan root.
 extern const char kSeparator;
 
@@ -44,6 +46,8 @@ struct ReadOptions {
     // Allocated size and link count are needed (on POSIX they come with every entry anyway;
     // elsewhere they may cost a look at each file).
     bool fileDetails = false;
+    // DirReader on POSIX: threads that may share the look at a huge directory's entries.
+    Helpers* helpers = nullptr;
 };
 
 class DirCursor {

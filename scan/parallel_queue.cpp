@@ -1,8 +1,17 @@
 #include "scan/parallel_queue.h"
 
+#include <algorithm>
+#include <new>
+
 namespace talvek {
 
-WorkQueue::WorkQueue(const std::atomic<bool>& stop) : stop_(stop) {}
+WorkQueue::WorkQueue(const std::atomic<bool>& stop)
+    : Helpers(
+          [](Helpers& h, platform::SharedWork& w) {
+              return static_cast<WorkQueue&>(h).OfferWork(w);
+          },
+          [](Helpers& h, platform::SharedWork& w) { static_cast<WorkQueue&>(h).WithdrawWork(w); }),
+      stop_(stop) {}
 
 bool WorkQueue::AddWorker() {
     std::lock_guard lock(mutex_);
@@ -61,8 +70,49 @@ ParallelNode* WorkQueue::Take() {
             ready_.notify_all();
             return nullptr;
         }
+        if (HelpOut(lock)) continue;
         ready_.wait(lock);
     }
+}
+
+bool WorkQueue::HelpOut(std::unique_lock<std::mutex>& lock) {
+    auto open =
+        std::find_if(shared_.begin(), shared_.end(), [](const Shared& s) { return !s.done; });
+    if (open == shared_.end()) return false;
+    platform::SharedWork* work = open->work;
+    ++open->helping;
+    lock.unlock();
+    work->Help();
+    lock.lock();
+    // Withdraw waits for this helper, so the job is still listed.
+    auto it = std::find_if(shared_.begin(), shared_.end(),
+                           [work](const Shared& s) { return s.work == work; });
+    it->done = true;
+    if (--it->helping == 0) helped_.notify_all();
+    return true;
+}
+
+bool WorkQueue::OfferWork(platform::SharedWork& work) {
+    {
+        std::lock_guard lock(mutex_);
+        try {
+            shared_.push_back({&work, 0, false});
+        } catch (const std::bad_alloc&) {
+            return false;  // the reader looks at its entries alone
+        }
+    }
+    ready_.notify_all();
+    return true;
+}
+
+void WorkQueue::WithdrawWork(platform::SharedWork& work) {
+    std::unique_lock lock(mutex_);
+    auto listed = [&] {
+        return std::find_if(shared_.begin(), shared_.end(),
+                            [&work](const Shared& s) { return s.work == &work; });
+    };
+    helped_.wait(lock, [&] { return listed()->helping == 0; });
+    shared_.erase(listed());
 }
 
 void WorkQueue::Wake() {

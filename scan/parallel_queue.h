@@ -2,9 +2,11 @@
 //
 // Each worker keeps its own stack and takes from here only when that is empty; it hands the
 // older half of its stack over while some worker is waiting. The walk is over when the shared
-// stack is empty and no worker holds work, or when the stop flag is set.
+// stack is empty and no worker holds work, or when the stop flag is set. Waiting workers also
+// help with the look at a huge directory that a reader offers (platform/read_help.h).
 #pragma once
 
+#include "platform/read_help.h"
 #include "scan/parallel_tree.h"
 
 #include <atomic>
@@ -15,7 +17,7 @@
 
 namespace talvek {
 
-class WorkQueue {
+class WorkQueue final : public platform::Helpers {
   public:
     explicit WorkQueue(const std::atomic<bool>& stop);
 
@@ -35,10 +37,23 @@ class WorkQueue {
     void Wake();
 
   private:
+    bool OfferWork(platform::SharedWork& work);
+    void WithdrawWork(platform::SharedWork& work);
+
+    struct Shared {
+        platform::SharedWork* work;
+        unsigned helping;  // workers inside work->Help()
+        bool done;         // a helper came back from it: no part is left
+    };
+    // Helps with an offered job, if any; false when there is none. Called with `lock` held.
+    bool HelpOut(std::unique_lock<std::mutex>& lock);
+
     const std::atomic<bool>& stop_;
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable helped_;  // a helper left a job
     std::vector<ParallelNode*> items_;
+    std::vector<Shared> shared_;
     unsigned busy_ = 0;  // workers not waiting in Take
     bool over_ = false;
     std::atomic<unsigned> waiting_{0};

@@ -21,8 +21,8 @@ namespace talvek {
 namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(5);
-// A worker hands work over at most once every this many reads, unless it holds this many.
-constexpr unsigned kGiveEvery = 8;
+// A worker hands work over at most once in this time of its own reading.
+constexpr auto kGiveGap = std::chrono::microseconds(1000);
 constexpr unsigned kStatusEvery = 4;  // slices between two updates of the status line
 
 // A worker's view from outside: what it is reading, for the status line.
@@ -36,6 +36,13 @@ struct Counting {
     size_t rootLength;  // of the root's path, which every node path starts with
 };
 
+// A reader's options, with the waiting workers to help with a huge directory.
+platform::ReadOptions ReadOptionsSharedWith(WorkQueue& queue, const WalkOptions& options) {
+    platform::ReadOptions o = ReadOptionsFor(options);
+    o.helpers = &queue;
+    return o;
+}
+
 class Worker {
   public:
     Worker(WorkQueue& queue, const std::atomic<bool>& stop, WorkerSlot& slot,
@@ -43,7 +50,7 @@ class Worker {
         : queue_(queue),
           stop_(stop),
           slot_(slot),
-          reader_(std::in_place, &stop, ReadOptionsFor(counting.options)),
+          reader_(std::in_place, &stop, ReadOptionsSharedWith(queue, counting.options)),
           counting_(counting),
           exclusions_(counting.options.excludes) {}
 
@@ -62,13 +69,14 @@ class Worker {
             }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
-            // Handing work over wakes a thread: not for every directory of a narrow deep
-            // tree, where each level would pay a wake-up and a sleep for a tiny read.
-            ++sinceGive_;
-            if (local_.size() > 1 && queue_.Hungry() &&
-                (sinceGive_ >= kGiveEvery || local_.size() >= kGiveEvery)) {
-                queue_.Give(local_);
-                sinceGive_ = 0;
+            // Handing work over wakes threads, and what is handed over may be tiny (the leaves
+            // of a comb): at most once per gap, so the wake-ups stay a small share of the work.
+            if (local_.size() > 1 && queue_.Hungry()) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastGive_ >= kGiveGap) {
+                    queue_.Give(local_);
+                    lastGive_ = now;
+                }
             }
         }
         slot_.current.store(nullptr, std::memory_order_release);
@@ -179,7 +187,7 @@ class Worker {
     std::vector<LinkedFiles> linkedFiles_;
     NodeArena arena_;
     std::vector<ParallelNode*> local_;
-    unsigned sinceGive_ = kGiveEvery;  // reads since this worker last handed work over
+    std::chrono::steady_clock::time_point lastGive_{};  // when this worker last handed over
     size_t reached_ = 0;
     size_t nameBytes_ = 0;
 };

@@ -6,14 +6,86 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 namespace talvek::platform::posix {
 
 namespace {
 constexpr size_t kReadBuffer = 64 * 1024;
+// A listing this long is looked at by idle threads too, in parts of kPart entries: a part
+// takes some 0.3 ms with a hot cache, far more than handing it over costs.
+constexpr size_t kShareFrom = 2048;
+constexpr size_t kPart = 256;
+constexpr int kNotLooked = -1;
+
+// Looks at one listed entry: 0, or the failure (ENOENT: gone since it was listed).
+int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Entry& entry,
+         FileId& id) {
+    struct stat st;
+    bool isDir = p.type == DT_DIR;
+    bool multiLink = false;
+    int64_t size = 0, disk = 0;
+    id = {};
+    int error = 0;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        isDir = S_ISDIR(st.st_mode);
+        if (!isDir) {
+            size = static_cast<int64_t>(st.st_size);
+            disk = static_cast<int64_t>(st.st_blocks) * 512;  // st_blocks counts 512 bytes
+            multiLink = st.st_nlink > 1;
+        }
+        id = {st.st_dev, st.st_ino};
+    } else {
+        error = errno;
+    }
+    entry = {std::string_view(name, p.nameLength), isDir, multiLink, size, disk};
+    return error;
 }
+
+// One huge listing's look, in parts taken by whichever thread comes first. Each entry's outcome
+// lands in its own slot, so the parts need no order among themselves.
+class SharedLook final : public SharedWork {
+  public:
+    SharedLook(int fd, const char* names, std::span<const EntryReader::Pending> pending,
+               DirCursor::Entry* entries, FileId* ids, int* outcomes, const std::atomic<bool>* stop)
+        : SharedWork(&HelpWith),
+          fd_(fd),
+          names_(names),
+          pending_(pending),
+          entries_(entries),
+          ids_(ids),
+          outcomes_(outcomes),
+          stop_(stop) {}
+
+  private:
+    static void HelpWith(SharedWork& work) { static_cast<SharedLook&>(work).TakeParts(); }
+
+    void TakeParts() {
+        const size_t count = pending_.size();
+        for (;;) {
+            size_t i = next_.fetch_add(kPart, std::memory_order_relaxed);
+            if (i >= count) return;
+            for (const size_t end = std::min(count, i + kPart); i < end; ++i) {
+                if (stop_ && stop_->load(std::memory_order_relaxed)) return;
+                const EntryReader::Pending& p = pending_[i];
+                outcomes_[i] = Look(fd_, names_ + p.nameOffset, p, entries_[i], ids_[i]);
+            }
+        }
+    }
+
+    const int fd_;
+    const char* const names_;
+    const std::span<const EntryReader::Pending> pending_;
+    DirCursor::Entry* const entries_;
+    FileId* const ids_;
+    int* const outcomes_;
+    const std::atomic<bool>* const stop_;
+    std::atomic<size_t> next_{0};
+};
+}  // namespace
 
 int OpenDirAt(int parentFd, const char* name, bool followLinks) {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
@@ -44,7 +116,8 @@ bool IsSkippedMount(MountTable& mounts, dev_t dev) {
 }
 
 int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                         std::vector<FileId>& ids, const std::atomic<bool>* stop) {
+                         std::vector<FileId>& ids, const std::atomic<bool>* stop,
+                         Helpers* helpers) {
     int firstError = 0;
     stopped_ = false;
     names.clear();
@@ -69,42 +142,70 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
             names.insert(names.end(), name, name + len + 1);
         }
     }
-    entries.reserve(pending_.size());
-    ids.reserve(pending_.size());
-    for (const Pending& p : pending_) {
-        if (stop && stop->load(std::memory_order_relaxed)) {
-            stopped_ = true;
-            break;
-        }
-        const char* name = names.data() + p.nameOffset;
-        struct stat st;
-        bool isDir = p.type == DT_DIR;
-        bool multiLink = false;
-        int64_t size = 0, disk = 0;
-        FileId id{};
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            isDir = S_ISDIR(st.st_mode);
-            if (!isDir) {
-                size = static_cast<int64_t>(st.st_size);
-                disk = static_cast<int64_t>(st.st_blocks) * 512;  // st_blocks counts 512 bytes
-                multiLink = st.st_nlink > 1;
+    if (helpers && pending_.size() >= kShareFrom) {
+        const int error = LookShared(fd, names, entries, ids, stop, *helpers);
+        if (firstError == 0) firstError = error;
+    } else {
+        entries.reserve(pending_.size());
+        ids.reserve(pending_.size());
+        for (const Pending& p : pending_) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                stopped_ = true;
+                break;
             }
-            id = {st.st_dev, st.st_ino};
-        } else if (errno == ENOENT) {
-            continue;  // gone between listing and looking: as if never listed
-        } else if (firstError == 0) {
-            firstError = errno;
+            DirCursor::Entry entry;
+            FileId id;
+            const int error = Look(fd, names.data() + p.nameOffset, p, entry, id);
+            if (error == ENOENT) continue;  // gone between listing and looking: never listed
+            if (error != 0 && firstError == 0) firstError = error;
+            entries.push_back(entry);
+            ids.push_back(id);
         }
-        entries.push_back({std::string_view(name, p.nameLength), isDir, multiLink, size, disk});
-        ids.push_back(id);
     }
     // What one huge directory needed is not kept beside what its caller makes of the entries.
     if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
     return firstError;
 }
 
+// Every entry looked at in its own slot, then the slots closed up in listing order: the same
+// entries, order and first error as one thread looking at them one after another.
+int EntryReader::LookShared(int fd, std::vector<char>& names,
+                            std::vector<DirCursor::Entry>& entries, std::vector<FileId>& ids,
+                            const std::atomic<bool>* stop, Helpers& helpers) {
+    const size_t count = pending_.size();
+    entries.resize(count);
+    ids.resize(count);
+    outcomes_.assign(count, kNotLooked);
+    {
+        SharedLook look(fd, names.data(), pending_, entries.data(), ids.data(), outcomes_.data(),
+                        stop);
+        const bool offered = helpers.Offer(look);
+        look.Help();
+        if (offered) helpers.Withdraw(look);
+    }
+    int firstError = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int outcome = outcomes_[i];
+        if (outcome == kNotLooked) {
+            stopped_ = true;  // the stop came first: what was looked at before it counts
+            break;
+        }
+        if (outcome == ENOENT) continue;
+        if (outcome != 0 && firstError == 0) firstError = outcome;
+        entries[kept] = entries[i];
+        ids[kept] = ids[i];
+        ++kept;
+    }
+    entries.resize(kept);
+    ids.resize(kept);
+    if (outcomes_.capacity() > kKeptPending) std::vector<int>().swap(outcomes_);
+    return firstError;
+}
+
 size_t EntryReader::MemoryBytes() const {
-    return pending_.capacity() * sizeof(Pending) + (buffer_ ? kReadBuffer : 0);
+    return pending_.capacity() * sizeof(Pending) + outcomes_.capacity() * sizeof(int) +
+           (buffer_ ? kReadBuffer : 0);
 }
 
 }  // namespace talvek::platform::posix

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/mounts.h"
+#include "platform/read_help.h"
 
 #include <sys/types.h>
 
@@ -58,20 +59,28 @@ bool IsSkippedMount(MountTable& mounts, dev_t dev);
 class EntryReader {
   public:
     // Fills the three vectors (cleared first; entries point into `names`, ids run parallel to
-    // entries). With `stop`, gives up between entries once it is set: Stopped() tells.
+    // entries). With `stop`, gives up between entries once it is set: Stopped() tells. With
+    // `helpers`, a huge directory's entries are looked at by them too, in parts; the result is
+    // the same.
     int ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                std::vector<FileId>& ids, const std::atomic<bool>* stop = nullptr);
+                std::vector<FileId>& ids, const std::atomic<bool>* stop = nullptr,
+                Helpers* helpers = nullptr);
     bool Stopped() const { return stopped_; }
     size_t MemoryBytes() const;
 
-  private:
     struct Pending {
         size_t nameOffset;
         size_t nameLength;
         unsigned char type;
     };
+
+  private:
+    int LookShared(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                   std::vector<FileId>& ids, const std::atomic<bool>* stop, Helpers& helpers);
+
     static constexpr size_t kKeptPending = 16 * 1024;
     std::vector<Pending> pending_;
+    std::vector<int> outcomes_;  // per entry of a shared look: 0, its error, or not looked at
     // Not zeroed: the kernel fills what it returns, and a small directory touches a page or two.
     std::unique_ptr<char[]> buffer_;
     bool stopped_ = false;

@@ -249,7 +249,7 @@ struct DirReader::Impl {
 
     Result Finish(DirNode& dir, int fd) {
         gSeen.Mark(dir.device, dir.inode);  // before any subdirectory of it is listed
-        const int error = reader.ReadAll(fd, names, entries, ids, stop);
+        const int error = reader.ReadAll(fd, names, entries, ids, stop, options.helpers);
         stopped = reader.Stopped();
         const auto subdirs = std::count_if(entries.begin(), entries.end(),
                                            [](const DirCursor::Entry& e) { return e.isDir; });

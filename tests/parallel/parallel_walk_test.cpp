@@ -130,6 +130,14 @@ TEST(ParallelWalkProperty, SameRecordsForEdgeRoots) {
 TEST(ParallelWalkProperty, SameErrorLinesForAnUnprivilegedWalker) {
     test::TempTree dir;
     MakeTree(dir.root(), 6, {.dirs = 500, .closedDirs = true});
+    // Listed but nothing in it can be looked at, and long enough for idle workers to share the
+    // look: every entry fails, and the first failure is the directory's error line.
+    const std::string closedWide = dir.root() + "closed-wide/";
+    ASSERT_EQ(mkdir(closedWide.c_str(), 0755), 0);
+    for (int i = 0; i < 5000; ++i) dir.File("closed-wide/f" + std::to_string(i), i);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(mkdir((closedWide + std::to_string(i)).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closedWide.c_str(), 0644), 0);
     const int status = test::RunInChild([&] {
         if (!test::DropPrivileges()) return test::kSkipped;
         const std::string d = CompareAll(dir.root());
