@@ -42,7 +42,7 @@ def compare(build, small, large, repeat, cold, cpus):
     results = run.measure_all(argvs, repeat, cold)
     half = len(names)
     for i, name in enumerate(names):
-        (ws, ms), (wl, ml) = results[i], results[half + i]
+        (ws, ms), (wl, ml) = results[i][:2], results[half + i][:2]
         if ws != ws or wl != wl:
             print(f"| {name} | failed | | | | | |", flush=True)
             continue
