@@ -54,7 +54,7 @@ void PassSort::Pass(bool byTree) {
     // Runs of `width` are sorted; a slot list changed since the last pass (a nested refresh may
     // have sorted it by the other key) is still merged into a permutation of itself.
     if (width >= n) return;
-    scratch_.reserve(std::min(width, n / 2 + 1));
+    scratch_.reserve(n / 2 + 1);  // the largest merge's room, once, not a new block each pass
     auto less = [byTree](const Slot& a, const Slot& b) {
         return byTree ? a.dirsize < b.dirsize : a.rootsize < b.rootsize;
     };
