@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -171,12 +170,15 @@ class Pacer {
 
 }  // namespace
 
-void CloseNodes(ParallelNode& root, const std::function<void()>& yield) {
+void CloseNodes(ParallelNode& root, const std::function<void()>& yield, RepeatFilter* repeats) {
     Pacer pacer(yield);
-    VisitNodes(root, [&pacer](ParallelNode& n) {
+    VisitNodes(root, [&](ParallelNode& n) {
         platform::CloseDirNode(n.dir);
+        if (repeats && n.state != ParallelNode::State::Waiting)
+            repeats->Add(n.dir.device, n.dir.inode);
         pacer.Step();
     });
+    if (repeats) repeats->Seal();
 }
 
 std::string NodePath(const platform::DirNode& node) {
@@ -187,28 +189,6 @@ std::string NodePath(const platform::DirNode& node) {
         path.append((*it)->name()).push_back(platform::kSeparator);
     return path;
 }
-
-namespace {
-
-// The repeat filter over every node read; none (everything may repeat) when it finds no room.
-std::optional<RepeatFilter> FilterRepeats(const ParallelNode& root, size_t reached,
-                                          const std::function<void()>& yield) {
-    std::optional<RepeatFilter> repeats;
-    try {
-        repeats.emplace(std::max<size_t>(reached, 1));
-    } catch (const std::bad_alloc&) {
-        return repeats;
-    }
-    Pacer pacer(yield);
-    VisitNodes(root, [&](const ParallelNode& n) {
-        pacer.Step();
-        if (n.state != ParallelNode::State::Waiting) repeats->Add(n.dir.device, n.dir.inode);
-    });
-    repeats->Seal();
-    return repeats;
-}
-
-}  // namespace
 
 void LinkedIndex::Add(std::vector<LinkedFiles>& one) {
     std::sort(one.begin(), one.end(),
@@ -267,8 +247,8 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
         }
     };
     // Only identities met more than once can be "entered before": the exact set holds those.
-    const std::optional<RepeatFilter> repeats = FilterRepeats(root, inputs.reached, yield);
-    auto mayRepeat = [&repeats](const platform::DirNode& d) {
+    const RepeatFilter* const repeats = inputs.repeats;
+    auto mayRepeat = [repeats](const platform::DirNode& d) {
         return !repeats || repeats->MayRepeat(d.device, d.inode);
     };
     EnteredSet entered;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "scan/entered_set.h"
 #include "scan/scan_state.h"
 
 #include <cstdint>
@@ -142,7 +143,9 @@ class NodeRelease {
 // Should memory run out, the records stop at the directories reached by then, with sizes that add
 // up, and the result is true (std::bad_alloc only when not even the root's record fits).
 struct BuildInputs {
-    size_t reached = 0;              // nodes read, to size the repeat filter
+    size_t reached = 0;  // nodes read: the records to make room for
+    // The identities read more than once (filled by CloseNodes); none: any may repeat.
+    const RepeatFilter* repeats = nullptr;
     NodeRelease* release = nullptr;  // given: children are freed once their parent's record is made
     const LinkedIndex* linked = nullptr;  // where nodes marked `linked` find their files
     size_t* peakBytes = nullptr;  // gets the most that nodes, records and the build's sets held
@@ -150,9 +153,11 @@ struct BuildInputs {
 bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield, const BuildInputs& inputs = {});
 
-// Closes what the reads left open for subdirectories a stop kept from being read. Needs no memory.
-// Run it before BuildRecords, which frees the nodes. `yield` runs at least every 10 ms.
-void CloseNodes(ParallelNode& root, const std::function<void()>& yield = {});
+// Closes what the reads left open for subdirectories a stop kept from being read and, given a
+// filter, adds every node read to it and seals it: one pass over the tree for both. Needs no
+// memory. Run it before BuildRecords, which frees the nodes. `yield` runs at least every 10 ms.
+void CloseNodes(ParallelNode& root, const std::function<void()>& yield = {},
+                RepeatFilter* repeats = nullptr);
 
 // The path of a node as records show it (the root's path, then each name and a separator).
 std::string NodePath(const platform::DirNode& node);

@@ -435,7 +435,13 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     }
     // What only the reads needed goes before the records are made, and so do the descriptors.
     crew->ReleaseBuffers();
-    CloseNodes(top, yield);
+    std::optional<RepeatFilter> repeats;
+    try {
+        repeats.emplace(std::max<size_t>(records, 1));
+    } catch (const std::bad_alloc&) {
+        // Without the filter every directory goes into the exact entered set.
+    }
+    CloseNodes(top, yield, repeats ? &*repeats : nullptr);
     WalkEnd end;
     if (crew->RanOutOfMemory() && crew->FailedAt()) {
         try {
@@ -457,7 +463,8 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         // The nodes are then freed with the arenas only.
     }
     size_t peak = 0;
-    BuildInputs inputs{records, release ? &*release : nullptr, &linked, stats ? &peak : nullptr};
+    BuildInputs inputs{records, repeats ? &*repeats : nullptr, release ? &*release : nullptr,
+                       &linked, stats ? &peak : nullptr};
     cut = Build(state, top, root, nameBytes, inputs, yield) || cut;
     if (crew->RanOutOfMemory() || cut) {
         end.outOfMemory = true;
