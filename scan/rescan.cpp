@@ -112,7 +112,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
         }
         slots.push_back(s);
     }
-    dirs.ReplaceSlots(std::move(slots));
+    dirs.ReplaceSlots(slots);  // copied into the list's own array
     state.TotalBytes += result.delta;
     state.TotalOtherBytes += deltaOther;
     return result;
