@@ -147,23 +147,14 @@ void VisitNodes(Node& root, Visit visit) {
     }
 }
 
-// Runs `yield` from a pass over every node at least every 10 ms, as the build does, so that a
-// front end stays served over a million nodes. A failure in it is the front end's: the pass goes
-// on.
-class Pacer {
+// When a pass over very many nodes runs the front end's yield: every 1024 steps, once 10 ms have
+// passed since the last yield ended, so that a front end stays served over a million nodes.
+class YieldClock {
   public:
-    explicit Pacer(const std::function<void()>& yield) : yield_(yield) {}
-    void Step() {
-        if (!yield_ || ++turn_ % 1024 != 0 || std::chrono::steady_clock::now() < slice_) return;
-        try {
-            yield_();
-        } catch (const std::bad_alloc&) {
-        }
-        slice_ = std::chrono::steady_clock::now() + kYieldEvery;
-    }
+    bool Due() { return ++turn_ % 1024 == 0 && std::chrono::steady_clock::now() >= slice_; }
+    void Restart() { slice_ = std::chrono::steady_clock::now() + kYieldEvery; }
 
   private:
-    const std::function<void()>& yield_;
     uint32_t turn_ = 0;
     std::chrono::steady_clock::time_point slice_ = std::chrono::steady_clock::now() + kYieldEvery;
 };
@@ -171,12 +162,19 @@ class Pacer {
 }  // namespace
 
 void CloseNodes(ParallelNode& root, const std::function<void()>& yield, RepeatFilter* repeats) {
-    Pacer pacer(yield);
+    YieldClock clock;
     VisitNodes(root, [&](ParallelNode& n) {
         platform::CloseDirNode(n.dir);
         if (repeats && n.state != ParallelNode::State::Waiting)
             repeats->Add(n.dir.device, n.dir.inode);
-        pacer.Step();
+        if (yield && clock.Due()) {
+            try {
+                yield();
+            } catch (const std::bad_alloc&) {
+                // The front end's failure: the descriptors are closed all the same.
+            }
+            clock.Restart();
+        }
     });
     if (repeats) repeats->Seal();
 }
@@ -265,7 +263,7 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), linkedOf(root));
     int64_t total = 0, totalOther = 0;
     bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
-    auto slice = std::chrono::steady_clock::now() + kYieldEvery;
+    YieldClock clock;
     // One step: the next subdirectory of the innermost directory, or its record.
     auto step = [&] {
         Frame& f = frames.back();
@@ -314,12 +312,10 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     if (inputs.peakBytes) measure();
     for (uint32_t turn = 1; !frames.empty(); ++turn) {
         try {
-            if (turn % 1024 == 0) {
-                if (inputs.peakBytes) measure();
-                if (std::chrono::steady_clock::now() >= slice) {
-                    yield();
-                    slice = std::chrono::steady_clock::now() + kYieldEvery;
-                }
+            if (inputs.peakBytes && turn % 1024 == 0) measure();
+            if (clock.Due()) {
+                yield();
+                clock.Restart();
             }
             step();
         } catch (const std::bad_alloc&) {
