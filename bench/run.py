@@ -4,7 +4,10 @@
 Hot cache: every command runs once to warm up, then the commands take turns for --repeat rounds;
 the median wall time and the peak RSS (/usr/bin/time -f %M) of each are printed with the ratio to
 TALVEK's. Cold cache: when this user may write /proc/sys/vm/drop_caches, the caches are dropped
-before every run, for --cold-repeat rounds. --sweep times talvek-cli for a list of thread counts
+before every run, for --cold-repeat rounds; then the command runs once untimed on an empty
+directory, so that only the tree is cold, not the program, its libraries and locale files
+(--cold-programs leaves them cold too, as the method before did). --lock FILE takes an flock on
+FILE around each run (and its drop), so that timings of several people take turns by run. --sweep times talvek-cli for a list of thread counts
 instead; --cpus N pins every command to N cores, as on a smaller machine. --shapes also times
 the trees that stress one part of the walk each (made by bench/make_tree --shape under
 --shape-dir): chains of 10,000 and 50,000 nested directories, a comb of 50,000 levels, one
@@ -17,9 +20,12 @@ so that before and after take turns in the same rounds.
   bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--no-usr]
                [--cpus N] [--sweep 1,2,4,...] [--shapes] [--shape-dir DIR] [--shape-repeat N]
                [--target DIR]... [--talvek-only] [--against CLI] [--no-hot] [--no-cold]
+               [--cold-programs] [--lock FILE]
 """
 
 import argparse
+import contextlib
+import fcntl
 import os
 import shutil
 import statistics
@@ -32,6 +38,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
+def can_drop_caches():
+    return os.access("/proc/sys/vm/drop_caches", os.W_OK)
+
+
 def drop_caches():
     try:
         os.sync()
@@ -42,10 +52,43 @@ def drop_caches():
         return False
 
 
+# How cold runs are taken and serialised; set once by main().
+OPTIONS = {"cold_programs": False, "lock": None}
+
+
+@contextlib.contextmanager
+def bench_lock():
+    """Holds the shared timing lock, when one is given, for the length of one run."""
+    if not OPTIONS["lock"]:
+        yield
+        return
+    with open(OPTIONS["lock"], "a") as f:
+        fcntl.flock(f, fcntl.LOCK_EX)
+        try:
+            yield
+        finally:
+            fcntl.flock(f, fcntl.LOCK_UN)
+
+
+def load_program(argv):
+    """Runs argv once on an empty directory (the tree is its last argument): the dropped cache
+    then no longer holds the program, its shared libraries and whatever it reads at start-up,
+    so a cold run times the tree being read, not the binaries."""
+    with tempfile.TemporaryDirectory() as empty:
+        subprocess.run(argv[:-1] + [empty], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def run_once(argv, cold):
+    with bench_lock():
+        return timed_run(argv, cold)
+
+
+def timed_run(argv, cold):
     """Wall seconds and peak RSS in KiB of one run, output discarded."""
     if cold:
         drop_caches()
+        if not OPTIONS["cold_programs"]:
+            load_program(["/usr/bin/time", "-o", os.devnull, "-f", "%M"] + argv)
     with tempfile.NamedTemporaryFile("r") as rss:
         start = time.perf_counter()
         proc = subprocess.run(["/usr/bin/time", "-o", rss.name, "-f", "%M"] + argv,
@@ -164,7 +207,11 @@ def main():
     p.add_argument("--against", help="another talvek-cli to time beside this build's")
     p.add_argument("--no-hot", action="store_true", help="leave the hot cache runs out")
     p.add_argument("--no-cold", action="store_true", help="leave the cold cache runs out")
+    p.add_argument("--cold-programs", action="store_true",
+                   help="cold runs also load the programs from a dropped cache")
+    p.add_argument("--lock", help="flock this file around each run")
     a = p.parse_args()
+    OPTIONS.update(cold_programs=a.cold_programs, lock=a.lock)
 
     if not a.target and not os.path.isdir(a.tree):
         print(f"generating {a.tree} ...", flush=True)
@@ -173,7 +220,7 @@ def main():
     print(f"machine: {cores} cores, "
           f"{os.sysconf('SC_PAGE_SIZE') * os.sysconf('SC_PHYS_PAGES') / 2**30:.1f} GiB memory, "
           f"load {os.getloadavg()[0]:.1f}")
-    cold = not a.no_cold and drop_caches()
+    cold = not a.no_cold and can_drop_caches()
     if a.sweep:
         counts = [int(n) for n in a.sweep.split(",")]
         if not a.no_hot:

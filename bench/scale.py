@@ -69,7 +69,7 @@ def main():
         large = tree(a.build, a.where, a.small * a.factor)
     compare(a.build, small, large, a.repeat, False, a.cpus)
     if a.cold_repeat > 0:
-        if not run.drop_caches():
+        if not run.can_drop_caches():
             print("\ncold: skipped, /proc/sys/vm/drop_caches is not writable")
             return
         compare(a.build, small, large, a.cold_repeat, True, a.cpus)
