@@ -69,7 +69,7 @@ struct Totals {
 // The directories not yet opened, shared by all workers; the walk ends when it is empty and
 // no worker is busy (a busy worker may still add to it).
 class Work {
-public:
+  public:
     void Push(std::vector<Todo>& todos) {
         if (todos.empty()) return;
         {
@@ -101,7 +101,7 @@ public:
         busy_ = workers;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<Todo> stack_;
@@ -207,10 +207,10 @@ void Walk(const std::string& tree, const Options& o) {
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> crew;
-    for (int i = 0; i < o.threads; ++i)
-        crew.emplace_back([&, i] { Worker(work, o, totals[i]); });
+    for (int i = 0; i < o.threads; ++i) crew.emplace_back([&, i] { Worker(work, o, totals[i]); });
     for (std::thread& t : crew) t.join();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
     Totals sum;
     for (const Totals& t : totals) {
@@ -246,16 +246,24 @@ Options Parse(int argc, char** argv) {
             o.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--order" && hasValue) {
             const std::string v = argv[++i];
-            if (v == "dir") o.order = Order::Dir;
-            else if (v == "inode") o.order = Order::Inode;
-            else if (v == "name") o.order = Order::Name;
-            else Usage();
+            if (v == "dir")
+                o.order = Order::Dir;
+            else if (v == "inode")
+                o.order = Order::Inode;
+            else if (v == "name")
+                o.order = Order::Name;
+            else
+                Usage();
         } else if (arg == "--stat" && hasValue) {
             const std::string v = argv[++i];
-            if (v == "fstatat") o.stat = Stat::Fstatat;
-            else if (v == "statx") o.stat = Stat::Statx;
-            else if (v == "dtype") o.stat = Stat::Dtype;
-            else Usage();
+            if (v == "fstatat")
+                o.stat = Stat::Fstatat;
+            else if (v == "statx")
+                o.stat = Stat::Statx;
+            else if (v == "dtype")
+                o.stat = Stat::Dtype;
+            else
+                Usage();
         } else if (arg.starts_with("--")) {
             Usage();
         } else {
