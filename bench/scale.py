@@ -8,7 +8,10 @@ the inodes of a hot tree in memory (about 1.4 KiB each on ext4, under 1 KiB on t
 large tree needs room for 11,000,000 of them; where the machine lacks it, put --where on a tmpfs
 for the hot figures and on a disk file system for the cold ones (--cold-repeat 0 skips them).
 A large tree needs 11,000,000 free inodes: an ext4 image made with mkfs.ext4 -N 12000000 and
-mounted by loop, or a tmpfs mounted with nr_inodes=12300000, has them.
+mounted by loop, or a tmpfs mounted with nr_inodes=12300000, has them. Keep both trees on one
+kind of file system and both present while either is timed: the kernel's cost an entry follows
+how many dentries the machine holds and where they lie, and the small tree's short runs are the
+sensitive side of the ratio (bench/walk_probe times a bare walk's knobs on both).
 
   bench/scale.py [--build DIR] [--where DIR] [--small DIRS] [--factor N] [--repeat N]
                  [--cold-repeat N] [--cpus N] [--trees SMALL LARGE]
