@@ -14,6 +14,11 @@ void* AllocatePages(size_t bytes) {
 
 void FreePages(void* pages, size_t bytes) { munmap(pages, bytes); }
 
+void* GrowPages(void* pages, size_t bytes, size_t larger) {
+    void* p = mremap(pages, bytes, larger, MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
 void DiscardPages(void* from, size_t bytes) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
