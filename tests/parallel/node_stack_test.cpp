@@ -14,8 +14,8 @@ TEST(NodeStack, HandsOverTheOlderHalfAndLosesNothing) {
     struct Case {
         std::vector<size_t> runs;  // pushed in this order, bottom first
     };
-    const Case cases[] = {{{2}}, {{3}}, {{50000}}, {{1, 1, 1, 1}}, {{5, 1}}, {{1, 5}},
-                          {{4, 4, 4}}, {{7, 2, 9, 1}}};
+    const Case cases[] = {{{2}},    {{3}},    {{50000}},   {{1, 1, 1, 1}},
+                          {{5, 1}}, {{1, 5}}, {{4, 4, 4}}, {{7, 2, 9, 1}}};
     for (const Case& c : cases) {
         size_t total = 0;
         for (size_t r : c.runs) total += r;
