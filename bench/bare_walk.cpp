@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "dir_entries.h"
+
 namespace {
 
 struct Totals {
@@ -53,17 +55,8 @@ int main(int argc, char** argv) {
         if (fd < 0) continue;
         ++t.dirs;
         subdirs.clear();
-        for (;;) {
-            const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (long pos = 0; pos < n;) {
-                auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
-                pos += d->d_reclen;
-                const char* name = d->d_name;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                subdirs.emplace_back(name);
-            }
-        }
+        ForEachEntry(fd, buffer, sizeof buffer,
+                     [&](const struct dirent64& d) { subdirs.emplace_back(d.d_name); });
         size_t kept = 0;
         for (const std::string& name : subdirs) {
             struct stat st;

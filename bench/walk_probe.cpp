@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "dir_entries.h"
+
 namespace {
 
 enum class Order { Dir, Inode, Name };
@@ -114,19 +116,10 @@ char* ThreadBuffer() {
 }
 
 void List(int fd, std::vector<Entry>& out) {
-    char* buffer = ThreadBuffer();
     out.clear();
-    for (;;) {
-        const long n = syscall(SYS_getdents64, fd, buffer, 64 * 1024);
-        if (n <= 0) break;
-        for (long pos = 0; pos < n;) {
-            auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
-            pos += d->d_reclen;
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            out.push_back({d->d_ino, d->d_type, name});
-        }
-    }
+    ForEachEntry(fd, ThreadBuffer(), 64 * 1024, [&](const struct dirent64& d) {
+        out.push_back({d.d_ino, d.d_type, d.d_name});
+    });
 }
 
 // Whether the entry is a directory, and the bytes of a file; false when it vanished.
