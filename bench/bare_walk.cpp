@@ -2,14 +2,17 @@
 // opened relative to its parent, read to its end and closed before its subdirectories are
 // walked, as the real walk does; no records, no paths, no status.
 //
-//   bare_walk DIR      prints the directories, the entries and the bytes of the files
+//   bare_walk DIR      prints the directories, the entries and the bytes of the files; exits
+//                      with 3 when it ran out of descriptors and walked part of the tree only
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +24,7 @@
 namespace {
 
 struct Totals {
-    uint64_t dirs = 0, entries = 0, bytes = 0;
+    uint64_t dirs = 0, entries = 0, bytes = 0, unopened = 0;
 };
 
 // A directory to walk: its parent's descriptor (kept open until its last child is opened) and
@@ -40,6 +43,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_walk DIR\n");
         return 2;
     }
+    // Pending subdirectories keep their parent open: allow as many descriptors as permitted.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     Totals t;
     std::vector<Todo> stack{{AT_FDCWD, argv[1]}};
     std::vector<std::string> subdirs;
@@ -52,7 +61,12 @@ int main(int argc, char** argv) {
         // the last one opened, and it closes it.
         if (todo.parentFd != AT_FDCWD && (stack.empty() || stack.back().parentFd != todo.parentFd))
             close(todo.parentFd);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors (a deep comb keeps one open a level): the walk is cut short,
+            // and a time for part of the tree must not pass for the whole one's.
+            if (errno == EMFILE || errno == ENFILE) ++t.unopened;
+            continue;
+        }
         ++t.dirs;
         subdirs.clear();
         ForEachEntry(fd, buffer, sizeof buffer,
@@ -74,4 +88,9 @@ int main(int argc, char** argv) {
     std::printf("%llu directories, %llu entries, %llu bytes\n",
                 static_cast<unsigned long long>(t.dirs), static_cast<unsigned long long>(t.entries),
                 static_cast<unsigned long long>(t.bytes));
+    if (t.unopened != 0) {
+        std::fprintf(stderr, "bare_walk: %llu directories not opened: out of descriptors\n",
+                     static_cast<unsigned long long>(t.unopened));
+        return 3;
+    }
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -65,7 +66,7 @@ struct Entry {
 };
 
 struct Totals {
-    uint64_t dirs = 0, entries = 0, bytes = 0;
+    uint64_t dirs = 0, entries = 0, bytes = 0, unopened = 0;
 };
 
 // The directories not yet opened, shared by all workers; the walk ends when it is empty and
@@ -165,7 +166,10 @@ void Worker(Work& work, const Options& o, Totals& t) {
             close(todo.parent->fd);
             delete todo.parent;
         }
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) ++t.unopened;  // the walk is cut short
+            continue;
+        }
         ++t.dirs;
         List(fd, entries);
         Sort(entries, o.order);
@@ -210,7 +214,11 @@ void Walk(const std::string& tree, const Options& o) {
         sum.dirs += t.dirs;
         sum.entries += t.entries;
         sum.bytes += t.bytes;
+        sum.unopened += t.unopened;
     }
+    if (sum.unopened != 0)
+        std::fprintf(stderr, "%s: %llu directories not opened: out of descriptors\n", tree.c_str(),
+                     static_cast<unsigned long long>(sum.unopened));
     const double sys = Seconds(after.ru_stime) - Seconds(before.ru_stime);
     const double user = Seconds(after.ru_utime) - Seconds(before.ru_utime);
     const double perEntry = 1e9 / static_cast<double>(std::max<uint64_t>(sum.entries, 1));
