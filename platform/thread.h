@@ -22,8 +22,8 @@ namespace talvek::platform {
 extern const int kOutOfMemory;
 
 enum class ThreadPriority {
-    Same,   // the starting thread's
-    Below,  // a step below it: POSIX a nice value 5 higher, Windows one level lower
+    Default,  // as the system starts a thread: POSIX the starter's nice value, Windows normal
+    Below,    // a step below the starter: POSIX a nice value 5 higher, Windows one level lower
 };
 
 class Thread {
@@ -35,10 +35,10 @@ class Thread {
 
     // Runs `body` on a new thread with a stack of at least `stackBytes`. Returns 0, or the
     // system's error code when the thread could not be started (then nothing runs). May throw
-    // std::bad_alloc. A priority the system refuses leaves the thread at the starting thread's:
-    // it is a preference, never a reason not to run.
+    // std::bad_alloc. A priority the system refuses leaves the thread at the default one: it is
+    // a preference, never a reason not to run.
     int Start(std::function<void()> body, size_t stackBytes,
-              ThreadPriority priority = ThreadPriority::Same);
+              ThreadPriority priority = ThreadPriority::Default);
     // Waits for a started thread to end; nothing when none was started.
     void Join();
 

@@ -41,11 +41,15 @@ int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority 
         return static_cast<int>(GetLastError());
     }
     if (below) {
-        // One level under the starter's (BELOW_NORMAL under NORMAL); none under LOWEST.
+        // New threads start at normal whatever their starter's level: one level under the
+        // starter's (BELOW_NORMAL under NORMAL), the starter's own from LOWEST down.
         const int own = GetThreadPriority(GetCurrentThread());
-        if (own != THREAD_PRIORITY_ERROR_RETURN && own > THREAD_PRIORITY_LOWEST)
-            SetThreadPriority(impl_->handle,
-                              own > THREAD_PRIORITY_HIGHEST ? THREAD_PRIORITY_HIGHEST : own - 1);
+        int level = THREAD_PRIORITY_BELOW_NORMAL;
+        if (own != THREAD_PRIORITY_ERROR_RETURN)
+            level = own > THREAD_PRIORITY_HIGHEST  ? THREAD_PRIORITY_HIGHEST
+                    : own > THREAD_PRIORITY_LOWEST ? own - 1
+                                                   : own;
+        SetThreadPriority(impl_->handle, level);
         ResumeThread(impl_->handle);
     }
     return 0;

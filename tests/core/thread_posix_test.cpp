@@ -40,11 +40,11 @@ TEST(ThreadPriority, BelowIsAStepUnderTheStarterDownToTheLowest) {
         ThreadPriority priority;
         int worker;
     } cases[] = {
-        {0, ThreadPriority::Same, 0},    {0, ThreadPriority::Below, 5},
-        {3, ThreadPriority::Below, 8},   {16, ThreadPriority::Below, 19},
+        {0, ThreadPriority::Default, 0},   {0, ThreadPriority::Below, 5},
+        {3, ThreadPriority::Below, 8},     {16, ThreadPriority::Below, 19},
         {19, ThreadPriority::Below, 19},  // nothing lower: it runs at the starter's
         {-5, ThreadPriority::Below, 0},   // a raised starter (root may) keeps its lead
-        {-5, ThreadPriority::Same, -5},
+        {-5, ThreadPriority::Default, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("starter " + std::to_string(c.starter) +
