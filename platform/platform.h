@@ -143,12 +143,17 @@ class DirReader {
     DirReader(const DirReader&) = delete;
     DirReader& operator=(const DirReader&) = delete;
 
-    // Reads `dir` completely. Every subdirectory listed must later be read once, or left to
-    // CloseDirNode.
+    // Opens `dir` and reads the first part of its entries. A huge directory comes in several
+    // parts, so that it is never held whole: while More(), NextPart() reads the next part in
+    // place of the last. Every subdirectory listed must later be read once, or left to
+    // CloseDirNode, but none before the last part is read (its parent's uses are counted then).
     DirCursor::Result Read(DirNode& dir);
-    // The last read's entries; valid until the next Read.
+    bool More() const;
+    // Returns the part's first failure (the directory's error, if the parts before had none).
+    int NextPart();
+    // The last part's entries; valid until the next part or Read.
     std::span<const DirCursor::Entry> Entries() const;
-    // The last read ended early because `stop` was set.
+    // The last read ended early because `stop` was set (known once More() is false).
     bool Stopped() const;
     // Gives `child`, made for the directory Entries()[index], its identity.
     void Identify(size_t index, DirNode& child) const;
@@ -231,6 +236,10 @@ unsigned AvailableCores();
 void* AllocatePages(size_t bytes);
 // Gives back what AllocatePages(bytes) returned.
 void FreePages(void* pages, size_t bytes);
+// Makes a block from AllocatePages(bytes) `larger` bytes long (larger > bytes), its content kept
+// and the rest zeroed; it may move. Returns its address, or nullptr (the block unchanged) when
+// the system has no room. POSIX moves the pages themselves; Windows copies them.
+void* GrowPages(void* pages, size_t bytes, size_t larger);
 // Gives back the whole pages inside [from, from + bytes), part of a block from AllocatePages that
 // is never touched there again; FreePages still frees the block.
 void DiscardPages(void* from, size_t bytes);

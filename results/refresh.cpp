@@ -13,6 +13,9 @@ namespace talvek {
 namespace {
 
 constexpr auto kRowSlice = std::chrono::milliseconds(10);
+// Rows made as text go over in batches of at most this many as well: ten milliseconds of them
+// are some 100,000 strings, which would cost more than the records they come from.
+constexpr size_t kMostTextRows = 4096;
 constexpr int64_t kDefaultGreater = 1000;
 constexpr int64_t kDefaultLess = 1;
 
@@ -37,7 +40,8 @@ void SortWithProgress(ScanState& state, RefreshHost& host) {
 }
 
 // Hands the host the rows of the records the thresholds let through, front first, in batches
-// of about 10 ms each followed by a yield: as text, or as ListRow to a host that takes those.
+// of about 10 ms each (text rows: at most kMostTextRows) followed by a yield: as text, or as
+// ListRow to a host that takes those.
 void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     const DirList& dirs = state.Dirs;
     int w1 = 0, w2 = 0;
@@ -75,6 +79,10 @@ void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
                 std::string text;
                 AppendListRow(text, dirs, row);
                 batch.push_back(std::move(text));
+                if (batch.size() == kMostTextRows) {
+                    handOver();
+                    sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
+                }
             }
         }
         if ((pos & 255) == 255 && std::chrono::steady_clock::now() >= sliceEnd) {

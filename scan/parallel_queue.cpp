@@ -5,6 +5,37 @@
 
 namespace talvek {
 
+void NodeStack::Push(ParallelNode* first, size_t count) {
+    runs_.push_back({first, count});
+    size_ += count;
+}
+
+ParallelNode* NodeStack::Pop() {
+    Run& top = runs_.back();
+    ParallelNode* n = top.first++;
+    if (--top.count == 0) runs_.pop_back();
+    --size_;
+    return n;
+}
+
+void NodeStack::MoveOlderHalf(NodeStack& to) {
+    size_t half = size_ / 2;
+    size_t whole = 0;  // runs at the bottom that go whole
+    while (half > 0 && runs_[whole].count <= half) half -= runs_[whole++].count;
+    // Of the run that splits, its last directories: they would come off last.
+    const size_t extra = half > 0 ? 1 : 0;
+    to.runs_.reserve(to.runs_.size() + whole + extra);
+    for (size_t i = 0; i < whole; ++i) to.Push(runs_[i].first, runs_[i].count);
+    if (half > 0) {
+        Run& split = runs_[whole];
+        split.count -= half;
+        to.Push(split.first + split.count, half);
+        size_ -= half;
+    }
+    for (size_t i = 0; i < whole; ++i) size_ -= runs_[i].count;
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<ptrdiff_t>(whole));
+}
+
 WorkQueue::WorkQueue(const std::atomic<bool>& stop)
     : Helpers(
           [](Helpers& h, platform::SharedWork& w) {
@@ -31,20 +62,19 @@ void WorkQueue::RemoveWorker() {
 void WorkQueue::Push(ParallelNode* node) {
     {
         std::lock_guard lock(mutex_);
-        items_.push_back(node);
+        items_.Push(node, 1);
     }
     ready_.notify_one();
 }
 
-void WorkQueue::Give(std::vector<ParallelNode*>& local) {
-    const size_t half = local.size() / 2;
-    if (half == 0) return;
+void WorkQueue::Give(NodeStack& local) {
+    const size_t before = local.size();
     {
         std::lock_guard lock(mutex_);
-        items_.insert(items_.end(), local.begin(), local.begin() + half);
+        local.MoveOlderHalf(items_);
     }
-    local.erase(local.begin(), local.begin() + half);
-    if (half == 1) {
+    if (before - local.size() == 0) return;
+    if (before - local.size() == 1) {
         ready_.notify_one();
     } else {
         ready_.notify_all();
@@ -59,8 +89,7 @@ ParallelNode* WorkQueue::Take() {
     for (;;) {
         if (stop_.load(std::memory_order_relaxed)) over_ = true;
         if (!over_ && !items_.empty()) {
-            ParallelNode* n = items_.back();
-            items_.pop_back();
+            ParallelNode* n = items_.Pop();
             ++busy_;
             waiting_.fetch_sub(1, std::memory_order_relaxed);
             return n;

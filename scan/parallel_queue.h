@@ -17,6 +17,31 @@
 
 namespace talvek {
 
+// Directories to read, as runs of siblings: a directory's subdirectories go on as one run, so
+// that a stack costs 16 bytes a run, not 8 a directory (a tenth of a node, on a wide directory).
+// The top run is taken from its front: its directories come off in listing order.
+class NodeStack {
+  public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }  // directories
+    // `count` > 0 nodes from `first` on, on top. May throw std::bad_alloc.
+    void Push(ParallelNode* first, size_t count);
+    ParallelNode* Pop();  // the stack is not empty
+    // Moves the older half of the directories (those that would come off last) onto `to`.
+    // May throw std::bad_alloc.
+    void MoveOlderHalf(NodeStack& to);
+    size_t MemoryBytes() const { return runs_.capacity() * sizeof(Run); }
+    void Release() { std::vector<Run>().swap(runs_); }
+
+  private:
+    struct Run {
+        ParallelNode* first;
+        size_t count;
+    };
+    std::vector<Run> runs_;  // the top last
+    size_t size_ = 0;
+};
+
 class WorkQueue final : public platform::Helpers {
   public:
     explicit WorkQueue(const std::atomic<bool>& stop);
@@ -26,7 +51,7 @@ class WorkQueue final : public platform::Helpers {
     // Takes back an AddWorker whose thread did not start.
     void RemoveWorker();
 
-    void Give(std::vector<ParallelNode*>& local);  // moves the older half of `local` here
+    void Give(NodeStack& local);  // moves the older half of `local` here
     void Push(ParallelNode* node);
     // The next directory; waits for one. nullptr once the walk is over.
     ParallelNode* Take();
@@ -52,7 +77,7 @@ class WorkQueue final : public platform::Helpers {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable helped_;  // a helper left a job
-    std::vector<ParallelNode*> items_;
+    NodeStack items_;
     std::vector<Shared> shared_;
     unsigned busy_ = 0;  // workers not waiting in Take
     bool over_ = false;

@@ -28,8 +28,10 @@ char* PageStart(const void* p) {
 }  // namespace
 
 NodeArena::~NodeArena() {
-    for (const Block& b : blocks_)
+    for (const Block& b : blocks_) {
         if (b.begin) platform::FreePages(b.begin, b.bytes);
+        if (b.begin && b.names) platform::FreePages(b.names, b.nameBytes);
+    }
 }
 
 NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
@@ -68,6 +70,55 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
     for (size_t i = 0; i < count; ++i) new (space.nodes + i) ParallelNode();
     bytes_ += need;
     return space;
+}
+
+void NodeArena::Grow(char*& pages, size_t& bytes, size_t used, size_t need) {
+    if (used + need <= bytes) return;
+    const size_t larger = std::max(2 * bytes, (used + need + kPage - 1) / kPage * kPage);
+    void* p = pages ? platform::GrowPages(pages, bytes, larger) : platform::AllocatePages(larger);
+    if (!p) throw std::bad_alloc();
+    pages = static_cast<char*>(p);
+    bytes = larger;
+}
+
+void NodeArena::BeginWide() {
+    wideNodes_ = 0;
+    wideNames_ = 0;
+}
+
+NodeArena::Space NodeArena::AddWide(size_t count, size_t nameBytes) {
+    if (wideNodes_ == 0) {
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
+        blocks_.push_back(Block{nullptr, 0, 0, 0, true, nullptr, nullptr, 0});
+    }
+    Block& b = blocks_.back();
+    const size_t nodeBytes = count * sizeof(ParallelNode);
+    Grow(b.begin, b.bytes, b.used - wideNames_, nodeBytes);
+    Grow(b.names, b.nameBytes, wideNames_, nameBytes);
+    const Space space = {reinterpret_cast<ParallelNode*>(b.begin) + wideNodes_,
+                         b.names + wideNames_};
+    for (size_t i = 0; i < count; ++i) new (space.nodes + i) ParallelNode();
+    wideNodes_ += count;
+    wideNames_ += nameBytes;
+    b.nodes += count;
+    b.used += nodeBytes + nameBytes;
+    bytes_ += nodeBytes + nameBytes;
+    return space;
+}
+
+ParallelNode* NodeArena::EndWide() {
+    if (wideNodes_ == 0) return nullptr;
+    Block& b = blocks_.back();
+    b.nodesFreed = b.begin;
+    b.namesFreed = b.names;
+    auto* nodes = reinterpret_cast<ParallelNode*>(b.begin);
+    const char* name = b.names;
+    for (size_t i = 0; i < wideNodes_; ++i) {
+        nodes[i].dir.nameBytes = name;
+        name += nodes[i].dir.nameSize;
+    }
+    return nodes;
 }
 
 NodeRelease::NodeRelease(const std::vector<NodeArena*>& arenas) {
@@ -116,6 +167,7 @@ void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
     b.nodes -= count;
     if (b.nodes > 0) return;
     platform::FreePages(b.begin, b.bytes);
+    if (b.names) platform::FreePages(b.names, b.nameBytes);
     b.begin = nullptr;
     live_ -= std::min(live_, b.used - b.discarded);
 }

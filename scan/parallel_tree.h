@@ -36,16 +36,22 @@ struct LinkedFile {
 struct ParallelNode {
     enum class State : uint8_t { Waiting, Read, Skipped, Failed };
 
+    // A directory with more subdirectories than this is out of memory (its nodes alone would
+    // take 20 GiB): the count and the flags share 32 bits.
+    static constexpr uint32_t kMostChildren = (uint32_t{1} << 28) - 1;
+
     platform::DirNode dir;
     ParallelNode* children = nullptr;  // childCount nodes, in the order they were listed
-    uint32_t childCount = 0;
+    int64_t own = 0;                   // bytes of the files directly in it (but those in `linked`)
+    int64_t ownOther = 0;              // the same in the measure not counted
     int32_t error = 0;
-    int64_t own = 0;       // bytes of the files directly in it (but those in `linked`)
-    int64_t ownOther = 0;  // the same in the measure not counted
-    State state = State::Waiting;
-    bool stopped = false;  // its read ended early on a stop
-    bool linked = false;   // it has LinkedFiles (kept aside: few directories have any)
+    uint32_t childCount : 28 = 0;
+    State state : 2 = State::Waiting;
+    bool stopped : 1 = false;  // its read ended early on a stop
+    bool linked : 1 = false;   // it has LinkedFiles (kept aside: few directories have any)
 };
+// One per directory of a walk: 80 bytes on 64-bit systems.
+static_assert(sizeof(void*) != 8 || sizeof(ParallelNode) == 80);
 
 // The linked files of one directory, in listing order.
 struct LinkedFiles {
@@ -81,6 +87,16 @@ class NodeArena {
 
     // `count` > 0 nodes and `nameBytes` bytes for their names; throws std::bad_alloc.
     Space Allocate(size_t count, size_t nameBytes);
+
+    // The children of a directory read in parts, which come part by part: they get a block of
+    // their own that grows (and may move) until EndWide, and their names a second one. Fill the
+    // nodes' names into `names` in node order and give them their sizes; EndWide points them
+    // at their names. Throws std::bad_alloc (then EndWide must not be called; the nodes so far
+    // stay with the arena).
+    void BeginWide();
+    Space AddWide(size_t count, size_t nameBytes);
+    // The children, in place for good; nullptr when AddWide was never called.
+    ParallelNode* EndWide();
     // The bytes it handed out, freed since or not (the rest of a block is not touched, so it
     // costs no memory).
     size_t MemoryBytes() const { return bytes_; }
@@ -98,12 +114,20 @@ class NodeArena {
         char* nodesFreed;
         char* namesFreed;
         size_t discarded;  // bytes of those pages
+        // A wide directory read in parts keeps its names apart, in these pages.
+        char* names = nullptr;
+        size_t nameBytes = 0;
     };
+    // Grows `pages` (of `bytes`, `used` of them in use) to hold `need` more bytes.
+    static void Grow(char*& pages, size_t& bytes, size_t used, size_t need);
     std::vector<Block> blocks_;  // begin is nullptr once freed
     size_t current_ = 0;         // the block being filled, when nextNode_ is set
     char* nextNode_ = nullptr;   // nodes grow up from here, names down from `nameEnd_`
     char* nameEnd_ = nullptr;
     size_t bytes_ = 0;
+    // The wide directory being read in parts: its block is blocks_.back().
+    size_t wideNodes_ = 0;
+    size_t wideNames_ = 0;  // name bytes handed out
 };
 
 // Frees the nodes of one walk's arenas while BuildRecords turns them into records, so that the

@@ -58,8 +58,7 @@ class Worker {
         for (;;) {
             ParallelNode* n = nullptr;
             if (!local_.empty()) {
-                n = local_.back();
-                local_.pop_back();
+                n = local_.Pop();
             } else if (!(n = queue_.Take())) {
                 break;
             }
@@ -69,6 +68,8 @@ class Worker {
             }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
+            // Right after a read its last part is still held beside the nodes made from it.
+            peakBytes_ = std::max(peakBytes_, arena_.MemoryBytes() + BufferBytes());
             // Handing work over wakes threads, and what is handed over may be tiny (the leaves
             // of a comb): at most once per gap, so the wake-ups stay a small share of the work.
             if (local_.size() > 1 && queue_.Hungry()) {
@@ -83,12 +84,13 @@ class Worker {
     }
 
     size_t ArenaBytes() const { return arena_.MemoryBytes(); }
+    size_t PeakBytes() const { return peakBytes_; }
     NodeArena& Arena() { return arena_; }
     std::vector<LinkedFiles>& Linked() { return linkedFiles_; }
     // Once the walk is over: the reader's buffers and the stack go; the nodes stay.
     void ReleaseBuffers() {
         reader_.reset();
-        std::vector<ParallelNode*>().swap(local_);
+        local_.Release();
     }
     // Directories read, and the bytes of their names with a separator each: room for records.
     size_t Reached() const { return reached_; }
@@ -97,7 +99,7 @@ class Worker {
         return slot_.current.load(std::memory_order_relaxed);
     }
     size_t BufferBytes() const {
-        return (reader_ ? reader_->MemoryBytes() : 0) + local_.capacity() * sizeof(ParallelNode*);
+        return (reader_ ? reader_->MemoryBytes() : 0) + local_.MemoryBytes();
     }
 
   private:
@@ -107,40 +109,74 @@ class Worker {
         platform::DirReader& reader = *reader_;
         const platform::DirCursor::Result r = reader.Read(n.dir);
         n.error = r.error;
-        n.stopped = reader.Stopped();
         using S = platform::DirCursor::Status;
         n.state = r.status == S::Read      ? ParallelNode::State::Read
                   : r.status == S::Skipped ? ParallelNode::State::Skipped
                                            : ParallelNode::State::Failed;
-        const auto entries = reader.Entries();
-        const WalkOptions& options = counting_.options;
-        if (!exclusions_.empty()) Exclude(n, entries);
-        uint32_t dirs = 0;
-        size_t nameBytes = 0;
         linked_.clear();
+        uint32_t dirs = 0;
+        ParallelNode* children = nullptr;
+        // A huge directory comes in parts: its children are made part by part, so that its
+        // listing is never held beside all of them.
+        bool wide = false;
+        for (bool first = true;; first = false) {
+            const uint32_t made = ReadPart(n, first, dirs);
+            if (made > 0) {
+                if (!wide && first && !reader.More()) {
+                    children = MakeChildren(n, arena_.Allocate(made, partNames_));
+                } else {
+                    if (!wide) arena_.BeginWide();
+                    wide = true;
+                    MakeChildren(n, arena_.AddWide(made, partNames_));
+                }
+            }
+            if (!reader.More()) break;
+            const int error = reader.NextPart();
+            if (n.error == 0) n.error = error;
+        }
+        n.stopped = reader.Stopped();
+        if (!linked_.empty()) KeepLinked(n);
+        if (wide) children = arena_.EndWide();
+        if (dirs == 0) return;
+        n.children = children;
+        n.childCount = dirs;
+        // The first listed on top: each worker goes down its part of the tree in listing order.
+        local_.Push(children, dirs);
+    }
+
+    // Counts the files of the reader's part into `n` and its subdirectories into `dirs`;
+    // returns how many subdirectories it has (their name bytes in partNames_).
+    uint32_t ReadPart(ParallelNode& n, bool first, uint32_t& dirs) {
+        const auto entries = reader_->Entries();
+        const WalkOptions& options = counting_.options;
+        if (!exclusions_.empty()) Exclude(n, entries, first);
+        const uint32_t before = dirs;
+        partNames_ = 0;
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
             if (!excluded_.empty() && excluded_[i]) continue;
             if (e.isDir) {
+                if (dirs == ParallelNode::kMostChildren) throw std::bad_alloc();
                 ++dirs;
-                nameBytes += e.name.size();
+                partNames_ += e.name.size();
                 continue;
             }
             const EntrySizes sizes = SizesOf(e, options.diskUsage);
             if (options.linksOnce && e.multiLink) {
-                linked_.push_back({reader.IdentityOf(i), sizes.counted, sizes.other, dirs});
+                linked_.push_back({reader_->IdentityOf(i), sizes.counted, sizes.other, dirs});
             } else {
                 n.own += sizes.counted;
                 n.ownOther += sizes.other;
             }
         }
-        if (!linked_.empty()) KeepLinked(n);
-        if (dirs == 0) return;
-        const NodeArena::Space space = arena_.Allocate(dirs, nameBytes);
+        return dirs - before;
+    }
+
+    // Fills `space` with the subdirectories of `n` in the reader's part.
+    ParallelNode* MakeChildren(ParallelNode& n, NodeArena::Space space) {
+        const auto entries = reader_->Entries();
         ParallelNode* child = space.nodes;
         char* name = space.names;
-        n.children = child;
-        n.childCount = dirs;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (!entries[i].isDir || (!excluded_.empty() && excluded_[i])) continue;
             const std::string_view from = entries[i].name;
@@ -148,20 +184,17 @@ class Worker {
             child->dir.parent = &n.dir;
             child->dir.SetName(std::string_view(name, from.size()));
             name += from.size();
-            reader.Identify(i, child->dir);
+            reader_->Identify(i, child->dir);
             ++child;
         }
-        // The first listed on top: each worker goes down its part of the tree in listing order.
-        // A wide directory's room is made exactly: doubling would leave up to half unused.
-        if (local_.size() + dirs > local_.capacity())
-            local_.reserve(std::max(local_.size() + dirs, 2 * local_.capacity()));
-        for (uint32_t i = dirs; i-- > 0;) local_.push_back(&n.children[i]);
+        return space.nodes;
     }
 
-    // Marks the entries of `n` that the exclusions leave out.
-    void Exclude(const ParallelNode& n, std::span<const platform::DirCursor::Entry> entries) {
+    // Marks the entries of `n` that the exclusions leave out (`first`: of its first part).
+    void Exclude(const ParallelNode& n, std::span<const platform::DirCursor::Entry> entries,
+                 bool first) {
         excluded_.assign(entries.size(), 0);
-        if (exclusions_.ByPath()) relative_ = NodePath(n.dir).substr(counting_.rootLength);
+        if (first && exclusions_.ByPath()) relative_ = NodePath(n.dir).substr(counting_.rootLength);
         for (size_t i = 0; i < entries.size(); ++i)
             excluded_[i] = exclusions_.Excluded(relative_, entries[i].name);
     }
@@ -183,13 +216,15 @@ class Worker {
     std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
     std::string relative_;
     std::vector<LinkedFile> linked_;
+    size_t partNames_ = 0;  // name bytes of the subdirectories in the reader's part
     // Kept until the walk returns, as the nodes are.
     std::vector<LinkedFiles> linkedFiles_;
     NodeArena arena_;
-    std::vector<ParallelNode*> local_;
+    NodeStack local_;
     std::chrono::steady_clock::time_point lastGive_{};  // when this worker last handed over
     size_t reached_ = 0;
     size_t nameBytes_ = 0;
+    size_t peakBytes_ = 0;  // the most its nodes, reader and stack held after a read
 };
 
 // Worker threads need little stack: the walk keeps its depth and its buffers on the heap.
@@ -282,6 +317,7 @@ class Crew {
         for (const auto& w : crew_) {
             stats.nodeBytes += w->ArenaBytes();
             stats.readerBytes += w->BufferBytes();
+            stats.walkPeakBytes += w->PeakBytes();
         }
     }
 

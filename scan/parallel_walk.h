@@ -34,6 +34,10 @@ struct ParallelWalkStats {
     size_t directories = 0;
     size_t nodeBytes = 0;    // the lean tree: nodes and names
     size_t readerBytes = 0;  // all workers' buffers at their largest, together
+    // The most each worker held during the walk (its nodes, its reader's buffers and its stack,
+    // right after a read), summed over the workers: a huge directory's listing held whole
+    // beside its nodes would show here.
+    size_t walkPeakBytes = 0;
     // The most the nodes still held, the records made and the build's own sets took together
     // while the records were made (the tree shrinks as they grow).
     size_t buildPeakBytes = 0;

@@ -15,10 +15,10 @@ namespace talvek::platform::posix {
 
 namespace {
 constexpr size_t kReadBuffer = 64 * 1024;
-// A listing this long is looked at by idle threads too, in parts of kPart entries: a part
-// takes some 0.3 ms with a hot cache, far more than handing it over costs.
+// A part this long is looked at by idle threads too, in pieces of kPiece entries: a piece takes
+// some 0.3 ms with a hot cache, far more than handing it over costs.
 constexpr size_t kShareFrom = 2048;
-constexpr size_t kPart = 256;
+constexpr size_t kPiece = 256;
 constexpr int kNotLooked = -1;
 
 // Looks at one listed entry: 0, or the failure (ENOENT: gone since it was listed).
@@ -45,8 +45,8 @@ int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Ent
     return error;
 }
 
-// One huge listing's look, in parts taken by whichever thread comes first. Each entry's outcome
-// lands in its own slot, so the parts need no order among themselves.
+// One long part's look, in pieces taken by whichever thread comes first. Each entry's outcome
+// lands in its own slot, so the pieces need no order among themselves.
 class SharedLook final : public SharedWork {
   public:
     SharedLook(int fd, const char* names, std::span<const EntryReader::Pending> pending,
@@ -66,9 +66,9 @@ class SharedLook final : public SharedWork {
     void TakeParts() {
         const size_t count = pending_.size();
         for (;;) {
-            size_t i = next_.fetch_add(kPart, std::memory_order_relaxed);
+            size_t i = next_.fetch_add(kPiece, std::memory_order_relaxed);
             if (i >= count) return;
-            for (const size_t end = std::min(count, i + kPart); i < end; ++i) {
+            for (const size_t end = std::min(count, i + kPiece); i < end; ++i) {
                 if (stop_ && stop_->load(std::memory_order_relaxed)) return;
                 const EntryReader::Pending& p = pending_[i];
                 outcomes_[i] = Look(fd_, names_ + p.nameOffset, p, entries_[i], ids_[i]);
@@ -115,73 +115,122 @@ bool IsSkippedMount(MountTable& mounts, dev_t dev) {
     return m && IsVirtualFileSystem(m->fsType);
 }
 
-int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                         std::vector<FileId>& ids, const std::atomic<bool>* stop,
-                         Helpers* helpers) {
-    int firstError = 0;
+void EntryReader::Begin(int fd, const std::atomic<bool>* stop, Helpers* helpers) {
+    fd_ = fd;
+    stop_ = stop;
+    helpers_ = helpers;
+    more_ = true;
     stopped_ = false;
+    bufferPos_ = bufferEnd_ = 0;
+    if (!buffer_) buffer_.reset(new char[kReadBuffer]);
+}
+
+int EntryReader::List(std::vector<char>& names) {
+    while (pending_.size() < kPartEntries) {
+        if (bufferPos_ == bufferEnd_) {
+            const long n = syscall(SYS_getdents64, fd_, buffer_.get(), kReadBuffer);
+            if (n <= 0) {
+                more_ = false;
+                return n < 0 ? errno : 0;
+            }
+            bufferPos_ = 0;
+            bufferEnd_ = static_cast<size_t>(n);
+        }
+        auto* d = reinterpret_cast<struct dirent64*>(buffer_.get() + bufferPos_);
+        bufferPos_ += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const size_t len = std::strlen(name);
+        pending_.push_back({names.size(), len, d->d_type});
+        names.insert(names.end(), name, name + len + 1);
+    }
+    return 0;
+}
+
+int EntryReader::ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                          std::vector<FileId>& ids) {
     names.clear();
     entries.clear();
     ids.clear();
     pending_.clear();
-    if (!buffer_) buffer_.reset(new char[kReadBuffer]);
-    for (;;) {
-        const long n = syscall(SYS_getdents64, fd, buffer_.get(), kReadBuffer);
-        if (n == 0) break;
-        if (n < 0) {
-            firstError = errno;
-            break;
-        }
-        for (long pos = 0; pos < n;) {
-            auto* d = reinterpret_cast<struct dirent64*>(buffer_.get() + pos);
-            pos += d->d_reclen;
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            const size_t len = std::strlen(name);
-            pending_.push_back({names.size(), len, d->d_type});
-            names.insert(names.end(), name, name + len + 1);
-        }
-    }
-    if (helpers && pending_.size() >= kShareFrom) {
-        const int error = LookShared(fd, names, entries, ids, stop, *helpers);
+    if (!more_) return 0;
+    int firstError = List(names);
+    if (helpers_ && pending_.size() >= kShareFrom) {
+        const int error = LookShared(names, entries, ids);
         if (firstError == 0) firstError = error;
     } else {
         entries.reserve(pending_.size());
         ids.reserve(pending_.size());
         for (const Pending& p : pending_) {
-            if (stop && stop->load(std::memory_order_relaxed)) {
+            if (stop_ && stop_->load(std::memory_order_relaxed)) {
                 stopped_ = true;
                 break;
             }
             DirCursor::Entry entry;
             FileId id;
-            const int error = Look(fd, names.data() + p.nameOffset, p, entry, id);
+            const int error = Look(fd_, names.data() + p.nameOffset, p, entry, id);
             if (error == ENOENT) continue;  // gone between listing and looking: never listed
             if (error != 0 && firstError == 0) firstError = error;
             entries.push_back(entry);
             ids.push_back(id);
         }
     }
-    // What one huge directory needed is not kept beside what its caller makes of the entries.
-    if (pending_.capacity() > kKeptPending) std::vector<Pending>().swap(pending_);
+    if (stopped_) more_ = false;
+    return firstError;
+}
+
+int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                         std::vector<FileId>& ids, const std::atomic<bool>* stop,
+                         Helpers* helpers) {
+    names.clear();
+    entries.clear();
+    ids.clear();
+    Begin(fd, stop, helpers);
+    int firstError = 0;
+    bool appended = false;
+    while (more_) {
+        const int error = ReadPart(partNames_, partEntries_, partIds_);
+        if (firstError == 0) firstError = error;
+        if (!appended && !more_) {
+            // All in one part, as most directories are: taken as it is.
+            names.swap(partNames_);
+            entries.swap(partEntries_);
+            ids.swap(partIds_);
+            break;
+        }
+        // Only the names of the entries kept, in their order: the views are set once all are in,
+        // as appending moves the names.
+        for (const DirCursor::Entry& e : partEntries_) {
+            names.insert(names.end(), e.name.data(), e.name.data() + e.name.size() + 1);
+            entries.push_back(e);
+        }
+        ids.insert(ids.end(), partIds_.begin(), partIds_.end());
+        appended = true;
+    }
+    if (appended) {
+        const char* at = names.data();
+        for (DirCursor::Entry& e : entries) {
+            e.name = std::string_view(at, e.name.size());
+            at += e.name.size() + 1;
+        }
+    }
     return firstError;
 }
 
 // Every entry looked at in its own slot, then the slots closed up in listing order: the same
 // entries, order and first error as one thread looking at them one after another.
-int EntryReader::LookShared(int fd, std::vector<char>& names,
-                            std::vector<DirCursor::Entry>& entries, std::vector<FileId>& ids,
-                            const std::atomic<bool>* stop, Helpers& helpers) {
+int EntryReader::LookShared(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                            std::vector<FileId>& ids) {
     const size_t count = pending_.size();
     entries.resize(count);
     ids.resize(count);
     outcomes_.assign(count, kNotLooked);
     {
-        SharedLook look(fd, names.data(), pending_, entries.data(), ids.data(), outcomes_.data(),
-                        stop);
-        const bool offered = helpers.Offer(look);
+        SharedLook look(fd_, names.data(), pending_, entries.data(), ids.data(), outcomes_.data(),
+                        stop_);
+        const bool offered = helpers_->Offer(look);
         look.Help();
-        if (offered) helpers.Withdraw(look);
+        if (offered) helpers_->Withdraw(look);
     }
     int firstError = 0;
     size_t kept = 0;
@@ -199,13 +248,14 @@ int EntryReader::LookShared(int fd, std::vector<char>& names,
     }
     entries.resize(kept);
     ids.resize(kept);
-    if (outcomes_.capacity() > kKeptPending) std::vector<int>().swap(outcomes_);
     return firstError;
 }
 
 size_t EntryReader::MemoryBytes() const {
     return pending_.capacity() * sizeof(Pending) + outcomes_.capacity() * sizeof(int) +
-           (buffer_ ? kReadBuffer : 0);
+           (buffer_ ? kReadBuffer : 0) + partNames_.capacity() +
+           partEntries_.capacity() * sizeof(DirCursor::Entry) +
+           partIds_.capacity() * sizeof(FileId);
 }
 
 }  // namespace talvek::platform::posix

@@ -53,19 +53,32 @@ int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& l
 // onto another file system, so the mount table is consulted only then.
 bool IsSkippedMount(MountTable& mounts, dev_t dev);
 
-// Lists an open directory to its end (getdents64), then looks at every entry (fstatat without
-// following links). An entry gone before it was looked at (ENOENT) is left out; any other
-// failure is the first error returned, its entry counting 0 bytes.
+// Reads an open directory in parts: a part lists the next few thousand entries (getdents64),
+// then looks at each (fstatat without following links), so that a huge directory is never held
+// whole. An entry gone before it was looked at (ENOENT) is left out; any other failure is the
+// part's first error, its entry counting 0 bytes (a failure of the listing itself comes first
+// and ends the listing). The directory's first error is that of the first part that has one.
 class EntryReader {
   public:
-    // Fills the three vectors (cleared first; entries point into `names`, ids run parallel to
-    // entries). With `stop`, gives up between entries once it is set: Stopped() tells. With
-    // `helpers`, a huge directory's entries are looked at by them too, in parts; the result is
-    // the same.
+    // The entries a part lists before it looks at them (the last part: what is left).
+    static constexpr size_t kPartEntries = 8192;
+
+    // Starts on `fd`. With `stop`, a part gives up between entries once it is set, and the
+    // listing ends: Stopped() tells. With `helpers`, a long part's entries are looked at by
+    // them too, in pieces; the result is the same.
+    void Begin(int fd, const std::atomic<bool>* stop = nullptr, Helpers* helpers = nullptr);
+    // Reads the next part into the three vectors (cleared first; entries point into `names`,
+    // each name NUL-terminated; ids run parallel to entries). Returns the part's first failure.
+    int ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                 std::vector<FileId>& ids);
+    // Whether the listing may go on (false once it ended, failed or was stopped).
+    bool More() const { return more_; }
+    bool Stopped() const { return stopped_; }
+
+    // Begin, then every part appended: the whole directory. Returns its first failure.
     int ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
                 std::vector<FileId>& ids, const std::atomic<bool>* stop = nullptr,
                 Helpers* helpers = nullptr);
-    bool Stopped() const { return stopped_; }
     size_t MemoryBytes() const;
 
     struct Pending {
@@ -75,15 +88,26 @@ class EntryReader {
     };
 
   private:
-    int LookShared(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                   std::vector<FileId>& ids, const std::atomic<bool>* stop, Helpers& helpers);
+    // Lists into pending_ and `names` up to a part's worth; returns the listing's failure.
+    int List(std::vector<char>& names);
+    int LookShared(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
+                   std::vector<FileId>& ids);
 
-    static constexpr size_t kKeptPending = 16 * 1024;
+    int fd_ = -1;
+    const std::atomic<bool>* stop_ = nullptr;
+    Helpers* helpers_ = nullptr;
+    bool more_ = false;
+    bool stopped_ = false;
     std::vector<Pending> pending_;
     std::vector<int> outcomes_;  // per entry of a shared look: 0, its error, or not looked at
     // Not zeroed: the kernel fills what it returns, and a small directory touches a page or two.
     std::unique_ptr<char[]> buffer_;
-    bool stopped_ = false;
+    size_t bufferPos_ = 0;  // the next entry of the listing in buffer_
+    size_t bufferEnd_ = 0;
+    // ReadAll's part, before it is appended.
+    std::vector<char> partNames_;
+    std::vector<DirCursor::Entry> partEntries_;
+    std::vector<FileId> partIds_;
 };
 
 template <class Step, class Keep>

@@ -14,12 +14,19 @@ void* AllocatePages(size_t bytes) {
 
 void FreePages(void* pages, size_t bytes) { munmap(pages, bytes); }
 
+void* GrowPages(void* pages, size_t bytes, size_t larger) {
+    void* p = mremap(pages, bytes, larger, MREMAP_MAYMOVE);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
 void DiscardPages(void* from, size_t bytes) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
     const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes) / page * page;
-    // Unmapped, not only advised away: FreePages unmaps the whole block later, holes and all.
-    if (begin < end) munmap(reinterpret_cast<void*>(begin), end - begin);
+    // Advised away, not unmapped: the pages go back at once, and the range stays this block's.
+    // A hole would let the next mapping of the process land there, and FreePages unmaps the
+    // whole block later.
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 }  // namespace talvek::platform

@@ -193,6 +193,9 @@ struct DirReader::Impl {
     KeptNodes keptNodes;
     // The read has no descriptor left to take: `error` is EMFILE or ENFILE.
     bool starved = false;
+    DirNode* open = nullptr;  // the directory whose parts are being read, after the first
+    int openFd = -1;
+    size_t subdirs = 0;  // listed in its parts so far
 
     const char* CName(const DirNode& n) {
         name.assign(n.name());
@@ -249,19 +252,39 @@ struct DirReader::Impl {
 
     Result Finish(DirNode& dir, int fd) {
         gSeen.Mark(dir.device, dir.inode);  // before any subdirectory of it is listed
-        const int error = reader.ReadAll(fd, names, entries, ids, stop, options.helpers);
+        reader.Begin(fd, stop, options.helpers);
+        open = &dir;
+        openFd = fd;
+        subdirs = 0;
+        return {DirCursor::Status::Read, ReadPart()};
+    }
+
+    // Reads the next part of the open directory; after the last, keeps it open for its
+    // subdirectories or closes it.
+    int ReadPart() {
+        const int error = reader.ReadPart(names, entries, ids);
+        subdirs += static_cast<size_t>(std::count_if(
+            entries.begin(), entries.end(), [](const DirCursor::Entry& e) { return e.isDir; }));
+        if (reader.More()) return error;
         stopped = reader.Stopped();
-        const auto subdirs = std::count_if(entries.begin(), entries.end(),
-                                           [](const DirCursor::Entry& e) { return e.isDir; });
         if (subdirs > 0 && budget.MayKeep()) {
-            dir.handle = fd;
-            dir.users.store(static_cast<int32_t>(subdirs), std::memory_order_release);
+            open->handle = openFd;
+            open->users.store(static_cast<int32_t>(subdirs), std::memory_order_release);
             kept = true;
-            keptNodes.Add(dir);
+            keptNodes.Add(*open);
         } else {
-            close(fd);
+            close(openFd);
         }
-        return {DirCursor::Status::Read, error};
+        open = nullptr;
+        return error;
+    }
+
+    // A read left before its last part (the walk gave up on it): nothing stays open.
+    void Abandon() {
+        if (!open) return;
+        close(openFd);
+        open = nullptr;
+        budget.EndRead(0);
     }
 
     void Clear() {
@@ -353,7 +376,10 @@ struct DirReader::Impl {
         return Finish(dir, fd);
     }
 
+    ~Impl() { Abandon(); }
+
     Result Read(DirNode& dir) {
+        Abandon();
         bool ownUse = false;
         int lonely = 0;  // attempts that failed with no other read running and nothing to close
         for (bool first = true;; first = false) {
@@ -375,7 +401,8 @@ struct DirReader::Impl {
             } else if (starved) {
                 again = true;  // another read began meanwhile
             }
-            budget.EndRead(kept ? 1 : 0);
+            // A directory with parts to come ends its read with its last part.
+            if (!open) budget.EndRead(kept ? 1 : 0);
             if (!again) {
                 if (ownUse) Release(*dir.parent);
                 return r;
@@ -394,6 +421,16 @@ DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
 DirReader::~DirReader() { gSeen.ReaderEnds(); }
 
 DirCursor::Result DirReader::Read(DirNode& dir) { return impl_->Read(dir); }
+
+bool DirReader::More() const { return impl_->open != nullptr; }
+
+int DirReader::NextPart() {
+    Impl& m = *impl_;
+    if (!m.open) return 0;
+    const int error = m.ReadPart();
+    if (!m.open) m.budget.EndRead(m.kept ? 1 : 0);
+    return error;
+}
 
 std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace talvek::platform {
 
@@ -22,6 +23,14 @@ void DiscardPages(void* from, size_t bytes) {
 void FreePages(void* pages, size_t bytes) {
     (void)bytes;  // a release frees the whole reservation
     VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+void* GrowPages(void* pages, size_t bytes, size_t larger) {
+    void* p = AllocatePages(larger);
+    if (!p) return nullptr;
+    std::memcpy(p, pages, bytes);
+    FreePages(pages, bytes);
+    return p;
 }
 
 }  // namespace talvek::platform

@@ -51,6 +51,11 @@ DirCursor::Result DirReader::Read(DirNode& dir) {
                             m.stop);
 }
 
+// The whole listing is one part here.
+bool DirReader::More() const { return false; }
+
+int DirReader::NextPart() { return 0; }
+
 std::span<const DirCursor::Entry> DirReader::Entries() const { return impl_->entries; }
 
 bool DirReader::Stopped() const { return impl_->reader.Stopped(); }

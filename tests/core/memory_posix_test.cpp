@@ -55,7 +55,8 @@ TEST(CliOutOfMemory, EndsAsAStopWithAnErrorLine) {
     test::TempTree small, large, io;
     small.File("a/f", 10);
     const std::string name(240, 'n');
-    for (int i = 0; i < 20000; ++i) large.File("wide/" + std::to_string(i) + name, 1);
+    // Directories: their names stay with the walk, where a listing of files is read in parts.
+    for (int i = 0; i < 20000; ++i) large.Dir("wide/" + std::to_string(i) + name);
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(std::string("--threads ") + threads);
         // The least address space a run on a tiny tree completes in, to 1 MiB.

@@ -13,24 +13,29 @@
 namespace talvek::ptest {
 namespace {
 
-constexpr int kSiblings = 20000;  // more than a reader keeps room for between two reads
+constexpr int kSiblings = 40000;  // several parts of a listing
 constexpr int kDepth = 300;
 
-// Per directory: the node (identity, kept descriptor, sizes in both measures: 88 bytes) and its
-// name, in blocks of pages; 93 bytes on this tree.
-constexpr double kNodeBytes = 100;
+// Per directory: the node (identity, kept descriptor, sizes in both measures: 80 bytes) and its
+// name, in blocks of pages; 85 bytes on this tree.
+constexpr double kNodeBytes = 92;
 // Per record: the slot (both measures), the path node and the name bytes; 78 on this tree.
 constexpr double kRecordBytes = 88;
 // Per directory, while the records are made: the nodes still held, the records made and the
 // build's sets together. The tree is given back as the records grow, so this stays near the
-// larger of the two (98 here) instead of their sum (171).
+// larger of the two (90 here) instead of their sum (164).
 constexpr double kBuildBytes = 105;
-// The same on a bushy tree, where blocks hold many directories' children: 98 with one worker,
-// which reads in the build's order; 103-120 with eight, by how they shared the tree out. Their
-// sum, were nothing given back: 166.
+// The same on a bushy tree, where blocks hold many directories' children: 92 with one worker,
+// which reads in the build's order; about 111 with eight, by how they shared the tree out. Their
+// sum, were nothing given back: 158.
 constexpr double kBushyBuildBytes[] = {110, 150};
-// Per worker, once the walk is over: its buffers and its stack of directories to read.
-constexpr size_t kWorkerBytes = 512 * 1024;
+// Per directory, during the walk: the nodes and what each worker's reader and stack hold beside
+// them; 107 with one worker and 119 with eight (each has a reader's buffers) on this tree. Were
+// the wide directory's listing held whole while its nodes are made: 190 and more.
+constexpr double kWalkBytes[] = {120, 140};
+// Per worker, once the walk is over: its buffers (a part of a listing: 8,192 entries, their
+// identities and names, some 0.8 MiB at most) and its stack of directories to read.
+constexpr size_t kWorkerBytes = 1024 * 1024;
 
 TEST(WalkMemory, BytesPerDirectoryStayLeanOnWideAndDeepTrees) {
     test::TempTree t;
@@ -54,11 +59,13 @@ TEST(WalkMemory, BytesPerDirectoryStayLeanOnWideAndDeepTrees) {
         EXPECT_LE(static_cast<double>(s.Dirs.MemoryBytes()) / dirs, kRecordBytes);
         EXPECT_LE(static_cast<double>(stats.buildPeakBytes) / dirs, kBuildBytes);
         EXPECT_LE(stats.readerBytes, stats.workers * kWorkerBytes);
+        EXPECT_LE(static_cast<double>(stats.walkPeakBytes) / dirs, kWalkBytes[workers > 1]);
         std::printf(
-            "%u workers: %.1f node bytes and %.1f record bytes a directory, %.1f at most while "
-            "the records are made, %zu reader bytes a worker\n",
+            "%u workers: %.1f node bytes and %.1f record bytes a directory, %.1f at most during "
+            "the walk and %.1f while the records are made, %zu reader bytes a worker\n",
             workers, static_cast<double>(stats.nodeBytes) / dirs,
             static_cast<double>(s.Dirs.MemoryBytes()) / dirs,
+            static_cast<double>(stats.walkPeakBytes) / dirs,
             static_cast<double>(stats.buildPeakBytes) / dirs, stats.readerBytes / stats.workers);
     }
 }

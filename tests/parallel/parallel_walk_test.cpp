@@ -63,6 +63,7 @@ const TreeCase kTrees[] = {
     {"many empty directories", 3, {.dirs = 600, .maxFiles = 0, .wide = false}},
     {"a chain deeper than the cursor keeps open", 4, {.dirs = 100, .deep = 300}},
     {"large random", 5, {.dirs = 3000, .maxFiles = 4}},
+    {"a directory read in parts", 6, {.dirs = 100, .wide = false, .huge = 20000}},
 };
 
 TEST(ParallelWalkProperty, SameRecordsAsTheSequentialWalk) {
@@ -105,6 +106,28 @@ TEST(ParallelWalkProperty, SameRecordsWithEveryWalkOption) {
         options.excludes.clear();
         EXPECT_EQ(CompareAll(dir.root(), options), "");
         options.excludes = {"*7*", "a*/b*"};
+    }
+}
+
+// Both walks read a huge directory in parts; against what the tree holds, not against each other:
+// every entry counted once, whichever part it came in.
+TEST(ParallelWalkProperty, AHugeDirectoryCountsEveryEntryOnce) {
+    test::TempTree dir;
+    constexpr int kEntries = 30000;
+    MakeTree(dir.root(), 7, {.dirs = 0, .wide = false, .huge = kEntries});
+    int64_t fileBytes = 0;
+    size_t subdirs = 0;
+    for (int i = 0; i < kEntries; ++i) (i % 4 == 0 ? subdirs += 1 : fileBytes += i);
+    const std::string huge = dir.root() + "huge/";
+    for (const Snapshot& s : {Sequential(dir.root()), Parallel(dir.root(), 8)}) {
+        EXPECT_EQ(s.slots.size(), subdirs + 2);  // the root, huge/ and its subdirectories
+        size_t found = 0;
+        for (size_t i = 0; i < s.slots.size(); ++i) {
+            if (s.paths[i] != huge) continue;
+            ++found;
+            EXPECT_EQ(s.slots[i].rootsize, fileBytes);
+        }
+        EXPECT_EQ(found, 1u);
     }
 }
 

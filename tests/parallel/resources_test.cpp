@@ -199,15 +199,16 @@ TEST(OutOfMemory, DISABLED_WalkInAFreshProcess) {
     WalkUnderALimit(root, static_cast<unsigned>(std::atoi(threads)));
 }
 
-// A real limit on the address space, on a tree that needs more: a directory with long names
-// enough for many times the headroom, and many directories.
+// A real limit on the address space, on a tree that needs more: a directory with subdirectories
+// whose long names alone are many times the headroom (a walk holds a directory's names only a
+// part at a time, but every directory's), and many directories.
 TEST(OutOfMemory, ARealAddressSpaceLimitEndsTheWalkAsAStop) {
     if (kShadowMemory)
         GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space: no limit fits";
     test::TempTree dir;
     MakeTree(dir.root(), 24, {.dirs = 3000, .maxFiles = 4});
     const std::string name(200, 'n');
-    for (int i = 0; i < 40000; ++i) dir.File("wide/" + std::to_string(i) + name, 1);
+    for (int i = 0; i < 40000; ++i) dir.Dir("wide/" + std::to_string(i) + name);
     for (const char* threads : {"1", "2", "8"}) {
         SCOPED_TRACE(std::string(threads) + " threads");
         const int status = test::RunInChild([&] {

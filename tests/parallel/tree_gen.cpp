@@ -88,6 +88,19 @@ void MakeTree(const std::string& root, uint32_t seed, const Shape& shape) {
         for (int d = 0; d < 300; ++d)
             Check(mkdir((wide + std::to_string(d)).c_str(), 0755) == 0, "mkdir");
     }
+    if (shape.huge > 0) {
+        const std::string huge = root + "huge/";
+        Check(mkdir(huge.c_str(), 0755) == 0, "mkdir huge");
+        for (int i = 0; i < shape.huge; ++i) {
+            const std::string name = huge + "e" + std::to_string(i);
+            if (i % 4 != 0) {
+                MakeFile(name, i);
+                continue;
+            }
+            Check(mkdir(name.c_str(), 0755) == 0, "mkdir in huge");
+            if (i % 400 == 0) MakeFile(name + "/f", i);
+        }
+    }
     std::string chain = root + "deep/";
     for (int level = 0; level < shape.deep; ++level) {
         Check(mkdir(chain.c_str(), 0755) == 0, "mkdir deep");

@@ -13,6 +13,9 @@ struct Shape {
     bool wide = true;         // one directory with many files and subdirectories
     int deep = 0;             // a chain this many levels deep
     bool closedDirs = false;  // directories an unprivileged walker cannot open, list or look into
+    // One directory of this many entries, files and subdirectories mixed: a reader takes it in
+    // several parts.
+    int huge = 0;
 };
 
 // Random directories, files (empty, small, sparse and beyond 4 GiB), links (to a parent, to a
