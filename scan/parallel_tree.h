@@ -34,7 +34,9 @@ struct LinkedFile {
 };
 
 struct ParallelNode {
-    enum class State : uint8_t { Waiting, Read, Skipped, Failed };
+    // 32 bits, as the fields it shares a word with: a bit-field packs only with others of its
+    // size on every compiler.
+    enum class State : uint32_t { Waiting, Read, Skipped, Failed };
 
     // A directory with more subdirectories than this is out of memory (its nodes alone would
     // take 20 GiB): the count and the flags share 32 bits.
@@ -47,8 +49,8 @@ struct ParallelNode {
     int32_t error = 0;
     uint32_t childCount : 28 = 0;
     State state : 2 = State::Waiting;
-    bool stopped : 1 = false;  // its read ended early on a stop
-    bool linked : 1 = false;   // it has LinkedFiles (kept aside: few directories have any)
+    uint32_t stopped : 1 = false;  // its read ended early on a stop
+    uint32_t linked : 1 = false;   // it has LinkedFiles (kept aside: few directories have any)
 };
 // One per directory of a walk: 80 bytes on 64-bit systems.
 static_assert(sizeof(void*) != 8 || sizeof(ParallelNode) == 80);
