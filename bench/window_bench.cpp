@@ -10,6 +10,7 @@
 // The walk ends when the protocol gets its "Total bytes:" line; the refresh ends when the
 // list has painted and laid out its last row, after START's handler has returned.
 
+#include "bench/window_sched.h"
 #include "store/open_scan.h"
 #include "ui/form1.h"
 
@@ -122,11 +123,15 @@ int main(int argc, char** argv) {
     qint64 walkEnd = -1, startReturned = -1, painted = -1, last = -1;
     long hwmAtWalkEnd = -1;
     Phase walk, refresh;
-    // Gaps over 20 ms: start, length, and what the window showed at their start and end.
+    // Gaps over 20 ms: start, length, what the window showed at their start and end, and where
+    // the window's thread spent them.
     struct LongGap {
         qint64 start, length;
-        std::string before, after;
+        std::string before, after, spent;
     };
+    const talvek::bench::ThreadClock threadClock;
+    talvek::bench::ThreadSample lastSample = threadClock.Sample();
+    talvek::bench::ThreadSample atWalkEnd;
     std::vector<LongGap> long_gaps;
     std::string lastSeen;
     QTimer probe;
@@ -138,9 +143,12 @@ int main(int argc, char** argv) {
         if (last >= 0) (walkEnd < 0 || last < walkEnd ? walk : refresh).Add(now - last);
         std::string seen =
             form.State().Status.Get() + ", " + std::to_string(form.Rows().RowCount()) + " rows";
+        const talvek::bench::ThreadSample sample = threadClock.Sample();
         if (last >= 0 && now - last > 20'000'000)
-            long_gaps.push_back({last, now - last, lastSeen, seen});
+            long_gaps.push_back(
+                {last, now - last, lastSeen, seen, sample.Since(lastSample, now - last)});
         lastSeen = std::move(seen);
+        lastSample = sample;
         last = now;
     });
     // The walk's end: the total line, written right before the refresh begins.
@@ -149,7 +157,9 @@ int main(int argc, char** argv) {
             return;
         walkEnd = clock.nsecsElapsed();
         hwmAtWalkEnd = StatusKiB("VmHWM:");
+        atWalkEnd = threadClock.Sample();
     });
+    const talvek::bench::ThreadSample atStart = threadClock.Sample();
     probe.start();
     if (args.open) {
         walkEnd = clock.nsecsElapsed();
@@ -204,9 +214,13 @@ int main(int argc, char** argv) {
     std::printf("bytes a row: the list's model %.1f, the records (DirList) %.1f\n",
                 static_cast<double>(form.Rows().MemoryBytes()) / static_cast<double>(rows),
                 static_cast<double>(form.State().Dirs.MemoryBytes()) / static_cast<double>(rows));
+    if (!args.open)
+        std::printf("the window's thread in the walk: %s\n",
+                    atWalkEnd.Since(atStart, walkEnd).c_str());
     for (const LongGap& g : long_gaps)
-        std::printf("  gap of %.1f ms from %.0f ms after the walk's end (%s / %s)\n", ms(g.length),
-                    ms(g.start - walkEnd), g.before.c_str(), g.after.c_str());
+        std::printf("  gap of %.1f ms from %.0f ms after the walk's end (%s / %s)\n    %s\n",
+                    ms(g.length), ms(g.start - walkEnd), g.before.c_str(), g.after.c_str(),
+                    g.spent.c_str());
     std::printf("one layout step of the list afterwards (up to %d rows): %.1f ms\n",
                 talvek::ui::RowListView::kLayoutBatch, ms(layout));
     if (args.rows) {

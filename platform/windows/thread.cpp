@@ -1,4 +1,5 @@
-// Threads on Windows: CreateThread, the stack size being the reservation.
+// Threads on Windows: CreateThread, the stack size being the reservation. A thread to run below
+// its starter is created suspended and given its priority before it runs a line.
 
 #include "platform/thread.h"
 
@@ -18,6 +19,8 @@ struct Thread::Impl {
     }
 };
 
+int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
+
 Thread::Thread() : impl_(std::make_unique<Impl>()) {}
 
 Thread::~Thread() {
@@ -26,14 +29,30 @@ Thread::~Thread() {
 
 Thread::Thread(Thread&&) noexcept = default;
 
-int Thread::Start(std::function<void()> body, size_t stackBytes) {
+int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority priority) {
     if (impl_->handle) return ERROR_INVALID_PARAMETER;
     impl_->body = std::move(body);
-    impl_->handle = CreateThread(nullptr, stackBytes, &Impl::Run, impl_.get(),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (impl_->handle) return 0;
-    impl_->body = nullptr;
-    return static_cast<int>(GetLastError());
+    const bool below = priority == ThreadPriority::Below;
+    impl_->handle =
+        CreateThread(nullptr, stackBytes, &Impl::Run, impl_.get(),
+                     STACK_SIZE_PARAM_IS_A_RESERVATION | (below ? CREATE_SUSPENDED : 0), nullptr);
+    if (!impl_->handle) {
+        impl_->body = nullptr;
+        return static_cast<int>(GetLastError());
+    }
+    if (below) {
+        // New threads start at normal whatever their starter's level: one level under the
+        // starter's (BELOW_NORMAL under NORMAL), the starter's own from LOWEST down.
+        const int own = GetThreadPriority(GetCurrentThread());
+        int level = THREAD_PRIORITY_BELOW_NORMAL;
+        if (own != THREAD_PRIORITY_ERROR_RETURN)
+            level = own > THREAD_PRIORITY_HIGHEST  ? THREAD_PRIORITY_HIGHEST
+                    : own > THREAD_PRIORITY_LOWEST ? own - 1
+                                                   : own;
+        SetThreadPriority(impl_->handle, level);
+        ResumeThread(impl_->handle);
+    }
+    return 0;
 }
 
 void Thread::Join() {

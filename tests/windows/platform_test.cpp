@@ -1,12 +1,16 @@
 // The Windows layer's system texts and queries, as far as they do not depend on the machine.
 
 #include "platform/platform.h"
+#include "platform/thread.h"
 #include "platform/windows/dir_read.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/text.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <string>
+#include <thread>
 
 namespace talvek::platform {
 namespace {
@@ -111,6 +115,44 @@ TEST(WindowsLinks, OnlyNameSurrogateReparsePointsCountAsLinks) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(windows::IsLink(c.attributes, c.tag), c.link) << std::hex << c.tag;
+}
+
+// A walk's workers run a level below the thread that starts them, from the first line of their
+// body, down to the lowest level; other threads start at normal, as Windows starts them.
+TEST(WindowsThreads, BelowIsALevelUnderTheStarter) {
+    const struct {
+        int starter;
+        ThreadPriority priority;
+        int worker;
+    } cases[] = {
+        {THREAD_PRIORITY_NORMAL, ThreadPriority::Default, THREAD_PRIORITY_NORMAL},
+        {THREAD_PRIORITY_NORMAL, ThreadPriority::Below, THREAD_PRIORITY_BELOW_NORMAL},
+        {THREAD_PRIORITY_HIGHEST, ThreadPriority::Below, THREAD_PRIORITY_ABOVE_NORMAL},
+        {THREAD_PRIORITY_LOWEST, ThreadPriority::Below, THREAD_PRIORITY_LOWEST},
+        {THREAD_PRIORITY_IDLE, ThreadPriority::Below, THREAD_PRIORITY_IDLE},
+        {THREAD_PRIORITY_HIGHEST, ThreadPriority::Default, THREAD_PRIORITY_NORMAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("starter " + std::to_string(c.starter));
+        int worker = 100, result = -1, after = 100;
+        std::thread([&] {
+            if (!SetThreadPriority(GetCurrentThread(), c.starter)) return;
+            Thread t;
+            result = t.Start([&] { worker = CurrentThreadPriority(); }, 64 * 1024, c.priority);
+            t.Join();
+            after = CurrentThreadPriority();
+        }).join();
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(worker, c.worker);
+        EXPECT_EQ(after, c.starter);
+    }
+    int walkWorker = 100;
+    Thread t;
+    ASSERT_EQ(StartThread(
+                  t, [&] { walkWorker = CurrentThreadPriority(); }, 64 * 1024),
+              0);
+    t.Join();
+    EXPECT_LT(walkWorker, CurrentThreadPriority());
 }
 
 }  // namespace
