@@ -94,7 +94,7 @@ NodeArena::Space NodeArena::AddWide(size_t count, size_t nameBytes) {
     }
     Block& b = blocks_.back();
     const size_t nodeBytes = count * sizeof(ParallelNode);
-    Grow(b.begin, b.bytes, b.used - wideNames_, nodeBytes);
+    Grow(b.begin, b.bytes, wideNodes_ * sizeof(ParallelNode), nodeBytes);
     Grow(b.names, b.nameBytes, wideNames_, nameBytes);
     const Space space = {reinterpret_cast<ParallelNode*>(b.begin) + wideNodes_,
                          b.names + wideNames_};

@@ -174,7 +174,6 @@ class KeptNodes {
 
 struct DirReader::Impl {
     using Result = DirCursor::Result;
-    static constexpr size_t kKeptEntries = 16 * 1024;
     uint64_t rootDevice = 0;
     bool rootKnown = false;
 
@@ -291,13 +290,7 @@ struct DirReader::Impl {
         stopped = false;
         kept = false;
         starved = false;
-        // What one huge directory needed is not kept for the rest of the walk: next to the
-        // nodes made for its subdirectories it would double what they cost.
-        if (entries.capacity() > kKeptEntries) {
-            std::vector<char>().swap(names);
-            std::vector<DirCursor::Entry>().swap(entries);
-            std::vector<posix::FileId>().swap(ids);
-        }
+        // A huge directory comes in parts, so these never hold more than one part.
         names.clear();
         entries.clear();
         ids.clear();
