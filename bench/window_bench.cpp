@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
     talvek::bench::ThreadSample lastSample = threadClock.Sample();
     talvek::bench::ThreadSample atWalkEnd;
     std::vector<LongGap> long_gaps;
+    // The refresh's page faults: fresh pages cost most where the kernel must reclaim memory
+    // for them, so the most in one turn of the loop bounds what a stall can come to there.
+    long refreshFaults = 0, mostFaults = 0;
+    qint64 mostFaultsGap = 0;
     std::string lastSeen;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -147,6 +151,14 @@ int main(int argc, char** argv) {
         if (last >= 0 && now - last > 20'000'000)
             long_gaps.push_back(
                 {last, now - last, lastSeen, seen, sample.Since(lastSample, now - last)});
+        if (last >= 0 && walkEnd >= 0 && last >= walkEnd) {
+            const long faults = sample.minorFaults - lastSample.minorFaults;
+            refreshFaults += faults;
+            if (faults > mostFaults) {
+                mostFaults = faults;
+                mostFaultsGap = now - last;
+            }
+        }
         lastSeen = std::move(seen);
         lastSample = sample;
         last = now;
@@ -210,6 +222,8 @@ int main(int argc, char** argv) {
         "(%d over 50 ms)\n",
         ms(walk.longest), ms(walk.second), walk.over50, ms(refresh.longest), ms(refresh.second),
         refresh.over50);
+    std::printf("refresh: %ld minor faults, at most %ld in one turn of the loop (%.1f ms)\n",
+                refreshFaults, mostFaults, ms(mostFaultsGap));
     const size_t rows = std::max(1, form.Rows().RowCount());
     std::printf("bytes a row: the list's model %.1f, the records (DirList) %.1f\n",
                 static_cast<double>(form.Rows().MemoryBytes()) / static_cast<double>(rows),

@@ -16,6 +16,10 @@ constexpr auto kRowSlice = std::chrono::milliseconds(10);
 // Rows made as text go over in batches of at most this many as well: ten milliseconds of them
 // are some 100,000 strings, which would cost more than the records they come from.
 constexpr size_t kMostTextRows = 4096;
+// Rows kept unwritten (24 bytes each) go over at most this many at a time, so that no turn of
+// the front end's loop fills more than 1.5 MiB of fresh pages with them (ten milliseconds make
+// some 150,000).
+constexpr size_t kMostListRows = 65536;
 constexpr int64_t kDefaultGreater = 1000;
 constexpr int64_t kDefaultLess = 1;
 
@@ -40,19 +44,23 @@ void SortWithProgress(ScanState& state, RefreshHost& host) {
 }
 
 // Hands the host the rows of the records the thresholds let through, front first, in batches
-// of about 10 ms each (text rows: at most kMostTextRows) followed by a yield: as text, or as
+// of about 10 ms each (at most kMostTextRows or kMostListRows) followed by a yield: as text, or as
 // ListRow to a host that takes those.
 void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     const DirList& dirs = state.Dirs;
+    const bool filterOn = host.FilterOn();
     int w1 = 0, w2 = 0;
+    size_t shown = 0;
     for (const DirList::Slot& s : dirs.slots()) {
         w1 = std::max(w1, DecimalWidth(s.rootsize / 1024));
         w2 = std::max(w2, DecimalWidth(s.dirsize / 1024));
+        if (Shown(s.rootsize, filterOn, gr, less)) ++shown;
     }
-    const bool filterOn = host.FilterOn();
+    host.ReserveRows(shown);
     const bool listRows = host.TakesListRows();
     std::vector<std::string> batch;
     std::vector<ListRow> listBatch;
+    if (listRows) listBatch.reserve(std::min(shown, kMostListRows));
     const auto handOver = [&] {
         if (listRows) {
             host.AddListRows(dirs, listBatch);
@@ -79,10 +87,10 @@ void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
                 std::string text;
                 AppendListRow(text, dirs, row);
                 batch.push_back(std::move(text));
-                if (batch.size() == kMostTextRows) {
-                    handOver();
-                    sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
-                }
+            }
+            if (batch.size() == kMostTextRows || listBatch.size() == kMostListRows) {
+                handOver();
+                sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
             }
         }
         if ((pos & 255) == 255 && std::chrono::steady_clock::now() >= sliceEnd) {

@@ -31,9 +31,11 @@ class RefreshHost {
     // Appends rows (a batch, in order); the host may move them out of the vector.
     virtual void AddRows(std::vector<std::string>& rows) = 0;
     // A host that keeps rows unwritten returns true here and gets AddListRows instead of
-    // AddRows: the same rows, in the same batches, as ListRow of `dirs`.
+    // AddRows: the same rows, in order, as ListRow of `dirs` (in batches of their own size).
     virtual bool TakesListRows() const { return false; }
     virtual void AddListRows(const DirList& /*dirs*/, std::vector<ListRow>& /*rows*/) {}
+    // The number of rows this refresh will add, told before the first of them.
+    virtual void ReserveRows(size_t /*rows*/) {}
     virtual void Yield() = 0;
 };
 

@@ -46,6 +46,8 @@ void FormHost::AddListRows(const DirList& dirs, std::vector<ListRow>& rows) {
     c_.ListBox1->Rows().AddListRows(dirs, rows);
 }
 
+void FormHost::ReserveRows(size_t rows) { c_.ListBox1->Rows().Reserve(rows); }
+
 void FormHost::LineAdded(const std::string& line) { c_.Memo1->AppendLine(FromBytes(line)); }
 
 void FormHost::Cleared() { c_.Memo1->ClearLines(); }

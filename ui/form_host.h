@@ -44,6 +44,7 @@ class FormHost final : public RunHost, public RefreshHost, public Protocol::List
     void AddRows(std::vector<std::string>& rows) override;
     bool TakesListRows() const override { return true; }
     void AddListRows(const DirList& dirs, std::vector<ListRow>& rows) override;
+    void ReserveRows(size_t rows) override;
 
     // Protocol::Listener
     void LineAdded(const std::string& line) override;

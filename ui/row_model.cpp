@@ -29,7 +29,7 @@ std::string RowModel::Row(int row) const {
 
 std::vector<std::string> RowModel::AllRows() const {
     std::vector<std::string> all;
-    all.reserve(rows_.size());
+    all.reserve(static_cast<size_t>(RowCount()));
     for (int i = 0; i < RowCount(); ++i) all.push_back(Row(i));
     return all;
 }
@@ -51,14 +51,13 @@ bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
 
 std::optional<int> RowModel::RowOfDir(std::string_view path) const {
     if (!texts_.empty()) return talvek::RowOfDir(AllRows(), path);
-    for (size_t i = 0; i < rows_.size(); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(RowCount()); ++i)
         if (PathIs(*dirs_, rows_[i].path, path)) return static_cast<int>(i);
     return std::nullopt;
 }
 
 size_t RowModel::MemoryBytes() const {
-    size_t bytes = (rows_.capacity() + held_.capacity()) * sizeof(ListRow) +
-                   texts_.capacity() * sizeof(std::string);
+    size_t bytes = rows_.capacity() * sizeof(ListRow) + texts_.capacity() * sizeof(std::string);
     for (const std::string& t : texts_)
         if (t.capacity() > std::string().capacity()) bytes += t.capacity() + 1;
     return bytes;
@@ -66,50 +65,47 @@ size_t RowModel::MemoryBytes() const {
 
 void RowModel::AddRows(std::vector<std::string>& rows) {
     for (std::string& r : rows) {
-        held_.push_back({static_cast<int64_t>(texts_.size()), 0, DirList::kNoPath, 0, 0});
+        rows_.push_back({static_cast<int64_t>(texts_.size()), 0, DirList::kNoPath, 0, 0});
         texts_.push_back(std::move(r));
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
+    ShowIfDue();
 }
 
 void RowModel::AddListRows(const DirList& dirs, const std::vector<ListRow>& rows) {
     dirs_ = &dirs;
-    held_.insert(held_.end(), rows.begin(), rows.end());
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    ShowIfDue();
+}
+
+void RowModel::ShowIfDue() {
     const auto now = std::chrono::steady_clock::now();
     if (!lastShown_ || now - *lastShown_ >= kShowInterval) Show();
 }
 
+void RowModel::Reserve(size_t rows) { rows_.reserve(rows); }
+
 void RowModel::Show() {
-    if (held_.empty()) return;
+    if (HeldCount() == 0) return;
     lastShown_ = std::chrono::steady_clock::now();
-    const int first = RowCount();
-    beginInsertRows({}, first, first + static_cast<int>(held_.size()) - 1);
-    if (rows_.empty()) {
-        rows_.swap(held_);
-    } else {
-        rows_.insert(rows_.end(), held_.begin(), held_.end());
-    }
-    held_.clear();
+    beginInsertRows({}, shown_, static_cast<int>(rows_.size()) - 1);
+    shown_ = static_cast<int>(rows_.size());
     endInsertRows();
 }
 
-void RowModel::Trim() {
-    held_.shrink_to_fit();
-    rows_.shrink_to_fit();
-}
+void RowModel::Trim() { rows_.shrink_to_fit(); }
 
 void RowModel::Clear() {
-    held_.clear();
-    held_.shrink_to_fit();
     lastShown_.reset();
-    if (rows_.empty()) {
+    if (shown_ == 0) {
+        rows_.clear();
+        rows_.shrink_to_fit();
         texts_.clear();
         return;
     }
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    shown_ = 0;
     texts_.clear();
     texts_.shrink_to_fit();
     dirs_ = nullptr;
@@ -120,6 +116,7 @@ void RowModel::RemoveRow(int row) {
     if (row < 0 || row >= RowCount()) return;
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
+    --shown_;
     endRemoveRows();
 }
 

@@ -13,7 +13,11 @@
 // Every insert makes the view lay out all its rows again, so rows that arrive in many small
 // batches are held back and shown together at most every kShowInterval (and by Show() at the
 // end of a refresh): 500,000 rows then cost a handful of layouts, not thousands. Until shown,
-// rows are not part of the model (RowCount, Row and AllRows give what the view shows).
+// rows are not part of the model (RowCount, Row and AllRows give what the view shows). Held
+// rows already sit at the end of the one row array, so that showing them moves nothing: a
+// show of 850,000 rows once copied 20 MB into fresh pages in one turn of the event loop,
+// which took up to 300 ms where the kernel had to reclaim memory for them. Reserve, given
+// the number of rows to come, spares the array's growth as well.
 #pragma once
 
 #include "results/rows.h"
@@ -48,6 +52,8 @@ class RowModel final : public QAbstractListModel {
     void AddRows(std::vector<std::string>& rows);
     // The same for rows of `dirs`, which must outlive them (until Clear).
     void AddListRows(const DirList& dirs, const std::vector<ListRow>& rows);
+    // Room for `rows` rows in all (a hint; rows beyond it still fit).
+    void Reserve(size_t rows);
     // Shows every row held back.
     void Show();
     // Gives back the room the batches' growth left (the end of a refresh calls this).
@@ -55,7 +61,7 @@ class RowModel final : public QAbstractListModel {
     void Clear();
     void RemoveRow(int row);
 
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const { return shown_; }
     std::string Row(int row) const;
     std::vector<std::string> AllRows() const;
     // The first row whose text is the two sizes and `path`, if any.
@@ -63,13 +69,17 @@ class RowModel final : public QAbstractListModel {
 
     // Bytes this model holds for its rows, shown or held back, allocated room included.
     size_t MemoryBytes() const;
+    // Rows given and not shown yet.
+    size_t HeldCount() const { return rows_.size() - static_cast<size_t>(shown_); }
 
   private:
     // A row given as text: its path is kNoPath and its rootsize the index in texts_.
     static bool IsText(const ListRow& r) { return r.path == DirList::kNoPath; }
 
-    std::vector<ListRow> rows_;
-    std::vector<ListRow> held_;
+    void ShowIfDue();
+
+    std::vector<ListRow> rows_;  // the shown rows, then the held ones
+    int shown_ = 0;
     std::vector<std::string> texts_;
     const DirList* dirs_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> lastShown_;

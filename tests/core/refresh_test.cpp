@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace talvek {
 namespace {
@@ -107,6 +108,53 @@ TEST(Refresh, RowsFilterAndWidthsCoverHiddenRecords) {
                                                    "   0 KB         0 KB /small/"}));
     EXPECT_TRUE(host.exitEnabled);
     EXPECT_TRUE(host.thresholdsEnabled);
+}
+
+// A host that keeps rows unwritten, recording the batches and the count it was told.
+class ListHost : public FakeHost {
+  public:
+    using FakeHost::FakeHost;
+    std::optional<size_t> told;
+    size_t largestBatch = 0;
+    bool TakesListRows() const override { return true; }
+    void ReserveRows(size_t n) override {
+        EXPECT_FALSE(told) << "told twice";
+        EXPECT_TRUE(rows.empty()) << "told after the first rows";
+        told = n;
+    }
+    void AddListRows(const DirList& dirs, std::vector<ListRow>& batch) override {
+        largestBatch = std::max(largestBatch, batch.size());
+        for (const ListRow& r : batch) AppendListRow(rows.emplace_back(), dirs, r);
+    }
+};
+
+// 70,000 records, every second one under the upper threshold: the rows arrive in order, in
+// batches small enough for one turn of the window's loop however fast the machine makes them,
+// and the count told beforehand is the count that came. The same bytes as rows made as text.
+TEST(Refresh, ListRowsComeInBoundedBatchesAfterTheirCount) {
+    for (const bool filterOn : {true, false}) {
+        SCOPED_TRACE(filterOn ? "filter on" : "filter off");
+        ScanState state;
+        const DirList::PathId root = state.Dirs.AddPath(DirList::kNoPath, "/r/");
+        for (int i = 0; i < 70000; ++i) {
+            const int64_t size = i % 2 ? 512 : 4096 + i;
+            state.Dirs.PushDir(state.Dirs.AddPath(root, "d" + std::to_string(i) + "/"), size, size);
+        }
+        ListHost list(state);
+        list.filterOn = filterOn;
+        list.gr = "100000";
+        RefreshList(state, list);
+        const size_t expected = filterOn ? 35000 : 70000;
+        EXPECT_EQ(list.rows.size(), expected);
+        EXPECT_EQ(list.told, expected);
+        EXPECT_LE(list.largestBatch, 65536u);
+
+        FakeHost text(state);
+        text.filterOn = filterOn;
+        text.gr = "100000";
+        RefreshList(state, text);
+        EXPECT_EQ(list.rows, text.rows);
+    }
 }
 
 TEST(Refresh, UnreadableThresholdsFallBackAndAreWrittenBack) {

@@ -42,6 +42,42 @@ TEST(RowModel, ClearDropsRowsNotShownYet) {
     EXPECT_EQ(model.AllRows(), std::vector<std::string>{"c"});
 }
 
+// Rows held back wait at the end of the one array the shown rows are in: told the count, the
+// model never holds more than it, whether the clock shows a batch at once or holds it, and a
+// row removed meanwhile leaves the held rows in order behind the shown ones.
+TEST(RowModel, HeldRowsTakeNoRoomOfTheirOwn) {
+    DirList dirs;
+    const DirList::PathId root = dirs.AddPath(DirList::kNoPath, "/r/");
+    dirs.PushDir(root, 0, 0);
+    ui::RowModel model;
+    const size_t n = 5000;
+    model.Reserve(n);
+    std::vector<ListRow> batch;
+    size_t removed = 0;
+    for (size_t i = 0; i < n; ++i) {
+        batch.push_back({static_cast<int64_t>(i) * 1024, 0, root, 4, 1});
+        if (batch.size() == 1000) {
+            model.AddListRows(dirs, batch);
+            batch.clear();
+            EXPECT_EQ(model.MemoryBytes(), n * sizeof(ListRow)) << i;
+            EXPECT_EQ(static_cast<size_t>(model.RowCount()) + model.HeldCount(), i + 1 - removed);
+            if (i == 2999) {
+                ASSERT_GT(model.RowCount(), 0) << "the first rows show at once";
+                model.RemoveRow(0);
+                removed = 1;
+            }
+        }
+    }
+    model.Show();
+    model.Trim();
+    EXPECT_EQ(model.HeldCount(), 0u);
+    const std::vector<std::string> rows = model.AllRows();
+    ASSERT_EQ(rows.size(), n - 1);
+    EXPECT_EQ(rows.front(), "   1 KB  0 KB /r/");
+    EXPECT_EQ(rows.back(), "4999 KB  0 KB /r/");
+    EXPECT_EQ(model.MemoryBytes(), (n - 1) * sizeof(ListRow)) << "no spare room";
+}
+
 TEST(RowList, SelectedRowIsTheFirstSelectedOrTheLast) {
     ui::RowListView view;
     EXPECT_EQ(view.SelectedRow(), std::nullopt);
