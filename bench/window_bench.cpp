@@ -2,6 +2,8 @@
 // test (docs/performance.md, "The window at scale").
 //   window_bench DIR [--threads N] [--filter]
 //   window_bench --open SAVE [--filter]       (the refresh of a saved scan alone, no walk)
+// --copy presses Copy All once the rows are laid out: its time, the clipboard's bytes and the
+// peak memory before and after it.
 // --rows FILE also writes the list's rows to FILE, one a line, to compare with talvek-cli's.
 // Runs the real window (Qt offscreen unless QT_QPA_PLATFORM says otherwise; xcb under Xvfb)
 // with every row shown (the size filter off, unless --filter), presses START and waits until
@@ -17,7 +19,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +72,7 @@ struct Args {
     const char* rows = nullptr;
     unsigned threads = 0;
     bool filter = false;
+    bool copy = false;  // press Copy All after the refresh
 };
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -80,6 +85,8 @@ bool Parse(int argc, char** argv, Args& a) {
             a.open = true;
         } else if (std::strcmp(argv[i], "--filter") == 0) {
             a.filter = true;
+        } else if (std::strcmp(argv[i], "--copy") == 0) {
+            a.copy = true;
         } else if (!a.dir) {
             a.dir = argv[i];
         } else {
@@ -96,7 +103,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Args args;
     if (!Parse(argc, argv, args)) {
-        std::fprintf(stderr, "usage: %s [--open] DIR [--threads N] [--filter] [--rows FILE]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--open] DIR [--threads N] [--filter] [--rows FILE] [--copy]\n",
                      argv[0]);
         return 2;
     }
@@ -203,6 +211,19 @@ int main(int argc, char** argv) {
     const qint64 layout = layoutClock.nsecsElapsed();
     const long hwm = StatusKiB("VmHWM:");
     const long rss = StatusKiB("VmRSS:");
+    if (args.copy) {
+        QElapsedTimer copyClock;
+        copyClock.start();
+        c.b_copy_all->click();
+        const qint64 copyNs = copyClock.nsecsElapsed();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        std::printf("Copy All: %.0f ms, %lld bytes; peak RSS %.1f MiB after it (%.1f before)\n",
+                    static_cast<double>(copyNs) / 1e6,
+                    copied
+                        ? static_cast<long long>(copied->data(QStringLiteral("text/plain")).size())
+                        : -1LL,
+                    MiB(StatusKiB("VmHWM:")), MiB(hwm));
+    }
 
     auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
     std::printf("platform %s, %zu records, %d rows, threads %s\n",

@@ -7,10 +7,7 @@ std::string CopyAllText(const std::vector<std::string>& rows) {
     for (const std::string& row : rows) size += row.size() + 2;
     std::string text;
     text.reserve(size);
-    for (const std::string& row : rows) {
-        text += row;
-        text += "\r\n";
-    }
+    AppendCopyAllText(text, rows.size(), [&](size_t i, std::string& out) { out += rows[i]; });
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/row_list_view.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -162,12 +163,17 @@ void RowActions::DoDirAction(DirAction action) {
 }
 
 void RowActions::b_copy_allClick() {
-    const std::string text = CopyAllText(c_.list->Rows().AllRows());
+    // The rows written one by one into the clipboard's own buffer (it grows by realloc, which
+    // moves no bytes at this size): no string per row, no second copy of the text.
+    const RowModel& rows = c_.list->Rows();
+    QByteArray text;
+    AppendCopyAllText(text, static_cast<size_t>(rows.RowCount()), [&](size_t i, std::string& out) {
+        rows.AppendRow(static_cast<int>(i), out);
+    });
     // The bytes as they are (a name need not be UTF-8): served as text/plain and, on X11, as
     // UTF8_STRING. The clipboard takes ownership.
     auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("text/plain"),
-                  QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    data->setData(QStringLiteral("text/plain"), text);
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
 }
 

@@ -20,11 +20,18 @@ QVariant RowModel::data(const QModelIndex& index, int role) const {
 }
 
 std::string RowModel::Row(int row) const {
-    const ListRow& r = rows_[static_cast<size_t>(row)];
-    if (IsText(r)) return texts_[static_cast<size_t>(r.rootsize)];
     std::string text;
-    AppendListRow(text, *dirs_, r);
+    AppendRow(row, text);
     return text;
+}
+
+void RowModel::AppendRow(int row, std::string& out) const {
+    const ListRow& r = rows_[static_cast<size_t>(row)];
+    if (IsText(r)) {
+        out += texts_[static_cast<size_t>(r.rootsize)];
+    } else {
+        AppendListRow(out, *dirs_, r);
+    }
 }
 
 std::vector<std::string> RowModel::AllRows() const {

@@ -63,6 +63,8 @@ class RowModel final : public QAbstractListModel {
 
     int RowCount() const { return shown_; }
     std::string Row(int row) const;
+    // Appends the text of `row` to `out`.
+    void AppendRow(int row, std::string& out) const;
     std::vector<std::string> AllRows() const;
     // The first row whose text is the two sizes and `path`, if any.
     std::optional<int> RowOfDir(std::string_view path) const;
