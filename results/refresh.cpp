@@ -31,15 +31,19 @@ std::string SortingText(int made, int needed) {
 
 namespace {
 
-// Sorts DirList pass by pass, showing the progress and yielding after each pass, until it is
-// sorted or a stop came (the first pass always runs).
+// Sorts DirList pass by pass, in steps of about kRowSlice with a yield after each, showing the
+// progress after each pass, until it is sorted or a stop came (the first pass always runs, and
+// a pass under way ends before a stop does).
 void SortWithProgress(ScanState& state, RefreshHost& host) {
     PassSort sort(state.Dirs);
-    do {
-        sort.Pass(host.SortByTree());
+    for (;;) {
+        const bool passEnded =
+            sort.Step(host.SortByTree(), std::chrono::steady_clock::now() + kRowSlice);
         host.Yield();
+        if (!passEnded) continue;
         state.Status.Set(SortingText(sort.PassesMade(), sort.PassesNeeded()));
-    } while (!sort.Done() && !state.StopRequested);
+        if (sort.Done() || state.StopRequested) break;
+    }
     state.Status.Set({});
 }
 

@@ -5,8 +5,9 @@
 // boxes itself before calling this (that coupling may run a nested refresh).
 //
 // Progress: StatusText shows "Sorting P %" after each pass (P from 0 to 100); the host's Yield
-// runs after every pass and at least every 10 ms while rows are made. StopRequested ends the
-// sort after any pass (the first pass always runs) and keeps every later row out.
+// runs after every step of the sort (a pass, or about 10 ms of one) and at least every 10 ms
+// while rows are made. StopRequested ends the sort after any pass (the first pass always runs)
+// and keeps every later row out.
 #pragma once
 
 #include "results/rows.h"
@@ -20,7 +21,7 @@ namespace talvek {
 class RefreshHost {
   public:
     virtual ~RefreshHost() = default;
-    virtual bool SortByTree() = 0;  // read before every pass
+    virtual bool SortByTree() = 0;  // read before every step; a pass keeps its first key
     virtual bool FilterOn() = 0;
     virtual std::string GreaterText() = 0;
     virtual std::string LessText() = 0;

@@ -96,6 +96,60 @@ TEST(Refresh, SortNeedsRoomForHalfTheList) {
     EXPECT_LE(most, (list.size() / 2 + 1) * sizeof(DirList::Slot));
 }
 
+// Merges larger than the most a step may merge are split first: the result must still be the
+// stable sort, whether each pass runs whole or a step at a time with the clock always past (one
+// merge or split a step), with many ties on both sides of every cut, and the room held bounded
+// by the merge size instead of the list.
+TEST(Refresh, SplitMergesSortStablyInSteps) {
+    struct Case {
+        const char* name;
+        size_t n, mostMerge;
+        int64_t values;  // distinct sizes
+    };
+    const Case cases[] = {
+        {"ties, smallest merges", 777, 2, 5}, {"ties, merges of 16", 3000, 16, 7},
+        {"distinct", 4099, 64, 1 << 30},      {"two values", 2049, 8, 2},
+        {"no split needed", 500, 1024, 40},   {"one value", 1025, 4, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool steps : {false, true}) {
+            for (const bool byTree : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (steps ? ", in steps" : ", by passes") +
+                             (byTree ? ", by tree" : ", by root"));
+                DirList list;
+                std::minstd_rand rng(11);
+                for (size_t i = 0; i < c.n; ++i) {
+                    const int64_t a = static_cast<int64_t>(rng() % static_cast<uint64_t>(c.values));
+                    const int64_t b = static_cast<int64_t>(rng() % static_cast<uint64_t>(c.values));
+                    list.PushDir(list.AddPath(DirList::kNoPath, "/" + std::to_string(i) + "/"), a,
+                                 b);
+                }
+                std::vector<test::DirRecord> expect = test::FrontRecords(list);
+                std::stable_sort(expect.begin(), expect.end(), [&](const auto& x, const auto& y) {
+                    return byTree ? x.tree > y.tree : x.root > y.root;
+                });
+                PassSort sort(list, c.mostMerge);
+                size_t most = 0;
+                int stepsTaken = 0;
+                while (!sort.Done()) {
+                    if (steps) {
+                        sort.Step(byTree, PassSort::Clock::time_point::min());
+                        ++stepsTaken;
+                    } else {
+                        sort.Pass(byTree);
+                    }
+                    most = std::max(most, sort.MemoryBytes());
+                }
+                EXPECT_EQ(test::FrontRecords(list), expect);
+                EXPECT_LE(most, (std::min(c.n / 2, c.mostMerge / 2) + 1) * sizeof(DirList::Slot));
+                if (steps && c.n > c.mostMerge) {
+                    EXPECT_GT(stepsTaken, sort.PassesNeeded()) << "no pass was cut in steps";
+                }
+            }
+        }
+    }
+}
+
 TEST(Refresh, RowsFilterAndWidthsCoverHiddenRecords) {
     ScanState state;
     FakeHost host(state);
