@@ -50,16 +50,42 @@ void SortWithProgress(ScanState& state, RefreshHost& host) {
 // Hands the host the rows of the records the thresholds let through, front first, in batches
 // of about 10 ms each (at most kMostTextRows or kMostListRows) followed by a yield: as text, or as
 // ListRow to a host that takes those.
+struct Columns {
+    int w1 = 0, w2 = 0;  // the widths of the two size columns
+    size_t shown = 0;    // the rows the thresholds let through
+};
+
+// One pass over the records for the columns. A size's decimal width only grows with its
+// distance from zero, so the pass keeps each size's extremes and writes four numbers, not two
+// per record; it yields every kRowSlice, as the sort does (a nested refresh in a yield may
+// reorder the records, which changes neither their extremes nor their count).
+Columns MeasureColumns(const DirList& dirs, RefreshHost& host, bool filterOn, int64_t gr,
+                       int64_t less) {
+    int64_t rootMin = 0, rootMax = 0, treeMin = 0, treeMax = 0;
+    size_t shown = 0;
+    auto sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
+    for (size_t pos = 0; pos < dirs.size(); ++pos) {
+        const DirList::Slot& s = dirs.at(pos);
+        rootMin = std::min(rootMin, s.rootsize);
+        rootMax = std::max(rootMax, s.rootsize);
+        treeMin = std::min(treeMin, s.dirsize);
+        treeMax = std::max(treeMax, s.dirsize);
+        if (Shown(s.rootsize, filterOn, gr, less)) ++shown;
+        if ((pos & 65535) == 65535 && std::chrono::steady_clock::now() >= sliceEnd) {
+            host.Yield();
+            sliceEnd = std::chrono::steady_clock::now() + kRowSlice;
+        }
+    }
+    const auto width = [](int64_t lo, int64_t hi) {
+        return std::max(DecimalWidth(lo / 1024), DecimalWidth(hi / 1024));
+    };
+    return {width(rootMin, rootMax), width(treeMin, treeMax), shown};
+}
+
 void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     const DirList& dirs = state.Dirs;
     const bool filterOn = host.FilterOn();
-    int w1 = 0, w2 = 0;
-    size_t shown = 0;
-    for (const DirList::Slot& s : dirs.slots()) {
-        w1 = std::max(w1, DecimalWidth(s.rootsize / 1024));
-        w2 = std::max(w2, DecimalWidth(s.dirsize / 1024));
-        if (Shown(s.rootsize, filterOn, gr, less)) ++shown;
-    }
+    const auto [w1, w2, shown] = MeasureColumns(dirs, host, filterOn, gr, less);
     host.ReserveRows(shown);
     const bool listRows = host.TakesListRows();
     std::vector<std::string> batch;

@@ -6,8 +6,8 @@
 //
 // Progress: StatusText shows "Sorting P %" after each pass (P from 0 to 100); the host's Yield
 // runs after every step of the sort (a pass, or about 10 ms of one) and at least every 10 ms
-// while rows are made. StopRequested ends the sort after any pass (the first pass always runs)
-// and keeps every later row out.
+// while the rows are measured and made. StopRequested ends the sort after any pass (the first
+// pass always runs) and keeps every later row out.
 #pragma once
 
 #include "results/rows.h"

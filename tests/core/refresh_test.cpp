@@ -154,12 +154,14 @@ TEST(Refresh, RowsFilterAndWidthsCoverHiddenRecords) {
     ScanState state;
     FakeHost host(state);
     Fill(state.Dirs, {{"/small/", 1023, 1023},
+                      {"/deep/", 2048, 123456789012 * 1024LL},
                       {"/exact/", 1024000, 1024000},
                       {"/big/", 1024001, 99999999 * 1024LL}});
     RefreshList(state, host);
-    // Widths come from every record (the hidden one too), the filter from the root size.
-    EXPECT_EQ(host.rows, (std::vector<std::string>{"1000 KB  99999999 KB /big/",
-                                                   "   0 KB         0 KB /small/"}));
+    // Widths come from every record (the hidden ones too, wherever they sort), the filter from
+    // the root size.
+    EXPECT_EQ(host.rows, (std::vector<std::string>{"1000 KB      99999999 KB /big/",
+                                                   "   0 KB             0 KB /small/"}));
     EXPECT_TRUE(host.exitEnabled);
     EXPECT_TRUE(host.thresholdsEnabled);
 }
