@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace talvek::ui {
@@ -25,6 +26,24 @@ namespace {
 // The title bar the menu position allows for: the window's position is that of its frame, the
 // list's is in the client area below the title bar.
 constexpr int kTitleBarHeight = 20;
+
+// The clipboard's text, grown by doubling through reserve(). QByteArray::append grows into a
+// new block and copies, keeping the old block until the copy is done (the bytes might come
+// from it): twice the text at the peak, 270 MB for a million rows. reserve() grows through
+// realloc, which for a block this size moves its pages instead of its bytes.
+class GrowingText {
+  public:
+    qsizetype size() const { return bytes_.size(); }
+    void append(const char* data, qsizetype n) {
+        if (bytes_.capacity() - bytes_.size() < n)
+            bytes_.reserve(std::max(2 * bytes_.capacity(), bytes_.size() + n));
+        bytes_.append(data, n);
+    }
+    QByteArray Take() { return std::move(bytes_); }
+
+  private:
+    QByteArray bytes_;
+};
 
 }  // namespace
 
@@ -163,17 +182,17 @@ void RowActions::DoDirAction(DirAction action) {
 }
 
 void RowActions::b_copy_allClick() {
-    // The rows written one by one into the clipboard's own buffer (it grows by realloc, which
-    // moves no bytes at this size): no string per row, no second copy of the text.
+    // The rows written one by one into the clipboard's own buffer: no string per row, no
+    // second copy of the text.
     const RowModel& rows = c_.list->Rows();
-    QByteArray text;
+    GrowingText text;
     AppendCopyAllText(text, static_cast<size_t>(rows.RowCount()), [&](size_t i, std::string& out) {
         rows.AppendRow(static_cast<int>(i), out);
     });
     // The bytes as they are (a name need not be UTF-8): served as text/plain and, on X11, as
     // UTF8_STRING. The clipboard takes ownership.
     auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("text/plain"), text);
+    data->setData(QStringLiteral("text/plain"), text.Take());
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
 }
 
