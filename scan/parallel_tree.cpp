@@ -17,6 +17,9 @@ namespace talvek {
 namespace {
 constexpr size_t kPage = 4096;
 constexpr size_t kBlockBytes = 64 * 1024;
+// 64 blocks: their pages are touched only as blocks are used, so an unused rest costs address
+// space, not memory.
+constexpr size_t kChunkBytes = 64 * kBlockBytes;
 constexpr size_t kWideBytes = kBlockBytes / 4;  // more gets a block of its own
 constexpr uint32_t kReleaseEvery = 1024;        // children of a wide directory
 constexpr auto kYieldEvery = std::chrono::milliseconds(10);
@@ -29,9 +32,25 @@ char* PageStart(const void* p) {
 
 NodeArena::~NodeArena() {
     for (const Block& b : blocks_) {
-        if (b.begin) platform::FreePages(b.begin, b.bytes);
+        if (b.begin && !b.carved) platform::FreePages(b.begin, b.bytes);
         if (b.begin && b.names) platform::FreePages(b.names, b.nameBytes);
     }
+    for (char* chunk : chunks_) platform::FreePages(chunk, kChunkBytes);
+}
+
+char* NodeArena::CarveBlock() {
+    if (chunkNext_ == chunkEnd_) {
+        if (chunks_.size() == chunks_.capacity())
+            chunks_.reserve(std::max<size_t>(4, 2 * chunks_.capacity()));
+        auto* chunk = static_cast<char*>(platform::AllocatePages(kChunkBytes));
+        if (!chunk) throw std::bad_alloc();
+        chunks_.push_back(chunk);
+        chunkNext_ = chunk;
+        chunkEnd_ = chunk + kChunkBytes;
+    }
+    char* block = chunkNext_;
+    chunkNext_ += kBlockBytes;
+    return block;
 }
 
 NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
@@ -56,7 +75,11 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
         space = {reinterpret_cast<ParallelNode*>(b.begin), b.begin + nodeBytes};
     } else {
         if (!nextNode_ || static_cast<size_t>(nameEnd_ - nextNode_) < need) {
-            Block& b = newBlock(kBlockBytes);
+            if (blocks_.size() == blocks_.capacity())
+                blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
+            Block& b = blocks_.emplace_back(
+                Block{CarveBlock(), kBlockBytes, 0, 0, false, nullptr, nullptr, 0});
+            b.carved = true;
             nextNode_ = b.begin;
             nameEnd_ = b.begin + kBlockBytes;
             current_ = blocks_.size() - 1;
@@ -166,7 +189,11 @@ void NodeRelease::Release(const ParallelNode* nodes, size_t count) {
     NodeArena::Block& b = *found;
     b.nodes -= count;
     if (b.nodes > 0) return;
-    platform::FreePages(b.begin, b.bytes);
+    if (b.carved) {
+        platform::DiscardPages(b.begin, b.bytes);
+    } else {
+        platform::FreePages(b.begin, b.bytes);
+    }
     if (b.names) platform::FreePages(b.names, b.nameBytes);
     b.begin = nullptr;
     live_ -= std::min(live_, b.used - b.discarded);

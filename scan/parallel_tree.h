@@ -119,12 +119,22 @@ class NodeArena {
         // A wide directory read in parts keeps its names apart, in these pages.
         char* names = nullptr;
         size_t nameBytes = 0;
+        // Cut from one of chunks_: given back page by page, the chunk unmapped with the arena.
+        bool carved = false;
     };
     // Grows `pages` (of `bytes`, `used` of them in use) to hold `need` more bytes.
     static void Grow(char*& pages, size_t& bytes, size_t used, size_t need);
+    // A fresh block of kBlockBytes, cut from the chunk being used up.
+    char* CarveBlock();
     std::vector<Block> blocks_;  // begin is nullptr once freed
-    size_t current_ = 0;         // the block being filled, when nextNode_ is set
-    char* nextNode_ = nullptr;   // nodes grow up from here, names down from `nameEnd_`
+    // Blocks of kBlockBytes are cut from chunks of many, mapped one at a time: mapping takes the
+    // process's memory-map lock for writing, which every thread's page faults may then wait for
+    // (the window's thread among them), so a walk maps a few times rather than once per block.
+    std::vector<char*> chunks_;
+    char* chunkNext_ = nullptr;
+    char* chunkEnd_ = nullptr;
+    size_t current_ = 0;        // the block being filled, when nextNode_ is set
+    char* nextNode_ = nullptr;  // nodes grow up from here, names down from `nameEnd_`
     char* nameEnd_ = nullptr;
     size_t bytes_ = 0;
     // The wide directory being read in parts: its block is blocks_.back().

@@ -2,13 +2,18 @@
 // tree, in what the records cost or in what the readers hold on to after a huge directory shows
 // here as bytes, whatever the machine's load.
 
+#include "scan/parallel_tree.h"
 #include "scan/parallel_walk.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace talvek::ptest {
 namespace {
@@ -104,6 +109,44 @@ TEST(WalkMemory, ABushyTreeIsGivenBackWhileItsRecordsAreMade) {
         std::printf("%u workers: %.1f node, %.1f record, %.1f build bytes a directory\n", workers,
                     node, record, build);
     }
+}
+
+// The arena's blocks share larger mappings: a block given back must take its own pages and none
+// of its neighbours'. 3,000 spaces of 3 KiB (11 MB), over three mappings; the first half given
+// back in a scrambled order, then the rest.
+TEST(WalkMemory, BlocksGivenBackLeaveTheirNeighboursWhole) {
+    constexpr size_t kSpaces = 3000;
+    constexpr size_t kNodes = 8;
+    constexpr size_t kNameBytes = 3000;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto resident = [page](const char* p) {
+        unsigned char in = 0;
+        void* at = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) / page * page);
+        return mincore(at, page, &in) == 0 && (in & 1);
+    };
+    NodeArena arena;
+    std::vector<NodeArena::Space> spaces;
+    for (size_t i = 0; i < kSpaces; ++i) {
+        spaces.push_back(arena.Allocate(kNodes, kNameBytes));
+        std::memset(spaces.back().names, static_cast<int>('a' + i % 26), kNameBytes);
+    }
+    std::vector<NodeArena*> arenas{&arena};
+    NodeRelease release(arenas);
+    const size_t all = release.LiveBytes();
+    for (size_t k = 0; k < kSpaces / 2; ++k) {
+        const size_t i = (k * 7) % (kSpaces / 2);  // 7 is prime to 1,500: each once
+        release.Release(spaces[i].nodes, kNodes);
+    }
+    EXPECT_LT(release.LiveBytes(), all / 2 + 64 * 1024);
+    EXPECT_FALSE(resident(spaces[0].names)) << "the first block was not given back";
+    for (size_t i = kSpaces / 2 + 1; i < kSpaces; ++i) {
+        SCOPED_TRACE(i);
+        const std::string expect(kNameBytes, static_cast<char>('a' + i % 26));
+        ASSERT_EQ(std::string(spaces[i].names, kNameBytes), expect);
+    }
+    for (size_t i = kSpaces / 2; i < kSpaces; ++i) release.Release(spaces[i].nodes, kNodes);
+    EXPECT_EQ(release.LiveBytes(), 0u);
+    EXPECT_FALSE(resident(spaces[kSpaces - 1].names));
 }
 
 }  // namespace
