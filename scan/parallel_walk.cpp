@@ -416,18 +416,11 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
     const Counting counting{state.Options, root.size()};
-    // The crew's stacks are mapped here, before any worker runs: when the crew grows later, the
-    // calling thread (a window's) then starts threads without taking the memory-map lock that
-    // the running workers' page faults hold. Declared before the crew, which joins its threads.
-    platform::ThreadStacks stacks(workers, kWorkerStack);
     std::optional<Crew> crew;
     try {
         if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-        const platform::ThreadStart onStacks =
-            [&stacks](platform::Thread& t, std::function<void()> body, size_t stackBytes) {
-                return platform::StartThread(t, std::move(body), stackBytes, &stacks);
-            };
-        crew.emplace(queue, state.StopRequested, workers, counting, start ? start : onStacks);
+        crew.emplace(queue, state.StopRequested, workers, counting,
+                     start ? start : platform::ThreadStart(platform::StartThread));
     } catch (const std::bad_alloc&) {
         return NoRoomToWalk(state, root);
     }

@@ -54,10 +54,9 @@ struct ParallelGrowth {
     double busyBelow = 0.5;
 };
 
-// `start` starts a worker's thread (empty: platform::StartThread, on stacks mapped for the whole
-// crew at the start; tests inject failures). When a start fails no more are tried and the walk
-// goes on with the workers it has; when not even the first starts, the calling thread walks
-// alone, as ScanDir.
+// `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a
+// start fails no more are tried and the walk goes on with the workers it has; when not even the
+// first starts, the calling thread walks alone, as ScanDir.
 
 WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
                      const std::function<void()>& yield, ParallelWalkStats* stats = nullptr,

@@ -1,12 +1,10 @@
-// Threads on POSIX: pthread_create with a stack size in its attributes, or a stack of a
-// ThreadStacks pool (pthread_attr_setstack: the library then maps nothing). A lower priority is a
+// Threads on POSIX: pthread_create with a stack size in its attributes. A lower priority is a
 // higher nice value, which Linux keeps per thread (setpriority on the thread's id); any thread
 // may raise its own without privilege.
 
 #include "platform/thread.h"
 
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,42 +49,6 @@ struct Thread::Impl {
 
 int CurrentThreadPriority() { return -OwnNice(); }
 
-ThreadStacks::ThreadStacks(size_t count, size_t stackBytes) {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t stack = (std::max<size_t>(stackBytes, PTHREAD_STACK_MIN) + page - 1) / page * page;
-    const size_t stride = page + stack;
-    if (count == 0) return;
-    void* p = mmap(nullptr, count * stride, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return;
-    auto* base = static_cast<char*>(p);
-    for (size_t i = 0; i < count; ++i) {
-        if (mprotect(base + i * stride, page, PROT_NONE) != 0) {
-            munmap(p, count * stride);  // no stack without its guard
-            return;
-        }
-    }
-    base_ = base;
-    count_ = count;
-    stride_ = stride;
-    stackBytes_ = stack;
-}
-
-ThreadStacks::~ThreadStacks() {
-    if (base_) munmap(base_, count_ * stride_);
-}
-
-bool ThreadStacks::Holds(const void* p) const {
-    const auto* at = static_cast<const char*>(p);
-    return base_ && at >= base_ && at < base_ + count_ * stride_;
-}
-
-void* ThreadStacks::Take(size_t stackBytes) {
-    if (next_ == count_ || stackBytes > stackBytes_) return nullptr;
-    const size_t page = stride_ - stackBytes_;
-    return base_ + next_++ * stride_ + page;
-}
-
 Thread::Thread() : impl_(std::make_unique<Impl>()) {}
 
 Thread::~Thread() {
@@ -95,8 +57,7 @@ Thread::~Thread() {
 
 Thread::Thread(Thread&&) noexcept = default;
 
-int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority priority,
-                  ThreadStacks* stacks) {
+int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority priority) {
     if (impl_->started) return EINVAL;
     impl_->body = std::move(body);
     impl_->nice.reset();
@@ -104,22 +65,8 @@ int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority 
         impl_->nice = std::min(OwnNice() + kBelowSteps, kLowestNice);
     pthread_attr_t attr;
     if (int e = pthread_attr_init(&attr)) return e;
-    void* stack = stacks ? stacks->Take(stackBytes) : nullptr;
-    int e = EINVAL;
-    if (stack && pthread_attr_setstack(&attr, stack, stacks->stackBytes_) == 0)
-        e = pthread_create(&impl_->id, &attr, &Impl::Run, impl_.get());
-    if (e != 0) {
-        // No pool stack, or one the library refused (a sanitizer's runtime wants more room on
-        // it than a worker needs): a stack of its own.
-        pthread_attr_destroy(&attr);
-        e = pthread_attr_init(&attr);
-        if (e != 0) {
-            impl_->body = nullptr;
-            return e;
-        }
-        e = pthread_attr_setstacksize(&attr, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
-        if (e == 0) e = pthread_create(&impl_->id, &attr, &Impl::Run, impl_.get());
-    }
+    int e = pthread_attr_setstacksize(&attr, std::max<size_t>(stackBytes, PTHREAD_STACK_MIN));
+    if (e == 0) e = pthread_create(&impl_->id, &attr, &Impl::Run, impl_.get());
     pthread_attr_destroy(&attr);
     impl_->started = e == 0;
     if (e != 0) impl_->body = nullptr;

@@ -29,24 +29,7 @@ Thread::~Thread() {
 
 Thread::Thread(Thread&&) noexcept = default;
 
-// The system reserves each thread's stack itself: the pool holds none.
-ThreadStacks::ThreadStacks(size_t count, size_t stackBytes) {
-    (void)count;
-    (void)stackBytes;
-}
-ThreadStacks::~ThreadStacks() = default;
-bool ThreadStacks::Holds(const void* p) const {
-    (void)p;
-    return false;
-}
-void* ThreadStacks::Take(size_t stackBytes) {
-    (void)stackBytes;
-    return nullptr;
-}
-
-int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority priority,
-                  ThreadStacks* stacks) {
-    (void)stacks;
+int Thread::Start(std::function<void()> body, size_t stackBytes, ThreadPriority priority) {
     if (impl_->handle) return ERROR_INVALID_PARAMETER;
     impl_->body = std::move(body);
     const bool below = priority == ThreadPriority::Below;

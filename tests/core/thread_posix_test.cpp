@@ -71,56 +71,5 @@ TEST(ThreadPriority, AWalkStartsItsThreadsBelowTheCaller) {
     EXPECT_GT(workerNice, callerNice);
 }
 
-// A pool's stacks: threads run on them, one each, until none is left, then on stacks of their
-// own; a stack asked bigger than the pool's is never one of them.
-TEST(ThreadStacks, ThreadsRunOnThePoolUntilItIsUsedUp) {
-    ThreadStacks stacks(2, 64 * 1024);
-    const struct {
-        size_t stackBytes;
-        bool onPool;
-    } cases[] = {{64 * 1024, true}, {1024 * 1024, false}, {16 * 1024, true}, {64 * 1024, false}};
-    const void* last = nullptr;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.stackBytes);
-        const void* seen = nullptr;
-        Thread t;
-        ASSERT_EQ(t.Start(
-                      [&] {
-                          volatile char local = 0;
-                          seen = const_cast<const char*>(&local);
-                      },
-                      c.stackBytes, ThreadPriority::Default, &stacks),
-                  0);
-        t.Join();
-        EXPECT_EQ(stacks.Holds(seen), c.onPool);
-        EXPECT_NE(seen, last);
-        last = seen;
-    }
-}
-
-int Deep(int n) {
-    volatile char frame[1024];
-    frame[0] = static_cast<char>(n);
-    return n == 0 ? frame[0] : Deep(n - 1) + frame[0];
-}
-
-// Two threads on a pool of two, the second overflowing its stack by half: without the guard
-// page between them it would run on into the first one's and live.
-void OverflowTheSecondStack() {
-    ThreadStacks stacks(2, 64 * 1024);
-    Thread first;
-    first.Start([] {}, 64 * 1024, ThreadPriority::Default, &stacks);
-    first.Join();
-    Thread second;
-    second.Start([] { Deep(100); }, 64 * 1024, ThreadPriority::Default, &stacks);
-    second.Join();
-}
-
-// A thread that overflows its pool stack meets the guard page below it, not the next stack.
-TEST(ThreadStacksDeathTest, AnOverflowStopsAtTheGuardPage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(OverflowTheSecondStack(), "");
-}
-
 }  // namespace
 }  // namespace talvek::platform
