@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     qint64 walkEnd = -1, startReturned = -1, painted = -1, last = -1;
+    // The walk's end on the system's monotonic clock, to line its gaps up with a trace.
+    std::chrono::steady_clock::time_point walkEndMonotonic{};
     long hwmAtWalkEnd = -1;
     Phase walk, refresh;
     // Gaps over 20 ms: start, length, what the window showed at their start and end, and where
@@ -146,6 +149,11 @@ int main(int argc, char** argv) {
     long refreshFaults = 0, mostFaults = 0;
     qint64 mostFaultsGap = 0;
     std::string lastSeen;
+    // Turns of the event loop (processEvents entered, or woken from a wait) since the last tick:
+    // a long gap with turns in it is one where timers were due and not delivered.
+    long turns = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [&] { ++turns; });
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -157,8 +165,10 @@ int main(int argc, char** argv) {
             form.State().Status.Get() + ", " + std::to_string(form.Rows().RowCount()) + " rows";
         const talvek::bench::ThreadSample sample = threadClock.Sample();
         if (last >= 0 && now - last > 20'000'000)
-            long_gaps.push_back(
-                {last, now - last, lastSeen, seen, sample.Since(lastSample, now - last)});
+            long_gaps.push_back({last, now - last, lastSeen, seen,
+                                 sample.Since(lastSample, now - last) + "; " +
+                                     std::to_string(turns - 1) + " turns of the loop between"});
+        turns = 0;
         if (last >= 0 && walkEnd >= 0 && last >= walkEnd) {
             const long faults = sample.minorFaults - lastSample.minorFaults;
             refreshFaults += faults;
@@ -176,6 +186,7 @@ int main(int argc, char** argv) {
         if (walkEnd >= 0 || !c.Memo1->toPlainText().contains(QStringLiteral("Total bytes:")))
             return;
         walkEnd = clock.nsecsElapsed();
+        walkEndMonotonic = std::chrono::steady_clock::now();
         hwmAtWalkEnd = StatusKiB("VmHWM:");
         atWalkEnd = threadClock.Sample();
     });
@@ -252,6 +263,9 @@ int main(int argc, char** argv) {
     if (!args.open)
         std::printf("the window's thread in the walk: %s\n",
                     atWalkEnd.Since(atStart, walkEnd).c_str());
+    if (!args.open)
+        std::printf("walk end at %.6f s of the monotonic clock\n",
+                    std::chrono::duration<double>(walkEndMonotonic.time_since_epoch()).count());
     for (const LongGap& g : long_gaps)
         std::printf("  gap of %.1f ms from %.0f ms after the walk's end (%s / %s)\n    %s\n",
                     ms(g.length), ms(g.start - walkEnd), g.before.c_str(), g.after.c_str(),

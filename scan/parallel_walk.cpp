@@ -446,6 +446,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         crew->OutOfMemory(nullptr);
     }
     // The calling thread serves its front end until the workers are through.
+    bool growing = false;
     for (unsigned turn = 0; !crew->Ended(kYieldEvery); ++turn) {
         try {
             yield();
@@ -454,7 +455,10 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
             const platform::DirNode* reading =
                 turn % kStatusEvery == 0 ? crew->Reading(turn / kStatusEvery) : nullptr;
             if (reading) ShowWalkStatus(state, NodePath(*reading));
-            if (!crew->Full() && meter.Idle(crew->Started())) crew->Start(workers);
+            if (!crew->Full() && (growing || meter.Idle(crew->Started()))) {
+                growing = true;
+                crew->Start(std::max(growth.startsPerTurn, 1u));
+            }
         } catch (const std::bad_alloc&) {
             crew->OutOfMemory(nullptr);
         }

@@ -52,6 +52,11 @@ struct ParallelWalkStats {
 struct ParallelGrowth {
     unsigned initial = 0;
     double busyBelow = 0.5;
+    // Once the crew grows, it starts at most this many threads in one turn of the calling
+    // thread, and more in each turn after until it is full: the calling thread serves its front
+    // end between turns, and a thread's start can take it milliseconds where the system is
+    // short of memory (18 started in one turn stopped a window's loop for 44–70 ms).
+    unsigned startsPerTurn = 2;
 };
 
 // `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a

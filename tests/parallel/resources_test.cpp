@@ -105,6 +105,45 @@ class Gate {
     bool open_ = false;
 };
 
+// A crew that grows starts its threads a few in each turn of the calling thread, not all in
+// one: the workers are held until the crew is full, so that the walk has turns to spare.
+TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 29, {.dirs = 200});
+    const Snapshot expected = Sequential(dir.root());
+    for (unsigned perTurn : {1u, 2u, 5u}) {
+        SCOPED_TRACE(std::to_string(perTurn) + " a turn");
+        auto gate = std::make_shared<Gate>();
+        unsigned started = 0, sinceTurn = 0, mostInATurn = 0;
+        const platform::ThreadStart gated = [&, gate](platform::Thread& t,
+                                                      std::function<void()> body, size_t stack) {
+            ++started;
+            ++sinceTurn;
+            return platform::StartThread(
+                t,
+                [gate, body = std::move(body)] {
+                    gate->Wait();
+                    body();
+                },
+                stack);
+        };
+        int turns = 0;
+        auto yield = [&] {
+            if (turns++ > 0) mostInATurn = std::max(mostInATurn, sinceTurn);
+            sinceTurn = 0;
+            if (started == 8 || turns > 2000) gate->Open();
+        };
+        ScanState s;
+        ParallelWalkStats stats;
+        ParallelWalk(s, dir.root(), 8, yield, &stats,
+                     {.initial = 1, .busyBelow = 1e9, .startsPerTurn = perTurn}, gated);
+        gate->Open();
+        EXPECT_EQ(Difference(expected, Take(s)), "");
+        EXPECT_EQ(stats.workers, 8u);
+        EXPECT_EQ(mostInATurn, perTurn);
+    }
+}
+
 // Memory that runs out on the calling thread (in the front end's turn, `yield`, which allocates
 // as the walk does) at its k-th call.
 TEST(OutOfMemory, OnTheCallingThreadTheWalkEndsAsAStop) {
