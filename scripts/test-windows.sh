@@ -40,4 +40,8 @@ cmake -S . -B build/windows -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTALVEK_WERROR=ON -DTALVEK_BUILD_UI=OFF -DTALVEK_BUILD_TESTS=ON >/dev/null
 cmake --build build/windows -j "$jobs"
+# One run of the tests before ctest's, its output off every pipe: the first programs a new
+# wineserver runs start Wine's own background processes, which inherit the starter's output
+# and keep it open, so that ctest waited for a test that had passed until its timeout.
+"$wine" build/windows/tests/windows/talvek_windows_tests.exe >/dev/null 2>&1 </dev/null || true
 ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 </dev/null
