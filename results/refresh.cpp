@@ -47,9 +47,6 @@ void SortWithProgress(ScanState& state, RefreshHost& host) {
     state.Status.Set({});
 }
 
-// Hands the host the rows of the records the thresholds let through, front first, in batches
-// of about 10 ms each (at most kMostTextRows or kMostListRows) followed by a yield: as text, or as
-// ListRow to a host that takes those.
 struct Columns {
     int w1 = 0, w2 = 0;  // the widths of the two size columns
     size_t shown = 0;    // the rows the thresholds let through
@@ -82,6 +79,9 @@ Columns MeasureColumns(const DirList& dirs, RefreshHost& host, bool filterOn, in
     return {width(rootMin, rootMax), width(treeMin, treeMax), shown};
 }
 
+// Hands the host the rows of the records the thresholds let through, front first, in batches
+// of about 10 ms each (at most kMostTextRows or kMostListRows) followed by a yield: as text, or as
+// ListRow to a host that takes those.
 void FillRows(ScanState& state, RefreshHost& host, int64_t gr, int64_t less) {
     const DirList& dirs = state.Dirs;
     const bool filterOn = host.FilterOn();

@@ -56,16 +56,19 @@ char* NodeArena::CarveBlock() {
 NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
     const size_t nodeBytes = count * sizeof(ParallelNode);
     const size_t need = nodeBytes + nameBytes;
-    auto newBlock = [this](size_t bytes) -> Block& {
+    // A block of its own (mapped for it), or one of kBlockBytes cut from a chunk.
+    auto newBlock = [this](size_t bytes, bool carved) -> Block& {
         if (blocks_.size() == blocks_.capacity())
             blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
-        char* begin = static_cast<char*>(platform::AllocatePages(bytes));
+        char* begin = carved ? CarveBlock() : static_cast<char*>(platform::AllocatePages(bytes));
         if (!begin) throw std::bad_alloc();
-        return blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, nullptr, 0});
+        Block& b = blocks_.emplace_back(Block{begin, bytes, 0, 0, false, nullptr, nullptr, 0});
+        b.carved = carved;
+        return b;
     };
     Space space;
     if (need > kWideBytes) {
-        Block& b = newBlock((need + kPage - 1) / kPage * kPage);
+        Block& b = newBlock((need + kPage - 1) / kPage * kPage, false);
         b.nodes = count;
         b.used = need;
         b.own = true;
@@ -75,11 +78,7 @@ NodeArena::Space NodeArena::Allocate(size_t count, size_t nameBytes) {
         space = {reinterpret_cast<ParallelNode*>(b.begin), b.begin + nodeBytes};
     } else {
         if (!nextNode_ || static_cast<size_t>(nameEnd_ - nextNode_) < need) {
-            if (blocks_.size() == blocks_.capacity())
-                blocks_.reserve(std::max<size_t>(16, 2 * blocks_.capacity()));
-            Block& b = blocks_.emplace_back(
-                Block{CarveBlock(), kBlockBytes, 0, 0, false, nullptr, nullptr, 0});
-            b.carved = true;
+            Block& b = newBlock(kBlockBytes, true);
             nextNode_ = b.begin;
             nameEnd_ = b.begin + kBlockBytes;
             current_ = blocks_.size() - 1;
