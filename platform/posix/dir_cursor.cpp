@@ -4,9 +4,13 @@
 // Descriptors (the policy is fd_budget.h's): each level keeps its directory open so that its
 // subdirectories can be opened relative to it, but at most 64 levels besides the root stay open,
 // fewer when the descriptor budget is smaller. When a deeper level needs one more, the shallowest
-// open level is closed; when the walk comes back to a closed level it is reopened from the root,
-// name by name, and checked to be the same directory (OpenDown). An open that finds no descriptor
-// closes every level but the one it needs and tries once more.
+// open level is closed. A level left while its parent is closed keeps its descriptor as the way
+// up: when the walk comes back to a closed level and enters another of its subdirectories, the
+// level is reopened through "..", step by step from there, each step checked to be the directory
+// that was on the path, so that the way back costs one open a level however deep the tree (a comb
+// whose every level still has a leaf to enter once its deep branch is done). Failing that it is
+// reopened from the root, name by name, each step checked too (OpenDown). An open that finds no
+// descriptor closes every level but the one it needs and tries once more.
 
 #include "platform/platform.h"
 #include "platform/posix/dir_read.h"
@@ -52,6 +56,10 @@ struct DirCursor::Impl {
     size_t depth = 0;
     size_t openCount = 0;   // open levels besides the root
     size_t lowestOpen = 1;  // levels [1, lowestOpen) are closed
+    // The descriptor of a level left while its parent was closed (counted in openCount), and
+    // that level's index: levels [1, upDepth) above it can be reopened through "..".
+    int upFd = -1;
+    size_t upDepth = 0;
     std::string rootPath;
     std::unordered_set<FileId, FileIdHash> onPath;
     posix::MountTable mounts;
@@ -86,6 +94,27 @@ struct DirCursor::Impl {
         }
     }
 
+    void DropUp() {
+        if (upFd < 0) return;
+        posix::CloseFd(upFd);
+        upFd = -1;
+        --openCount;
+    }
+
+    // Level d, closed, reopened by climbing from the way up; -1 when it is not there or the path
+    // moved.
+    int OpenUp(size_t d) {
+        if (upFd < 0 || upDepth <= d) return -1;
+        int cur = upFd;
+        for (size_t k = upDepth; k-- > d && cur >= 0;) {
+            int error = 0;
+            const int next = posix::OpenSame(cur, "..", levels[k].id, error);
+            if (cur != upFd) posix::CloseFd(cur);
+            cur = next;
+        }
+        return cur;
+    }
+
     // Makes sure level d (the current one) has its descriptor; returns 0 or an errno value.
     int EnsureOpen(size_t d) {
         int e = TryEnsureOpen(d);
@@ -102,7 +131,16 @@ struct DirCursor::Impl {
             levels[0].fd = OpenDirAt(AT_FDCWD, rootPath.c_str(), true);
             return levels[0].fd < 0 ? errno : 0;
         }
-        // Closed levels form the prefix [1, lowestOpen): reopen from the root down to d.
+        // Closed levels form the prefix [1, lowestOpen): climb to d from the way up, or reopen
+        // from the root down to d.
+        if (const int fd = OpenUp(d); fd >= 0) {
+            levels[d].fd = fd;
+            lowestOpen = d;
+            DropUp();
+            ++openCount;
+            return 0;
+        }
+        DropUp();
         if (int e = TryEnsureOpen(0)) return e;
         const size_t first = d >= maxOpen ? d - maxOpen + 1 : 1;
         int fd = -1;
@@ -133,6 +171,7 @@ struct DirCursor::Impl {
     // closes every level but `keep` (the root too) and keeps half as many from now on.
     void Shed(size_t keep) {
         maxOpen = std::max<size_t>(2, std::min(maxOpen, openCount) / 2);
+        DropUp();
         for (size_t j = 0; j < depth; ++j) {
             if (j == keep || levels[j].fd < 0) continue;
             CloseLevel(levels[j]);
@@ -197,6 +236,7 @@ DirCursor::Result DirCursor::EnterChild(size_t index) {
     const size_t parentDepth = m.depth - 1;
     const FileId childId = m.levels[parentDepth].ids[index];
     const int parentError = m.EnsureOpen(parentDepth);
+    m.DropUp();           // the way up from here on starts at this level
     Level& l = m.Push();  // may move the levels: take the parent only after it
     const Level& parent = m.levels[parentDepth];
     l.indexInParent = index;
@@ -213,10 +253,15 @@ void DirCursor::Leave() {
     Impl& m = *impl_;
     Level& l = m.levels[--m.depth];
     if (l.onPath) m.onPath.erase(l.id);
-    if (l.fd >= 0) {
+    if (l.fd >= 0 && m.depth > 0 && m.levels[m.depth - 1].fd < 0) {
+        m.DropUp();  // a deeper way up is of no more use: this one is nearer
+        m.upFd = std::exchange(l.fd, -1);
+        m.upDepth = m.depth;
+    } else if (l.fd >= 0) {
         m.CloseLevel(l);
         if (m.depth > 0) --m.openCount;
     }
+    if (m.depth == 0) m.DropUp();
     if (m.lowestOpen > m.depth) m.lowestOpen = m.depth == 0 ? 1 : m.depth;
 }
 

@@ -1,0 +1,95 @@
+// The opens a walk makes on a deep comb: the way back up to a level that still has a
+// subdirectory to enter must cost a bounded number of opens a level, not a reopen from the root
+// each time, or the walk's time grows with the square of the depth.
+
+#include "scan/parallel_walk.h"
+#include "scan/scan_dir.h"
+#include "tests/opens/open_count.h"
+#include "tests/support/temp_tree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace talvek {
+namespace {
+
+constexpr int kLevels = 3000;
+constexpr size_t kDirs = 1 + 2 * kLevels;
+
+// A chain of kLevels directories, each also holding an empty leaf. Names differ from level to
+// level, and so does which of the two is made first, so that on any file system's listing order
+// the leaf comes after the deep branch on about half the levels: those wait, while the branch is
+// walked, for the walk to come back.
+bool MakeComb(const std::string& root) {
+    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < kLevels && at >= 0; ++i) {
+        const std::string leaf = "leaf" + std::to_string(i), deep = "deep" + std::to_string(i);
+        const bool leafFirst = i % 2 == 0;
+        if (mkdirat(at, (leafFirst ? leaf : deep).c_str(), 0755) != 0 ||
+            mkdirat(at, (leafFirst ? deep : leaf).c_str(), 0755) != 0) {
+            close(at);
+            return false;
+        }
+        const int next = openat(at, deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        at = next;
+    }
+    if (at < 0) return false;
+    close(at);
+    return true;
+}
+
+struct Case {
+    const char* name;
+    unsigned workers;  // 0: the sequential walk
+    rlim_t limit;      // descriptors; 0: as the process has them
+};
+
+// In a child, so that the limit stays there: 0 when the walk gave every record with at most
+// three opens a directory, else 1 with the count.
+int CountedWalk(const std::string& root, const Case& c) {
+    if (c.limit != 0) {
+        const struct rlimit low = {c.limit, c.limit};
+        if (setrlimit(RLIMIT_NOFILE, &low) != 0)
+            return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
+    }
+    ScanState s;
+    const uint64_t before = test::OpenatCalls();
+    if (c.workers == 0)
+        ScanDir(s, root, [] {});
+    else
+        ParallelWalk(s, root, c.workers, [] {});
+    const uint64_t opens = test::OpenatCalls() - before;
+    std::fprintf(stderr, "%s: %llu opens for %zu directories\n", c.name,
+                 static_cast<unsigned long long>(opens), s.Dirs.size());
+    if (s.Dirs.size() != kDirs || !s.Log.Lines().empty()) return 2;
+    return opens <= 3 * kDirs ? 0 : 1;
+}
+
+TEST(WalkOpens, ADeepCombCostsAFewOpensADirectory) {
+    test::TempTree t;
+    ASSERT_TRUE(MakeComb(t.root()));
+    const Case kCases[] = {
+        {"sequential", 0, 0},
+        {"sequential, 16 descriptors", 0, 16},
+        {"parallel", 4, 0},
+        {"parallel, 128 descriptors", 4, 128},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int rc = test::RunInChild([&] { return CountedWalk(t.root(), c); });
+        if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
+        EXPECT_EQ(rc, 0);
+    }
+}
+
+}  // namespace
+}  // namespace talvek
