@@ -5,6 +5,7 @@
 #include "tests/core/dir_records.h"
 #include "tests/support/temp_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -240,6 +241,56 @@ TEST(Walk, DeepTreeUnderALowDescriptorLimit) {
         if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
         EXPECT_EQ(rc, 0);
     }
+}
+
+// A comb `levels` deep whose leaf waits on every level: each level has two subdirectories, and
+// the chain goes on in the one its listing gives first. Level i's leaf holds a file of i + 1
+// bytes. Returns the levels' paths below the root, the root's ("") first.
+std::vector<std::string> MakeWaitingComb(const TempTree& t, int levels) {
+    std::vector<std::string> rels{""};
+    for (int i = 0; i < levels; ++i) {
+        const std::string& at = rels.back();
+        t.Dir(at + "a");
+        t.Dir(at + "b");
+        DIR* d = opendir((t / at).c_str());
+        std::string first;
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') {
+                first = e->d_name;
+                break;
+            }
+        closedir(d);
+        t.File(at + (first == "a" ? "b" : "a") + "/f", i + 1);
+        rels.push_back(at + first + "/");
+    }
+    return rels;
+}
+
+// Deep in the comb, a branch is moved out of it. The way back up climbs through ".." of the
+// levels left, each checked: above the moved branch that leads elsewhere (its new parent), so the
+// walk reopens the level there by its names instead, and every level still walks its own leaf.
+TEST(Walk, TheWayBackUpIsCheckedWhenABranchMovesAway) {
+    constexpr int kLevels = 300, kMoved = 150;
+    TempTree t;
+    const std::vector<std::string> rels = MakeWaitingComb(t, kLevels);
+    int entries = 0;
+    bool moved = false;
+    ScanState s;
+    const auto recs = Walk(s, t.root(), [&] {
+        if (++entries == kLevels - 20)
+            moved = rename((t / rels[kMoved]).c_str(), (t / "moved").c_str()) == 0;
+    });
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(s.Log.Lines().empty()) << s.Log.Lines().front().substr(0, 200);
+    std::map<std::string, Rec> byPath = ByPath(recs);
+    EXPECT_EQ(recs.size(), 2u * kLevels + 1);
+    int64_t total = 0;
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string leaf = rels[i] + (rels[i + 1].ends_with("a/") ? "b/" : "a/");
+        EXPECT_EQ(byPath[t / leaf], (Rec{i + 1, i + 1})) << "level " << i;
+        total += i + 1;
+    }
+    EXPECT_EQ(byPath[t.root()].tree, total);
 }
 
 // Runs as nobody in a child: an unreadable directory gives its line and a zero record, and the

@@ -7,6 +7,7 @@
 #include "tests/opens/open_count.h"
 #include "tests/support/temp_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -24,21 +25,26 @@ namespace {
 constexpr int kLevels = 3000;
 constexpr size_t kDirs = 1 + 2 * kLevels;
 
-// A chain of kLevels directories, each also holding an empty leaf. Names differ from level to
-// level, and so does which of the two is made first, so that on any file system's listing order
-// the leaf comes after the deep branch on about half the levels: those wait, while the branch is
-// walked, for the walk to come back.
+// A chain of kLevels directories, each also holding an empty leaf that its listing gives after
+// the chain's next level: on every level the leaf waits, while the deep branch is walked, for the
+// walk to come back. Made relative to each level, so that it costs linear time.
 bool MakeComb(const std::string& root) {
     int at = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; i < kLevels && at >= 0; ++i) {
-        const std::string leaf = "leaf" + std::to_string(i), deep = "deep" + std::to_string(i);
-        const bool leafFirst = i % 2 == 0;
-        if (mkdirat(at, (leafFirst ? leaf : deep).c_str(), 0755) != 0 ||
-            mkdirat(at, (leafFirst ? deep : leaf).c_str(), 0755) != 0) {
-            close(at);
-            return false;
+        std::string first;
+        const int listing = mkdirat(at, "a", 0755) == 0 && mkdirat(at, "b", 0755) == 0
+                                ? openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                : -1;
+        if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
+            while (const dirent* e = readdir(d))
+                if (e->d_name[0] != '.') {
+                    first = e->d_name;
+                    break;
+                }
+            closedir(d);
         }
-        const int next = openat(at, deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int next =
+            first.empty() ? -1 : openat(at, first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(at);
         at = next;
     }
@@ -81,7 +87,7 @@ TEST(WalkOpens, ADeepCombCostsAFewOpensADirectory) {
         {"sequential", 0, 0},
         {"sequential, 16 descriptors", 0, 16},
         {"parallel", 4, 0},
-        {"parallel, 128 descriptors", 4, 128},
+        {"parallel, 256 descriptors", 4, 256},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
