@@ -1,9 +1,13 @@
 // DirReader on POSIX: each directory is opened relative to its parent's descriptor, which the
 // parent's read left open for exactly as many uses as it listed subdirectories; the last use
-// closes it. When the descriptor budget (fd_budget.h) left no room to keep it, the parent is
-// reopened by its names from the nearest ancestor still open (or from the root's path), each
-// level checked to be the directory that was listed (OpenDown). A read that finds no descriptor
-// while other reads run gives back what it holds, waits for one of them to end and starts over.
+// closes it. When the descriptor budget (fd_budget.h) left no room to keep it, the reader carries
+// it to its next read instead (counted as kept until then): that read, when its directory's
+// parent is the one carried or lies a few levels above it, reaches the parent through "..", each
+// step checked to be the directory that was listed, so that a deep branch and the way back up it
+// cost an open or two a level even where the budget keeps few. Otherwise the parent is reopened
+// by its names from the nearest ancestor still open (or from the root's path), each level checked
+// the same way (OpenDown). A read that finds no descriptor while other reads run gives back what
+// it holds, waits for one of them to end and starts over.
 
 #include "platform/platform.h"
 #include "platform/posix/dir_read.h"
@@ -111,9 +115,15 @@ posix::FileId IdOf(const DirNode& n) {
     return {static_cast<dev_t>(n.device), static_cast<ino_t>(n.inode)};
 }
 
-// The nodes one reader left open (some closed since: users 0), for closing every kept descriptor
-// of the process when none is left to read with. Touched by its reader inside reads, and by
-// CloseAll only while no other read runs.
+// The descriptor of the directory a reader read last, carried to its next read.
+struct Carry {
+    int fd = -1;
+    const DirNode* node = nullptr;
+};
+
+// The nodes one reader left open (some closed since: users 0), and its carried descriptor, for
+// closing every kept descriptor of the process when none is left to read with. Touched by its
+// reader inside reads, and by CloseAll only while no other read runs.
 class KeptNodes {
   public:
     KeptNodes() {
@@ -138,6 +148,16 @@ class KeptNodes {
         nodes_.push_back(&dir);
     }
 
+    void SetCarry(int fd, const DirNode& node) { carry_ = {fd, &node}; }
+    // The carried descriptor, now the caller's (still counted as kept: see Drop).
+    Carry TakeCarry() { return std::exchange(carry_, Carry{}); }
+    static void Drop(Carry& c) {
+        if (c.fd < 0) return;
+        close(c.fd);
+        c.fd = -1;
+        posix::FdBudget::Unkept();
+    }
+
     // Closes the kept descriptors of every reader; their directories' remaining subdirectories
     // then reopen them by name. Returns how many were closed.
     static int CloseAll() {
@@ -151,6 +171,10 @@ class KeptNodes {
                 ++closed;
             }
             k->nodes_.clear();
+            if (k->carry_.fd >= 0) {
+                Drop(k->carry_);
+                ++closed;
+            }
         }
         return closed;
     }
@@ -168,7 +192,12 @@ class KeptNodes {
     }
     std::vector<DirNode*> nodes_;
     size_t pruneAt_ = 64;
+    Carry carry_;
 };
+
+// How far above the carried directory a read's parent may lie to be reached through "..": a
+// reader going back up its own branch, entry after entry, is a level or two from its last read.
+constexpr int kMostClimb = 16;
 
 }  // namespace
 
@@ -188,7 +217,8 @@ struct DirReader::Impl {
     std::vector<DirNode*> chain;
     std::string name;  // NUL-terminated copy for the system calls
     bool stopped = false;
-    bool kept = false;  // the last read left its directory open
+    bool kept = false;     // the last read left its directory open in its node
+    bool carried = false;  // or carries it to the next read
     KeptNodes keptNodes;
     // The read has no descriptor left to take: `error` is EMFILE or ENFILE.
     bool starved = false;
@@ -272,7 +302,8 @@ struct DirReader::Impl {
             kept = true;
             keptNodes.Add(*open);
         } else {
-            close(openFd);
+            keptNodes.SetCarry(openFd, *open);
+            carried = true;
         }
         open = nullptr;
         return error;
@@ -289,6 +320,7 @@ struct DirReader::Impl {
     void Clear() {
         stopped = false;
         kept = false;
+        carried = false;
         starved = false;
         // A huge directory comes in parts, so these never hold more than one part.
         names.clear();
@@ -326,8 +358,30 @@ struct DirReader::Impl {
         return rootDevice;
     }
 
+    // The parent reached from the directory read last (`from`), when it is that one or lies at
+    // most kMostClimb levels above it: `from.fd` itself, or a descriptor the caller closes; -1
+    // otherwise, or when a step leads elsewhere (the tree moved).
+    int Climb(const Carry& from, const DirNode& parent) {
+        if (from.fd < 0) return -1;
+        int steps = 0;
+        const DirNode* n = from.node;
+        for (; n && n != &parent && steps < kMostClimb; n = n->parent) ++steps;
+        if (n != &parent) return -1;
+        int cur = from.fd;
+        for (const DirNode* at = from.node; at != &parent;) {
+            at = at->parent;
+            int error = 0;
+            const int next = posix::OpenSame(cur, "..", IdOf(*at), error);
+            if (cur != from.fd) close(cur);
+            if (next < 0) return -1;
+            cur = next;
+        }
+        return cur;
+    }
+
     // `ownUse`: the parent was kept open with a use for this directory that is not spent yet.
-    Result ReadChild(DirNode& dir, bool& ownUse) {
+    // `from`: what the reader carried from its last read.
+    Result ReadChild(DirNode& dir, bool& ownUse, const Carry& from) {
         DirNode& parent = *dir.parent;
         auto spend = [&] {
             if (ownUse) Release(parent);
@@ -346,7 +400,7 @@ struct DirReader::Impl {
         int error = 0;
         if (ownUse) {
             parentFd = static_cast<int>(parent.handle);
-        } else {
+        } else if ((parentFd = Climb(from, parent)) < 0) {
             error = Reopen(parent, parentFd, borrowed);
         }
         int fd = -1;
@@ -355,7 +409,7 @@ struct DirReader::Impl {
             if (fd < 0) error = Failed(errno);
             if (borrowed) {
                 Release(*borrowed);
-            } else if (!ownUse) {
+            } else if (!ownUse && parentFd != from.fd) {
                 close(parentFd);
             }
         }
@@ -369,7 +423,11 @@ struct DirReader::Impl {
         return Finish(dir, fd);
     }
 
-    ~Impl() { Abandon(); }
+    ~Impl() {
+        Abandon();
+        Carry c = keptNodes.TakeCarry();
+        KeptNodes::Drop(c);
+    }
 
     Result Read(DirNode& dir) {
         Abandon();
@@ -378,11 +436,13 @@ struct DirReader::Impl {
         for (bool first = true;; first = false) {
             Clear();
             budget.BeginRead();
+            Carry from = keptNodes.TakeCarry();
             // The parent's descriptor, kept for this read, may have been closed with all kept
             // ones between two attempts.
             if (first) ownUse = dir.parent && dir.parent->handle >= 0;
             if (ownUse && dir.parent->handle < 0) ownUse = false;
-            const Result r = dir.parent ? ReadChild(dir, ownUse) : ReadRoot(dir);
+            const Result r = dir.parent ? ReadChild(dir, ownUse, from) : ReadRoot(dir);
+            KeptNodes::Drop(from);
             bool again = false;
             if (starved && budget.Exhausted()) {
                 again = true;  // another read's end frees descriptors
@@ -395,7 +455,7 @@ struct DirReader::Impl {
                 again = true;  // another read began meanwhile
             }
             // A directory with parts to come ends its read with its last part.
-            if (!open) budget.EndRead(kept ? 1 : 0);
+            if (!open) budget.EndRead(kept || carried ? 1 : 0);
             if (!again) {
                 if (ownUse) Release(*dir.parent);
                 return r;
@@ -421,7 +481,7 @@ int DirReader::NextPart() {
     Impl& m = *impl_;
     if (!m.open) return 0;
     const int error = m.ReadPart();
-    if (!m.open) m.budget.EndRead(m.kept ? 1 : 0);
+    if (!m.open) m.budget.EndRead(m.kept || m.carried ? 1 : 0);
     return error;
 }
 

@@ -1,6 +1,9 @@
 // The opens a walk makes on a deep comb: the way back up to a level that still has a
 // subdirectory to enter must cost a bounded number of opens a level, not a reopen from the root
-// each time, or the walk's time grows with the square of the depth.
+// (or from the nearest ancestor kept open) each time, or the walk's time grows with the square of
+// the depth. The parallel walk with one reader under few descriptors keeps few levels open and
+// goes on from the directory it read last; with several readers, how far apart their reads fall
+// depends on the machine, so only the roomy cases, where every level stays open, are counted.
 
 #include "scan/parallel_walk.h"
 #include "scan/scan_dir.h"
@@ -88,6 +91,8 @@ TEST(WalkOpens, ADeepCombCostsAFewOpensADirectory) {
         {"sequential, 16 descriptors", 0, 16},
         {"parallel", 4, 0},
         {"parallel, 256 descriptors", 4, 256},
+        {"parallel, one reader, 128 descriptors", 1, 128},
+        {"parallel, one reader, 32 descriptors", 1, 32},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
