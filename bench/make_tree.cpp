@@ -3,12 +3,16 @@
 // the same tree. The shapes that stress one part of a walk each:
 //   chain N     N directories, each inside the one before
 //   comb N      a chain of N directories, each also holding one empty leaf directory
+//   late-comb N the same, but the chain goes on in whichever of a level's two subdirectories its
+//               listing gives first, so that on any file system every leaf is listed after the
+//               branch below it, and waits while that is walked
 //   wide N      one directory of N empty files
 //   siblings N  one directory of N empty subdirectories
 //
 //   make_tree ROOT [DIRS [FILES [SEED]]]
-//   make_tree --shape chain|comb|wide|siblings ROOT N
+//   make_tree --shape chain|comb|late-comb|wide|siblings ROOT N
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,10 +76,36 @@ int CreateDirAt(int at, const char* name) {
     return fd;
 }
 
+// Which of the two names the open directory `at` lists first.
+const char* ListedFirst(int at, const char* a, const char* b) {
+    DIR* d = fdopendir(openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!d) Fail("list");
+    const char* first = nullptr;
+    while (const dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, a) == 0) first = a;
+        if (std::strcmp(e->d_name, b) == 0) first = b;
+        if (first) break;
+    }
+    closedir(d);
+    if (!first) Fail("list: neither name");
+    return first;
+}
+
 // Every level is made relative to the one before, so that a deep chain costs linear time.
 void MakeShape(const std::string& shape, const std::string& root, size_t n) {
     const int top = CreateDirAt(AT_FDCWD, root.c_str());
-    if (shape == "chain" || shape == "comb") {
+    if (shape == "late-comb") {
+        int at = dup(top);
+        for (size_t i = 0; i < n; ++i) {
+            if (mkdirat(at, "a", 0755) != 0 || mkdirat(at, "b", 0755) != 0) Fail("mkdir");
+            const char* first = ListedFirst(at, "a", "b");
+            const int next = openat(at, first, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0) Fail(std::string("open ") + first);
+            close(at);
+            at = next;
+        }
+        close(at);
+    } else if (shape == "chain" || shape == "comb") {
         int at = dup(top);
         for (size_t i = 0; i < n; ++i) {
             if (shape == "comb" && mkdirat(at, "leaf", 0755) != 0) Fail("mkdir leaf");
@@ -111,7 +141,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || (shape && argc != 5) || (!shape && argv[1][0] == '-')) {
         std::fprintf(stderr,
                      "usage: make_tree ROOT [DIRS [FILES [SEED]]]\n"
-                     "       make_tree --shape chain|comb|wide|siblings ROOT N\n");
+                     "       make_tree --shape chain|comb|late-comb|wide|siblings ROOT N\n");
         return 2;
     }
     if (shape) {

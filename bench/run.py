@@ -10,8 +10,9 @@ directory, so that only the tree is cold, not the program, its libraries and loc
 FILE around each run (and its drop), so that timings of several people take turns by run. --sweep times talvek-cli for a list of thread counts
 instead; --cpus N pins every command to N cores, as on a smaller machine. --shapes also times
 the trees that stress one part of the walk each (made by bench/make_tree --shape under
---shape-dir): chains of 10,000 and 50,000 nested directories, a comb of 50,000 levels, one
-directory of 300,000 files and one of 500,000 empty subdirectories.
+--shape-dir): chains of 10,000 and 50,000 nested directories, a comb of 50,000 levels, the same
+with every leaf listed after the branch below it (late-comb), one directory of 300,000 files and
+one of 500,000 empty subdirectories.
 
 --target DIR (repeatable) times those trees only; --talvek-only leaves the peers out;
 --against CLI adds another talvek-cli (say, a copy from the build before a change) to every table,
@@ -144,8 +145,8 @@ def commands(build, target, cpus, talvek_only=False, against=None):
     return out
 
 
-SHAPES = [("chain", 10000), ("chain", 50000), ("comb", 50000), ("wide", 300000),
-          ("siblings", 500000)]
+SHAPES = [("chain", 10000), ("chain", 50000), ("comb", 50000), ("late-comb", 50000),
+          ("wide", 300000), ("siblings", 500000)]
 
 
 def shape_trees(build, where):
