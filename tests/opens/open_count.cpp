@@ -37,19 +37,11 @@ int openat(int at, const char* path, int flags, ...) {
     return Openat(at, path, flags, mode);
 }
 
-int openat64(int at, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (TakesMode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return Openat(at, path, flags, mode);
-}
+// The same functions under their 64-bit names (one and the same on 64-bit systems).
+int openat64(int at, const char* path, int flags, ...) __attribute__((alias("openat"), nothrow));
 
 int __openat_2(int at, const char* path, int flags) { return Openat(at, path, flags, 0); }
-int __openat64_2(int at, const char* path, int flags) { return Openat(at, path, flags, 0); }
+int __openat64_2(int at, const char* path, int flags) __attribute__((alias("__openat_2"), nothrow));
 
 }  // extern "C"
 
