@@ -105,14 +105,8 @@ struct DirCursor::Impl {
     // moved.
     int OpenUp(size_t d) {
         if (upFd < 0 || upDepth <= d) return -1;
-        int cur = upFd;
-        for (size_t k = upDepth; k-- > d && cur >= 0;) {
-            int error = 0;
-            const int next = posix::OpenSame(cur, "..", levels[k].id, error);
-            if (cur != upFd) posix::CloseFd(cur);
-            cur = next;
-        }
-        return cur;
+        return posix::OpenUp(upFd, upDepth - d,
+                             [&](size_t i) { return levels[upDepth - 1 - i].id; });
     }
 
     // Makes sure level d (the current one) has its descriptor; returns 0 or an errno value.

@@ -49,6 +49,14 @@ int OpenSame(int at, const char* name, const FileId& id, int& error);
 template <class Step, class Keep>
 int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& last);
 
+// Reopens an ancestor of the open directory `from` through "..": `count` steps up, each opened
+// with OpenSame against `idOf(i)` (called for i = 0, 1, ... in turn), the identity of the
+// directory i + 1 levels above `from`, so that a step that leads elsewhere (the tree moved)
+// fails. `from` stays the caller's; at most two descriptors of this call's are open at once.
+// Returns the ancestor's descriptor (`from` itself when `count` is 0), or -1.
+template <class IdOf>
+int OpenUp(int from, size_t count, IdOf&& idOf);
+
 // A directory on a virtual kernel file system is not entered. Only a change of device can lead
 // onto another file system, so the mount table is consulted only then.
 bool IsSkippedMount(MountTable& mounts, dev_t dev);
@@ -126,6 +134,19 @@ int OpenDown(int at, bool takeAt, size_t count, Step&& step, Keep&& keep, int& l
     }
     last = cur;
     return 0;
+}
+
+template <class IdOf>
+int OpenUp(int from, size_t count, IdOf&& idOf) {
+    int cur = from;
+    for (size_t i = 0; i < count; ++i) {
+        int error = 0;
+        const int next = OpenSame(cur, "..", idOf(i), error);
+        if (cur != from) CloseFd(cur);
+        if (next < 0) return -1;
+        cur = next;
+    }
+    return cur;
 }
 
 }  // namespace talvek::platform::posix

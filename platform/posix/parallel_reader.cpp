@@ -367,16 +367,11 @@ struct DirReader::Impl {
         const DirNode* n = from.node;
         for (; n && n != &parent && steps < kMostClimb; n = n->parent) ++steps;
         if (n != &parent) return -1;
-        int cur = from.fd;
-        for (const DirNode* at = from.node; at != &parent;) {
+        const DirNode* at = from.node;
+        return posix::OpenUp(from.fd, static_cast<size_t>(steps), [&](size_t) {
             at = at->parent;
-            int error = 0;
-            const int next = posix::OpenSame(cur, "..", IdOf(*at), error);
-            if (cur != from.fd) close(cur);
-            if (next < 0) return -1;
-            cur = next;
-        }
-        return cur;
+            return IdOf(*at);
+        });
     }
 
     // `ownUse`: the parent was kept open with a use for this directory that is not spent yet.
