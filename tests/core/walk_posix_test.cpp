@@ -5,7 +5,6 @@
 #include "tests/core/dir_records.h"
 #include "tests/support/temp_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -252,14 +251,9 @@ std::vector<std::string> MakeWaitingComb(const TempTree& t, int levels) {
         const std::string& at = rels.back();
         t.Dir(at + "a");
         t.Dir(at + "b");
-        DIR* d = opendir((t / at).c_str());
-        std::string first;
-        while (const dirent* e = readdir(d))
-            if (e->d_name[0] != '.') {
-                first = e->d_name;
-                break;
-            }
-        closedir(d);
+        const int fd = open((t / at).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string first = test::FirstListed(fd);
+        close(fd);
         t.File(at + (first == "a" ? "b" : "a") + "/f", i + 1);
         rels.push_back(at + first + "/");
     }

@@ -10,7 +10,6 @@
 #include "tests/opens/open_count.h"
 #include "tests/support/temp_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -34,18 +33,8 @@ constexpr size_t kDirs = 1 + 2 * kLevels;
 bool MakeComb(const std::string& root) {
     int at = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; i < kLevels && at >= 0; ++i) {
-        std::string first;
-        const int listing = mkdirat(at, "a", 0755) == 0 && mkdirat(at, "b", 0755) == 0
-                                ? openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                : -1;
-        if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
-            while (const dirent* e = readdir(d))
-                if (e->d_name[0] != '.') {
-                    first = e->d_name;
-                    break;
-                }
-            closedir(d);
-        }
+        const std::string first =
+            mkdirat(at, "a", 0755) == 0 && mkdirat(at, "b", 0755) == 0 ? test::FirstListed(at) : "";
         const int next =
             first.empty() ? -1 : openat(at, first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(at);

@@ -174,6 +174,22 @@ int Skip(const std::string& why) {
 
 std::string SkipReason() { return gReason ? std::string(gReason) : std::string(); }
 
+std::string FirstListed(int at) {
+    std::string first;
+    const int listing = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                first = e->d_name;
+                break;
+            }
+        closedir(d);
+    } else if (listing >= 0) {
+        close(listing);
+    }
+    return first;
+}
+
 int RunInChild(const std::function<int()>& body) {
     if (!gReason) {
         void* page =

@@ -38,6 +38,10 @@ class TempTree {
 // closed directories on the way. Empty when all is gone, else the first failure.
 std::string RemoveTree(const std::string& root);
 
+// The name of the first entry (not "." or "..") that the open directory `at` lists: which of
+// two subdirectories a walk comes to first. Empty when it lists none or cannot be read.
+std::string FirstListed(int at);
+
 // Runs `body` in a forked child and returns its exit status; -1 when the child died otherwise.
 int RunInChild(const std::function<int()>& body);
 
