@@ -106,11 +106,7 @@ bool PassSort::Step(bool byTree, Clock::time_point until) {
     // Runs of width_ are sorted; a slot list changed since the last step (a nested refresh may
     // have sorted it by the other key) is still merged into a permutation of itself.
     size_t sinceClock = 0;
-    for (;;) {
-        if (PassOver()) {
-            EndPass();
-            return true;
-        }
+    while (!PassOver()) {
         if (pending_.empty()) {
             pending_.push_back({next_, next_ + width_, std::min(next_ + 2 * width_, n)});
             next_ += 2 * width_;
@@ -120,10 +116,9 @@ bool PassSort::Step(bool byTree, Clock::time_point until) {
         // smaller): the first passes make a merge of two slots at a time.
         if (sinceClock >= std::min<size_t>(4096, mostMerge_)) {
             sinceClock = 0;
-            if (Clock::now() >= until) break;
+            if (Clock::now() >= until && !PassOver()) return false;
         }
     }
-    if (!PassOver()) return false;
     EndPass();
     return true;
 }
