@@ -2,8 +2,10 @@
 // subdirectory to enter must cost a bounded number of opens a level, not a reopen from the root
 // (or from the nearest ancestor kept open) each time, or the walk's time grows with the square of
 // the depth. The parallel walk with one reader under few descriptors keeps few levels open and
-// goes on from the directory it read last; with several readers, how far apart their reads fall
-// depends on the machine, so only the roomy cases, where every level stays open, are counted.
+// goes on from the directory it read last. With several readers under few descriptors, how far
+// apart their reads fall depends on the machine and its load (27,266 opens were seen under
+// ThreadSanitizer beside a build, 6,001 when idle), so that case gets a looser bound that still
+// tells a linear walk from a quadratic one (millions of opens at this depth).
 
 #include "scan/parallel_walk.h"
 #include "scan/scan_dir.h"
@@ -49,10 +51,11 @@ struct Case {
     const char* name;
     unsigned workers;  // 0: the sequential walk
     rlim_t limit;      // descriptors; 0: as the process has them
+    size_t perDir;     // opens a directory at most
 };
 
 // In a child, so that the limit stays there: 0 when the walk gave every record with at most
-// three opens a directory, else 1 with the count.
+// the case's opens a directory, else 1 with the count.
 int CountedWalk(const std::string& root, const Case& c) {
     if (c.limit != 0) {
         const struct rlimit low = {c.limit, c.limit};
@@ -69,19 +72,19 @@ int CountedWalk(const std::string& root, const Case& c) {
     std::fprintf(stderr, "%s: %llu opens for %zu directories\n", c.name,
                  static_cast<unsigned long long>(opens), s.Dirs.size());
     if (s.Dirs.size() != kDirs || !s.Log.Lines().empty()) return 2;
-    return opens <= 3 * kDirs ? 0 : 1;
+    return opens <= c.perDir * kDirs ? 0 : 1;
 }
 
 TEST(WalkOpens, ADeepCombCostsAFewOpensADirectory) {
     test::TempTree t;
     ASSERT_TRUE(MakeComb(t.root()));
     const Case kCases[] = {
-        {"sequential", 0, 0},
-        {"sequential, 16 descriptors", 0, 16},
-        {"parallel", 4, 0},
-        {"parallel, 256 descriptors", 4, 256},
-        {"parallel, one reader, 128 descriptors", 1, 128},
-        {"parallel, one reader, 32 descriptors", 1, 32},
+        {"sequential", 0, 0, 3},
+        {"sequential, 16 descriptors", 0, 16, 3},
+        {"parallel", 4, 0, 3},
+        {"parallel, 256 descriptors", 4, 256, 20},
+        {"parallel, one reader, 128 descriptors", 1, 128, 3},
+        {"parallel, one reader, 32 descriptors", 1, 32, 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
