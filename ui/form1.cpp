@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "results/record_path.h"
 #include "results/refresh.h"
 #include "scan/rescan.h"
 #include "scan/walk.h"
@@ -80,6 +81,16 @@ void TForm1::AttachRowActions() {
     dirActions_ = new DirActions(this);
     new RowActions({this, c_.ListBox1, c_.PopupMenu1, c_.Explore1, c_.Can1, c_.Clear1, c_.Delete1,
                     c_.b_copy_all, state_.get(), dirActions_});
+    // Whichever window a Clear or Delete came from, the records, the rows and the total follow
+    // the disk; from the event loop, once the action's boxes and its handler are done.
+    connect(dirActions_, &DirActions::Changed, this, [this](const std::string& dir) {
+        QTimer::singleShot(0, this, [this, dir] { RescanPath(dir); });
+    });
+}
+
+void TForm1::RescanPath(const std::string& dir) {
+    const DirList::PathId id = RecordPathId(state_->Dirs, dir);
+    if (id != DirList::kNoPath) RescanDir(id);
 }
 
 void TForm1::FormCreate(const std::optional<std::string>& firstArgument) {
@@ -227,7 +238,9 @@ void TForm1::RunRescans() {
         if (Rescan(*state_, dir, runOptions_.threads, [this] { host_->Yield(); }).found) any = true;
         if (state_->StopRequested) break;
     }
-    if (any && !state_->StopRequested) RunRefresh();
+    if (!any || state_->StopRequested) return;
+    state_->Log.Add(TotalLine(state_->TotalBytes));  // the protocol's total follows
+    RunRefresh();
 }
 
 void TForm1::NotifyMap(bool done) {

@@ -118,6 +118,8 @@ class TForm1 final : public QWidget {
     // Walks one directory again and refreshes the list and the map; queued behind a running
     // engine call like START. `dir` is a path id of a record in DirList.
     void RescanDir(DirList::PathId dir);
+    // The same for the record with the full path `dir`, if there is one.
+    void RescanPath(const std::string& dir);
 
     // The map window once the Map button has opened it.
     MapWindow* Map() const { return map_; }

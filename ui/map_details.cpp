@@ -1,5 +1,6 @@
 #include "ui/map_details.h"
 
+#include "platform/platform.h"
 #include "results/treemap_text.h"
 #include "ui/text_bytes.h"
 
@@ -39,14 +40,18 @@ MapDetails::MapDetails(QWidget* parent)
     figures_->setWordWrap(true);
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     figures_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // A long path wraps at its separators instead of widening the pane (and the window).
+    figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     list_->setObjectName(QStringLiteral("MapLargest"));
-    list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Tree"),
-                            QStringLiteral("Files"), QStringLiteral("Share")});
+    // The columns say what they hold (the bytes of the files directly in a subdirectory are no
+    // count of files) and are as wide as their titles and contents; a narrow pane scrolls.
+    list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Whole tree"),
+                            QStringLiteral("Files here"), QStringLiteral("Share")});
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSortingEnabled(true);
     list_->sortByColumn(kTree, Qt::DescendingOrder);
-    list_->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list_->header()->setStretchLastSection(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,11 +72,13 @@ void MapDetails::Show(const MapTree* tree, MapTree::Node node) {
     std::string path;
     if (tree->Path(node) != DirList::kNoPath) tree->Dirs().AppendPath(tree->Path(node), path);
     const auto children = tree->Children(node);
+    QString shown = FromBytes(path).toHtmlEscaped();
+    const QString separator(QLatin1Char(platform::kSeparator));
+    shown.replace(separator, separator + QChar(0x200b));  // a place to wrap
     figures_->setText(
-        FromBytes(path).toHtmlEscaped().prepend(QStringLiteral("<b>")) +
-        QStringLiteral("</b><br>Files here: ") + FromBytes(HumanSize(tree->RootSize(node))) +
-        QStringLiteral("<br>Whole tree: ") + FromBytes(HumanSize(tree->TreeSize(node))) +
-        QStringLiteral("<br>Share of the scan: ") +
+        shown.prepend(QStringLiteral("<b>")) + QStringLiteral("</b><br>Files here: ") +
+        FromBytes(HumanSize(tree->RootSize(node))) + QStringLiteral("<br>Whole tree: ") +
+        FromBytes(HumanSize(tree->TreeSize(node))) + QStringLiteral("<br>Share of the scan: ") +
         FromBytes(ShareText(tree->TreeSize(node), whole)) + QStringLiteral("<br>Subdirectories: ") +
         QString::number(children.size()));
     const int64_t here = tree->TreeSize(node);

@@ -1,5 +1,6 @@
 #include "ui/map_window.h"
 
+#include "results/row_path.h"
 #include "results/treemap_text.h"
 #include "scan/scan_state.h"
 #include "ui/dir_actions.h"
@@ -11,9 +12,11 @@
 #include "ui/text_bytes.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,7 +55,10 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     layout->addWidget(breadcrumb_);
     layout->addWidget(split, 1);
     layout->addWidget(status_);
-    resize(900, 600);
+    // The status line wraps rather than widening the window.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FitScreen(owner);
 
     menu_->setObjectName(QStringLiteral("MapMenu"));
     explore_ = menu_->addAction(QStringLiteral("Explore"));
@@ -70,9 +76,19 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
-    connect(link_.actions, &DirActions::Changed, this, [this](const std::string& dir) {
-        QTimer::singleShot(0, this, [this, dir] { RescanChanged(dir); });
-    });
+    connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MapWindow::FollowList);
+}
+
+// 900 by 600 where the screen has room, else as much of the screen's free area as leaves room
+// for a window manager's frame; centred on the owner's screen.
+void MapWindow::FitScreen(QWidget* owner) {
+    QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return resize(900, 600);
+    const QRect free = screen->availableGeometry();
+    const QSize size = QSize(900, 600).boundedTo(free.size() - QSize(32, 64));
+    resize(size);
+    move(free.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 // A build still running reads DirList, and a layout of the view reads the tree: both end before
@@ -167,7 +183,23 @@ void MapWindow::Selected(MapTree::Node node) {
     details_->Show(tree_.get(), node);
     if (!tree_ || node == MapTree::kNone) return;
     selectedPath_ = tree_->PathText(node);
-    SelectRowOf(selectedPath_);
+    if (!followingList_) SelectRowOf(selectedPath_);
+}
+
+// The row chosen in the list (by the keys, a click, the row its menu is for) is chosen here too;
+// a directory outside the zoom brings the whole scan back into view.
+void MapWindow::FollowList(const QModelIndex& current) {
+    if (!tree_ || !current.isValid() || followingList_) return;
+    const std::optional<std::string> dir =
+        DirFromRow(link_.list->Rows().Row(current.row()), link_.state->ScanRoot);
+    const MapTree::Node n = dir ? tree_->FindPath(*dir) : MapTree::kNone;
+    if (n == MapTree::kNone || n == view_->Selected()) return;
+    followingList_ = true;
+    MapTree::Node above = n;
+    while (above != MapTree::kNone && above != view_->Top()) above = tree_->Parent(above);
+    if (above == MapTree::kNone) view_->ZoomTo(tree_->Root());
+    view_->Select(n);
+    followingList_ = false;
 }
 
 void MapWindow::Zoomed(MapTree::Node top) {
@@ -209,12 +241,6 @@ void MapWindow::DoAction(DirAction action, MapTree::Node node) {
 void MapWindow::RescanNode(MapTree::Node node) {
     if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
     link_.rescan(tree_->Path(node));
-}
-
-void MapWindow::RescanChanged(const std::string& dir) {
-    if (!isVisible() || !tree_) return;
-    const MapTree::Node n = tree_->FindPath(dir);
-    if (n != MapTree::kNone) RescanNode(n);
 }
 
 }  // namespace talvek::ui

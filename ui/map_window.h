@@ -7,10 +7,11 @@
 // there).
 //
 // Choosing a directory selects its row in the main list when the row is shown (a selection made
-// by the program, which opens no row menu). A right click opens the row menu's actions for the
-// directory (DirActions, the same boxes as from the list) and Rescan, which the main window runs
-// as an engine call of its own. After a Clear or Delete, from either window, the map asks for a
-// rescan of that directory while it is shown.
+// by the program, which opens no row menu), and choosing a row selects its directory here. A right
+// click opens the row menu's actions for the directory (DirActions, the same boxes as from the
+// list) and Rescan, which the main window runs as an engine call of its own. After a Clear or
+// Delete, from either window, the main window rescans that directory, and the map follows as after
+// any engine call.
 #pragma once
 
 #include "results/treemap_layout.h"
@@ -29,6 +30,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QModelIndex;
 
 namespace talvek {
 struct ScanState;
@@ -77,6 +79,7 @@ class MapWindow final : public QWidget {
     void RescanNode(MapTree::Node node);
 
   private:
+    void FitScreen(QWidget* owner);
     void StopBuilding();
     void ShowNoTree(const QString& message);
     // What the building thread hands back (shared, since a queued call's functor is copied).
@@ -92,7 +95,7 @@ class MapWindow final : public QWidget {
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
     void SelectRowOf(const std::string& path);
-    void RescanChanged(const std::string& dir);
+    void FollowList(const QModelIndex& current);
 
     MapLink link_;
     std::unique_ptr<MapTree> tree_;
@@ -102,6 +105,7 @@ class MapWindow final : public QWidget {
     // Where the user was, by path, to find it again in a rebuilt tree.
     std::string topPath_;
     std::string selectedPath_;
+    bool followingList_ = false;  // a selection the list made: not handed back to it
 
     MapBreadcrumb* breadcrumb_;
     MapView* view_;

@@ -23,10 +23,6 @@ namespace talvek::ui {
 
 namespace {
 
-// The title bar the menu position allows for: the window's position is that of its frame, the
-// list's is in the client area below the title bar.
-constexpr int kTitleBarHeight = 20;
-
 // The clipboard's text, grown by doubling through reserve(). QByteArray::append grows into a
 // new block and copies, keeping the old block until the copy is done (the bytes might come
 // from it): twice the text at the peak, 270 MB for a million rows. reserve() grows through
@@ -117,11 +113,18 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void RowActions::ListBox1MouseDown(QPoint pos) {
-    const QPoint listInWindow = c_.list->mapTo(c_.window, QPoint(0, 0));
-    const QPoint windowOnScreen = c_.window->pos();
-    PopupX = pos.x() + listInWindow.x() + windowOnScreen.x();
-    PopupY = pos.y() + listInWindow.y() + windowOnScreen.y() + kTitleBarHeight;
+void RowActions::ListBox1MouseDown(QPoint pos) { lastPress_ = pos; }
+
+// Mapped to the screen when the menu opens: the window may have moved since the press, and only
+// the platform knows where its client area is (a window manager's frame lies around it).
+QPoint RowActions::PopupPoint() const {
+    const std::optional<int> row = SelectedRow();
+    const QRect shown =
+        row ? c_.list->visualRect(c_.list->Rows().index(*row)) & viewport_->rect() : QRect();
+    if (shown.isEmpty() || (lastPress_ && shown.contains(*lastPress_)))
+        return viewport_->mapToGlobal(lastPress_.value_or(QPoint(0, 0)));
+    // Chosen by the keys: at the row, a little in from its left end.
+    return viewport_->mapToGlobal(QPoint(shown.left() + shown.height(), shown.center().y()));
 }
 
 void RowActions::MarkInput() {

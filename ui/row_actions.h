@@ -1,10 +1,10 @@
 // The row menu, the double click, and Copy All.
 //
-// A change of the selected row by the user (mouse or keys) opens the row menu at the last mouse
-// press, and so does a click on the row that is already selected; its items act (through
-// DirActions) on the directory whose path the row ends with. The rows carry no link to their
-// records: the path is found again by looking for the scan root in the row text, and DirList is
-// neither read nor changed here.
+// A change of the selected row by the user (mouse or keys) opens the row menu at the selected row
+// (at the press on it, for a click), and so does a click on the row that is already selected; its
+// items act (through DirActions) on the directory whose path the row ends with. The rows carry no
+// link to their records: the path is found again by looking for the scan root in the row text, and
+// DirList is neither read nor changed here.
 //
 // Everything runs on the window's thread. The menu and the boxes are modal; menu items and the
 // double click run from the event loop, after the menu has closed and outside the list's own
@@ -68,8 +68,9 @@ class RowActions final : public QObject {
     // The first selected row, or the last row when none is selected; none for an empty list.
     std::optional<int> SelectedRow() const;
 
-    // Where the row menu opens next, in screen pixels.
-    QPoint PopupPoint() const { return {PopupX, PopupY}; }
+    // Where the row menu opens next, in screen pixels: at the last press when it was on the
+    // selected row, else at the selected row as it is shown now.
+    QPoint PopupPoint() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,9 +86,8 @@ class RowActions final : public QObject {
     void PressOnSelectedRow(QPoint pos);
 
     RowActionControls c_;
-    QWidget* viewport_ = nullptr;  // the list's client area, where mouse events arrive
-    int PopupX = 0;
-    int PopupY = 0;
+    QWidget* viewport_ = nullptr;      // the list's client area, where mouse events arrive
+    std::optional<QPoint> lastPress_;  // in the viewport
     QTimer* selectedRowClick_ = nullptr;
     bool clickQueued_ = false;
     bool inInput_ = false;

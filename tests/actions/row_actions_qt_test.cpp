@@ -91,8 +91,7 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     ExpectNothingUnexpected("rows added");
 
     const QPoint press = RowCentre(1);
-    const QPoint expected(press.x() + form.Controls().ListBox1->x() + form.x(),
-                          press.y() + form.Controls().ListBox1->y() + form.y() + 20);
+    const QPoint expected = Viewport()->mapToGlobal(press);
     QPoint opened;
     answers.Menu(ModalAnswers::Escape(), &opened);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press);
@@ -122,18 +121,31 @@ TEST_F(RowActionsTest, MenuOpensAtThePressOnTheUsersSelectionChangesOnly) {
     ExpectNothingUnexpected("other buttons");
     EXPECT_EQ(Actions().SelectedRow(), 1);
     EXPECT_EQ(Actions().PopupPoint().y(), expected.y());
+    // A press beside the selected row does not take its menu away from it.
     QTest::mouseClick(Viewport(), Qt::MiddleButton, {}, RowCentre(2));
-    EXPECT_EQ(Actions().PopupPoint().y(), expected.y() + (RowCentre(2).y() - press.y()));
+    EXPECT_EQ(Actions().PopupPoint().y(), expected.y());
     answers.Menu(ModalAnswers::Escape());
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, press + QPoint(3, 0));
     ASSERT_TRUE(answers.Done());
 
-    // The keys move the selection too, and the menu opens at the last press.
+    // The keys move the selection too, and the menu opens at the row they chose, also after
+    // the window has moved.
+    const auto atRow = [&](int row) {
+        const QRect r = form.Controls().ListBox1->visualRect(form.Rows().index(row));
+        return QRect(Viewport()->mapToGlobal(r.topLeft()), r.size());
+    };
     answers.Menu(ModalAnswers::Escape(), &opened);
     QTest::keyClick(form.Controls().ListBox1, Qt::Key_Down);
     ASSERT_TRUE(answers.Done());
-    EXPECT_EQ(opened, expected + QPoint(3, 0));
+    EXPECT_TRUE(atRow(2).contains(opened)) << opened.x() << "," << opened.y();
     EXPECT_EQ(form.State().Status.Get(), RowFor(s / "c/"));
+    form.move(form.pos() + QPoint(250, 120));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Viewport()->mapToGlobal(QPoint()) != expected - press; }));
+    answers.Menu(ModalAnswers::Escape(), &opened);
+    QTest::keyClick(form.Controls().ListBox1, Qt::Key_Up);
+    ASSERT_TRUE(answers.Done());
+    EXPECT_TRUE(atRow(1).contains(opened)) << opened.x() << "," << opened.y();
 
     // The program's own changes of the rows open nothing.
     std::vector<std::string> more{RowFor(s / "d/")};

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -263,19 +264,20 @@ TEST_F(MapWindowTest, MenuActionsWorkOnTheChosenDirectoryAndClearAndDeleteRescan
     EXPECT_EQ(form.State().TotalBytes, total - 12000 - 500);
 }
 
-TEST_F(MapWindowTest, ClearFromTheListRescansTooWhileTheMapIsShown) {
+TEST_F(MapWindowTest, ClearFromTheListRescansWhetherTheMapIsShownOrNot) {
     const int64_t total = form.State().TotalBytes;
     ClearFromList("big/inner/");
     ASSERT_TRUE(WaitFor([&] { return form.State().TotalBytes == total - 20000; }));
     ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
     EXPECT_EQ(Tree().TreeSize(Node("big/")), 60000);
 
-    // Hidden, the map leaves the records alone.
+    // Closed, the map still sees the rescan the main window makes.
     map->close();
     s.File("big/new", std::string(100, 'n'));
     ClearFromList("big/");
-    QTest::qWait(50);
-    EXPECT_EQ(form.State().TotalBytes, total - 20000);
+    ASSERT_TRUE(
+        WaitFor([&] { return !form.Busy() && form.State().TotalBytes == total - 20000 - 60000; }));
+    EXPECT_EQ(RecordTree("big/"), 0);
 }
 
 TEST_F(MapWindowTest, RescanUpdatesTheRecordsTheListAndTheMap) {
@@ -314,6 +316,60 @@ TEST_F(MapWindowTest, FollowsScansAndShowsNoFiguresWhileAWalkRuns) {
     EXPECT_EQ(Tree().Records(), 8u);
     EXPECT_EQ(Tree().TreeSize(Tree().Root()), form.State().TotalBytes);
     EXPECT_EQ(map->View()->Selected(), Node("big/"));  // kept across the scan
+}
+
+TEST_F(MapWindowTest, ChoosingARowInTheListChoosesItsDirectoryOnTheMap) {
+    auto* list = form.Controls().ListBox1;
+    // A click on a row: its menu is left with Esc, and the map follows.
+    answers.Menu(ModalAnswers::Escape());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(form.Rows().index(*RowOf("mid/"))).center());
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(map->View()->Selected(), Node("mid/"));
+    EXPECT_TRUE(map->Details()->Figures()->text().contains("Whole tree: 15.6 KB"));
+
+    // The keys, with the map zoomed elsewhere: it comes back up to show the row's directory.
+    QTest::mouseDClick(map->View(), Qt::LeftButton, {}, Centre("big/"));
+    ASSERT_EQ(map->View()->Top(), Node("big/"));
+    ASSERT_EQ(form.SelectedRow(), RowOf("big/"));
+    list->setFocus();
+    for (int step = 0; step < 2; ++step) {
+        answers.Menu(ModalAnswers::Escape());
+        QTest::keyClick(list, step == 0 ? Qt::Key_End : Qt::Key_Up);
+        ASSERT_TRUE(answers.Done());
+        const std::string row = form.Rows().Row(*form.SelectedRow());
+        const MapTree::Node want = Tree().FindPath(row.substr(row.find(s.root())));
+        EXPECT_EQ(map->View()->Selected(), want) << row;
+        EXPECT_EQ(map->View()->Top(), Tree().Root()) << row;
+        // A directory of no bytes has no tile to show.
+        if (Tree().TreeSize(want) > 0) {
+            EXPECT_FALSE(map->View()->TileRect(want).isEmpty()) << row;
+        }
+    }
+    EXPECT_EQ(map->View()->Top(), Tree().Root());
+}
+
+TEST_F(MapWindowTest, DetailsColumnsSayWhatTheyHoldAndShowItWhole) {
+    Click("");  // the root: every directory below is listed
+    Click("big/");
+    Click("mid/");
+    QTreeWidget* list = map->Details()->Largest();
+    QTreeWidgetItem* header = list->headerItem();
+    ASSERT_EQ(header->columnCount(), 4);
+    EXPECT_EQ(header->text(1), "Whole tree");
+    EXPECT_EQ(header->text(2), "Files here");
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    const QFontMetrics titles(list->header()->font());
+    for (int c = 0; c < header->columnCount(); ++c) {
+        const int width = list->header()->sectionSize(c);
+        EXPECT_GT(width, titles.horizontalAdvance(header->text(c))) << c;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            EXPECT_GT(width, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(c)))
+                << c << " " << i;
+    }
+    // Files here holds the bytes of the files directly in the subdirectory.
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "3.91 KB");
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ TEST(MessageBoxes, AreWideEnoughForTheirTitles) {
         ModalAnswers answers;
         answers.Modal([&](QWidget* w) {
             title = w->windowTitle();
+            // Under a window manager the box is shown first and framed later: its width is the
+            // one it keeps once the frame is there, which may take some events to arrive.
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << c.what;
+            (void)QTest::qWaitFor([&] { return w->width() >= LeastWidthFor(c.title); });
             width = w->width();
             QTest::keyClick(w, Qt::Key_Escape);
         });

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The message box cases on a real X server with a window manager (openbox) drawing the title
-# bars: boxes_wm.sh TEST_BINARY
+# Window cases on a real X server with a window manager (openbox) framing and placing the
+# windows: boxes_wm.sh TEST_BINARY [GTEST_FILTER] (the message boxes by default). The caller's
+# environment goes through (QT_SCALE_FACTOR, say).
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/xvfb-session.sh"
 xvfb_session
@@ -11,4 +12,4 @@ for _ in $(seq 1 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-QT_QPA_PLATFORM=xcb "$1" --gtest_filter='MessageBoxes.*'
+QT_QPA_PLATFORM=xcb "$1" --gtest_filter="${2:-MessageBoxes.*}"
