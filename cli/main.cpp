@@ -5,6 +5,7 @@
 #include "cli/option_boxes.h"
 #include "cli/options.h"
 #include "cli/store_commands.h"
+#include "cli/trash_command.h"
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "scan/scan_run.h"
@@ -183,7 +184,10 @@ int WriteText(std::string_view text) {
 int main(int argc, char** argv) {
     using namespace talvek;
     platform::InitLocale();
-    const cli::Parsed p = cli::ParseOptions(platform::CommandLineArguments(argc, argv));
+    const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+    if (!args.empty() && args.front() == "--trash")
+        return cli::RunTrash(std::vector<std::string>(args.begin() + 1, args.end()));
+    const cli::Parsed p = cli::ParseOptions(args);
     if (!p.error.empty()) {
         platform::WriteErr("talvek-cli: " + p.error + "\n" + cli::Usage());
         return 2;

@@ -14,6 +14,7 @@ const char kUsageStart[] =
     "                  DIR\n"
     "       talvek-cli [--tree] [--all] [--gr KB] [--less KB] --open FILE\n"
     "       talvek-cli [--all] --diff OLD NEW\n"
+    "       talvek-cli --trash PATH...\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -25,7 +26,8 @@ const char kUsageStart[] =
     "  --open FILE  show a saved scan: a TALVEK save or an ncdu JSON export, plain, gzip or\n"
     "               zstd (-: standard input)\n"
     "  --export-ncdu FILE  also write the tree as an ncdu JSON export (ncdu -f, gdu -f read it)\n"
-    "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n";
+    "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n"
+    "  --trash PATH...  move each to the trash of its file system (never copied)\n";
 
 const char kUsageEnd[] = "  --help, --version\n";
 

@@ -105,20 +105,29 @@ int DeleteFilesIn(const std::string& root, const std::string& dir, Resolve how) 
     return first;
 }
 
-int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolve how) {
+int OpenItemParent(const std::string& root, const std::string& item, Resolve how, Fd& parent,
+                   std::string& name) {
     Split split;
-    if (const int error = SplitAtRoot(root, dir, split)) return error;
-    // The root has no parent below the root: it goes by its path.
-    if (split.rel.empty()) return rmdir(dir.c_str()) == 0 ? 0 : errno;
+    if (const int error = SplitAtRoot(root, item, split)) return error;
+    if (split.rel.empty()) return EINVAL;
     const size_t cut = split.rel.rfind('/');
-    const std::string name(cut == std::string_view::npos ? split.rel : split.rel.substr(cut + 1));
+    name.assign(cut == std::string_view::npos ? split.rel : split.rel.substr(cut + 1));
     const std::string parentRel(cut == std::string_view::npos ? std::string_view()
                                                               : split.rel.substr(0, cut));
     if (name == "..") return EXDEV;  // and OpenBeneath refuses one in the parent's path
     const Fd base = OpenRoot(split.root, O_PATH);
     if (base.get() < 0) return base.error();
-    const Fd parent = OpenBeneath(base.get(), parentRel, O_PATH, how);
-    if (parent.get() < 0) return parent.error();
+    parent = OpenBeneath(base.get(), parentRel, O_PATH, how);
+    return parent.get() < 0 ? parent.error() : 0;
+}
+
+int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolve how) {
+    Fd parent = Fd::Failed(0);
+    std::string name;
+    const int error = OpenItemParent(root, dir, how, parent, name);
+    // The root has no parent below the root: it goes by its path.
+    if (error == EINVAL) return rmdir(dir.c_str()) == 0 ? 0 : errno;
+    if (error != 0) return error;
     // A link in the directory's place is not followed: unlinkat(AT_REMOVEDIR) refuses it
     // (ENOTDIR), as rmdir refuses "link/".
     return unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;

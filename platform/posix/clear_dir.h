@@ -11,4 +11,10 @@ namespace talvek::platform::posix {
 int DeleteFilesIn(const std::string& root, const std::string& dir, Resolve how);
 int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolve how);
 
+// The directory that holds `item` (below `root`, as for Clear), opened with O_PATH, and the
+// item's name in it. EXDEV when `item` does not lead below the root, EINVAL when it is the root
+// itself; ENOTDIR for a link on the way.
+int OpenItemParent(const std::string& root, const std::string& item, Resolve how, Fd& parent,
+                   std::string& name);
+
 }  // namespace talvek::platform::posix

@@ -51,7 +51,6 @@ int RootVerdict(HANDLE h) {
 }
 
 constexpr ACCESS_MASK kPassThrough = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
@@ -106,7 +105,7 @@ int DirectoryVerdict(unsigned long attributes) {
 bool ClearDeletes(unsigned long attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0; }
 
 OpenResult OpenRelative(HANDLE parent, std::wstring_view name, ACCESS_MASK access, ULONG options,
-                        LONG* status) {
+                        LONG* status, unsigned long share) {
     UNICODE_STRING object;
     object.Buffer = const_cast<wchar_t*>(name.data());
     object.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -116,7 +115,7 @@ OpenResult OpenRelative(HANDLE parent, std::wstring_view name, ACCESS_MASK acces
     IO_STATUS_BLOCK io{};
     HANDLE h = nullptr;
     const NTSTATUS s =
-        NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, kShareAll, FILE_OPEN,
+        NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
                      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status) *status = s;
     if (s < 0) return {Handle(), static_cast<int>(RtlNtStatusToDosError(s))};

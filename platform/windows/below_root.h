@@ -57,9 +57,11 @@ struct OpenResult {
 
 // Opens `name` in the directory `parent` as the object itself (a link is not followed), with
 // `access` and the NtCreateFile `options` (FILE_DIRECTORY_FILE, FILE_NON_DIRECTORY_FILE, ...).
-// The status is given as its Win32 code; `status`, when given, receives the NTSTATUS.
+// The status is given as its Win32 code; `status`, when given, receives the NTSTATUS. `share`
+// is what others may do meanwhile (without FILE_SHARE_DELETE nobody renames it while it is open).
+constexpr unsigned long kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 OpenResult OpenRelative(HANDLE parent, std::wstring_view name, ACCESS_MASK access, ULONG options,
-                        LONG* status = nullptr);
+                        LONG* status = nullptr, unsigned long share = kShareAll);
 
 // Opens `dir` for `access` (besides reading its attributes): the root by its path as `dir` spells
 // it, following links as the walk did, then each name below it relative to its parent, refused

@@ -33,7 +33,7 @@ expect() {
 # Every option of --help, and those only.
 options=$(talvek-cli --help | grep -oE -- '--[[:alnum:]-]+' | sort -u | paste -sd ' ')
 expect "--" "$options"
-expect "--t" "--threads --tree"
+expect "--t" "--threads --trash --tree"
 expect "--all --g" "--gr"
 # A value is not completed, whatever its option.
 expect "--gr " ""
