@@ -23,6 +23,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace talvek::platform {
@@ -140,34 +141,55 @@ int HresultCode(HRESULT hr) {
     return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<int>(hr);
 }
 
-// The shell's part: `path` to the Recycle Bin, or a refusal.
+// An HRESULT as the user may look it up.
+std::string HresultText(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// The shell's part: `path` to the Recycle Bin, or a refusal naming the step that failed.
 TrashResult Recycle(const std::wstring& path) {
     const ComScope com;
     Released<IFileOperation> op;
+    const char* step = "creating the file operation";
     HRESULT hr = CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&op.p));
-    if (FAILED(hr))
-        return Refused(HresultCode(hr),
-                       Because("the shell's file operation is missing", HresultCode(hr)));
-    hr = op.p->SetOperationFlags(FOF_ALLOWUNDO | FOF_NO_UI | FOFX_RECYCLEONDELETE |
-                                 FOFX_EARLYFAILURE);
     Released<IShellItem> item;
-    if (SUCCEEDED(hr))
-        hr = SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&item.p));
     RecycleOnly sink;
     DWORD cookie = 0;
-    if (SUCCEEDED(hr)) hr = op.p->Advise(&sink, &cookie);
-    if (SUCCEEDED(hr)) hr = op.p->DeleteItem(item.p, nullptr);
-    if (SUCCEEDED(hr)) hr = op.p->PerformOperations();
     BOOL aborted = FALSE;
+    if (SUCCEEDED(hr)) {
+        step = "setting its flags";
+        hr = op.p->SetOperationFlags(FOF_ALLOWUNDO | FOF_NO_UI | FOFX_RECYCLEONDELETE |
+                                     FOFX_EARLYFAILURE);
+    }
+    if (SUCCEEDED(hr)) {
+        step = "naming the item";
+        hr = SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&item.p));
+    }
+    if (SUCCEEDED(hr)) {
+        step = "watching the deletion";
+        hr = op.p->Advise(&sink, &cookie);
+    }
+    if (SUCCEEDED(hr)) {
+        step = "asking for the deletion";
+        hr = op.p->DeleteItem(item.p, nullptr);
+    }
+    if (SUCCEEDED(hr)) {
+        step = "recycling";
+        hr = op.p->PerformOperations();
+    }
     if (SUCCEEDED(hr)) op.p->GetAnyOperationsAborted(&aborted);
     if (cookie != 0) op.p->Unadvise(cookie);
     if (sink.refused())
         return Refused(ERROR_NOT_SUPPORTED,
                        "its volume has no Recycle Bin that takes it, and it "
                        "is not deleted for good instead");
-    if (FAILED(hr) || aborted)
-        return Refused(FAILED(hr) ? HresultCode(hr) : ERROR_CANCELLED,
-                       Because("the shell did not move it to the Recycle Bin", HresultCode(hr)));
+    if (FAILED(hr))
+        return Refused(HresultCode(hr), std::string("the shell did not move it to the Recycle "
+                                                    "Bin: ") +
+                                            step + " failed (" + HresultText(hr) + ")");
+    if (aborted) return Refused(ERROR_CANCELLED, "the shell stopped before it was recycled");
     return {};
 }
 
