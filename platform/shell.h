@@ -10,6 +10,10 @@
 // no byte of a path can change what runs. They run detached from this process (their own
 // session; nothing for the caller to reap) and inherit its environment.
 //
+// A path holding a NUL byte is refused before anything is done (EINVAL; on Windows
+// ERROR_INVALID_NAME): no file system name holds one, and the system would read the path cut
+// short there, as another directory.
+//
 // Called on the window's thread. The file manager call waits for its helper (bounded, see
 // OpenInFileManager) and runs `idle` about every 10 ms meanwhile, so the window keeps serving
 // its events.

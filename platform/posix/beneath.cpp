@@ -84,6 +84,7 @@ bool LeavesBase(std::string_view rel) {
 }
 
 Fd OpenBeneath(int base, std::string_view rel, int flags, Resolve how) {
+    if (HoldsNul(rel)) return Fd::Failed(EINVAL);
     if (LeavesBase(rel)) return Fd::Failed(EXDEV);
     if (how == Resolve::Kernel) {
         const int fd = KernelOpen(base, rel, flags);

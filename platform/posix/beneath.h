@@ -36,6 +36,10 @@ class Fd {
     int error_;
 };
 
+// No file system name holds a NUL byte, and a system call would see the path cut short there
+// ("a\0b" as "a"): every action refuses such a path (EINVAL) before it does anything.
+inline bool HoldsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 // True when `rel` would leave the directory it is resolved in: a ".." name, or a leading '/'.
 bool LeavesBase(std::string_view rel);
 
@@ -43,7 +47,7 @@ bool LeavesBase(std::string_view rel);
 // `base` itself) below the open directory `base`, with `flags` plus O_DIRECTORY and O_CLOEXEC
 // (O_PATH for one that is only resolved further). A link anywhere on the way, the last name
 // included, or a name that is no directory fails with ENOTDIR; a path that leaves `base`
-// (LeavesBase) with EXDEV, before anything is opened.
+// (LeavesBase) with EXDEV, one holding a NUL byte with EINVAL, before anything is opened.
 Fd OpenBeneath(int base, std::string_view rel, int flags, Resolve how);
 
 }  // namespace talvek::platform::posix

@@ -91,6 +91,7 @@ int ReadCandidates(int fd, std::vector<std::string>& names) {
 }  // namespace
 
 int DeleteFilesIn(const std::string& root, const std::string& dir, Resolve how) {
+    if (HoldsNul(root) || HoldsNul(dir)) return EINVAL;
     const Fd fd = OpenRowDir(root, dir, O_RDONLY, how);
     if (fd.get() < 0) return fd.error();
     std::vector<std::string> names;
@@ -107,6 +108,7 @@ int DeleteFilesIn(const std::string& root, const std::string& dir, Resolve how) 
 
 int OpenItemParent(const std::string& root, const std::string& item, Resolve how, Fd& parent,
                    std::string& name) {
+    if (HoldsNul(root) || HoldsNul(item)) return EINVAL;
     Split split;
     if (const int error = SplitAtRoot(root, item, split)) return error;
     if (split.rel.empty()) return EINVAL;
@@ -122,6 +124,8 @@ int OpenItemParent(const std::string& root, const std::string& item, Resolve how
 }
 
 int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolve how) {
+    // Before the parent is looked for: its EINVAL means the root, which goes by its path.
+    if (HoldsNul(root) || HoldsNul(dir)) return EINVAL;
     Fd parent = Fd::Failed(0);
     std::string name;
     const int error = OpenItemParent(root, dir, how, parent, name);

@@ -13,7 +13,7 @@ int RemoveEmptyDirectory(const std::string& root, const std::string& dir, Resolv
 
 // The directory that holds `item` (below `root`, as for Clear), opened with O_PATH, and the
 // item's name in it. EXDEV when `item` does not lead below the root, EINVAL when it is the root
-// itself; ENOTDIR for a link on the way.
+// itself or either path holds a NUL byte; ENOTDIR for a link on the way.
 int OpenItemParent(const std::string& root, const std::string& item, Resolve how, Fd& parent,
                    std::string& name);
 

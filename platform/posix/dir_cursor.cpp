@@ -13,6 +13,7 @@
 // descriptor closes every level but the one it needs and tries once more.
 
 #include "platform/platform.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/dir_read.h"
 #include "platform/posix/fd_budget.h"
 #include "platform/posix/mounts.h"
@@ -213,6 +214,7 @@ DirCursor::Result DirCursor::EnterRoot(const std::string& path) {
     Impl& m = *impl_;
     m.rootPath = path;
     Level& l = m.Push();
+    if (posix::HoldsNul(path)) return {Status::Failed, EINVAL};
     l.fd = OpenDirAt(AT_FDCWD, path.c_str(), true);
     if (l.fd < 0) return {Status::Failed, errno};
     struct stat st;

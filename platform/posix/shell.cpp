@@ -2,6 +2,7 @@
 // desktop.
 
 #include "platform/shell.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/launch.h"
 
 #include <sys/stat.h>
@@ -62,6 +63,7 @@ constexpr std::array kCommonTerminals = {
 }  // namespace
 
 int OpenInFileManager(const std::string& dir, const std::function<void()>& idle) {
+    if (posix::HoldsNul(dir)) return EINVAL;
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
@@ -81,6 +83,7 @@ std::string TerminalProgram() {
 }
 
 int StartTerminalIn(const std::string& dir) {
+    if (posix::HoldsNul(dir)) return EINVAL;
     const std::string program = TerminalProgram();
     if (program.empty()) return ENOENT;
     return Launch({{program}, dir}, LaunchWait::Start);

@@ -18,6 +18,9 @@ namespace talvek::platform {
 
 namespace {
 
+// No file system name holds a NUL byte; a path with one is cut short where the system reads it.
+bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 using windows::ClearDeletes;
 using windows::Handle;
 using windows::OpenDirBelowRoot;
@@ -98,6 +101,7 @@ int DeleteEntry(HANDLE dir, const std::wstring& name) {
 }  // namespace
 
 int DeleteFilesIn(const std::string& root, const std::string& dir) {
+    if (HoldsNul(root) || HoldsNul(dir)) return ERROR_INVALID_NAME;
     const OpenResult opened = OpenDirBelowRoot(root, dir, FILE_LIST_DIRECTORY);
     if (opened.error != 0) return opened.error;
     std::vector<std::wstring> names;
@@ -112,6 +116,7 @@ int DeleteFilesIn(const std::string& root, const std::string& dir) {
 // RemoveDirectoryW's own steps (open for deletion, mark, close) on the handle opened carefully,
 // so that the directory removed is the one checked.
 int RemoveEmptyDirectory(const std::string& root, const std::string& dir) {
+    if (HoldsNul(root) || HoldsNul(dir)) return ERROR_INVALID_NAME;
     const OpenResult opened = OpenDirBelowRoot(root, dir, DELETE);
     if (opened.error != 0) return opened.error;
     return MarkForDeletion(opened.handle.get()) ? 0 : static_cast<int>(GetLastError());

@@ -79,6 +79,7 @@ class ComScope {
 // returns once the file manager has been started, so there is nothing to wait for and `idle` is
 // not needed.
 int OpenInFileManager(const std::string& dir, const std::function<void()>& /*idle*/) {
+    if (dir.find('\0') != std::string::npos) return ERROR_INVALID_NAME;
     const ComScope com;
     const std::wstring path = ToWide(dir);
     PIDLIST_ABSOLUTE item = ILCreateFromPathW(path.c_str());
@@ -103,6 +104,7 @@ std::string TerminalProgram() {
 }
 
 int StartTerminalIn(const std::string& dir) {
+    if (dir.find('\0') != std::string::npos) return ERROR_INVALID_NAME;
     const std::wstring program = ToWide(TerminalProgram());
     if (program.empty()) return ERROR_FILE_NOT_FOUND;
     if (const int error = DirectoryCheck(dir)) return error;
