@@ -2,15 +2,22 @@
 
 #include "platform/platform.h"
 #include "scan/scan_run.h"
+#include "store/read_limits.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
 #include <chrono>
 
 namespace talvek::store {
 
 namespace {
+
+// RapidJSON gathers a whole string before it hands it over, so a string's length is bounded
+// here, in the stream: past kMaxLine bytes since the handler last heard of a value, the stream
+// ends (and says why). No name, escaped or not, comes near it.
+constexpr size_t kMaxToken = kMaxLine;
 
 // RapidJSON's input stream over the decoded bytes; reads chunk by chunk, never the whole file.
 class SourceStream {
@@ -18,18 +25,25 @@ class SourceStream {
     using Ch = char;
     explicit SourceStream(ByteSource& s) : s_(s) {}
     Ch Peek() {
+        if (count_ - mark_ > kMaxToken) {
+            overlong_ = true;
+            return '\0';
+        }
         if (pos_ == buf_.size()) Refill();
         return pos_ < buf_.size() ? buf_[pos_] : '\0';
     }
     Ch Take() {
         const Ch c = Peek();
-        if (pos_ < buf_.size()) {
+        if (!overlong_ && pos_ < buf_.size()) {
             ++pos_;
             ++count_;
         }
         return c;
     }
     size_t Tell() const { return count_; }
+    // A value was handed over: the next one is bounded from here.
+    void Mark() { mark_ = count_; }
+    bool overlong() const { return overlong_; }
     // Writing is for in-place parsing, which is not used.
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
@@ -45,29 +59,50 @@ class SourceStream {
     std::string_view buf_;
     size_t pos_ = 0;
     size_t count_ = 0;
+    size_t mark_ = 0;
+    bool overlong_ = false;
 };
 
 // The export's shape: [major, minor, {metadata}, [ {dir info}, entries... ]], where an entry is
 // an object (a file, or a directory that was not entered) or an array (a directory).
 class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ExportHandler> {
   public:
-    ExportHandler(SaveHeader& header, DirList& dirs) : header_(header), dirs_(dirs) {}
+    ExportHandler(SaveHeader& header, DirList& dirs, SourceStream& stream)
+        : header_(header), dirs_(dirs), stream_(stream) {}
 
-    bool Null() { return Scalar(); }
+    // ncdu takes a size only as an integer from 0 to INT64_MAX, and refuses the export otherwise.
+    bool Null() { return stream_.Mark(), SizeKey() ? NotASize() : Scalar(); }
     bool Bool(bool b) {
+        stream_.Mark();
+        if (SizeKey()) return NotASize();
         if (InEntry()) {
             if (key_ == "read_error") entry_.readError = b;
             return true;
         }
         return Scalar();
     }
-    bool Int(int i) { return Number(i < 0 ? -1 : static_cast<int64_t>(i)); }
-    bool Uint(unsigned u) { return Number(u); }
-    bool Int64(int64_t i) { return Number(i < 0 ? -1 : i); }
-    bool Uint64(uint64_t u) { return Number(u > INT64_MAX ? -1 : static_cast<int64_t>(u)); }
-    bool Double(double) { return InEntry() ? true : Scalar(); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
+    // Numbers come as their text (RapidJSON has checked the JSON grammar), so that a size is
+    // judged as ncdu judges it: "-0" and "1e3" are no sizes either.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        stream_.Mark();
+        const std::string_view text(s, n);
+        const bool whole = text.find_first_of(".eE") == std::string_view::npos;
+        uint64_t magnitude = 0;
+        const bool negative = text.front() == '-';
+        const auto [end, ec] = std::from_chars(s + negative, s + n, magnitude);
+        const bool fits = whole && ec == std::errc() && end == s + n && magnitude <= INT64_MAX;
+        if (SizeKey()) {
+            if (negative) return Fail("a size that is negative");
+            if (!whole) return Fail("a size that is not a whole number");
+            if (!fits) return Fail("a size above 9223372036854775807");
+            return Number(static_cast<int64_t>(magnitude));
+        }
+        if (!whole) return InEntry() ? true : Scalar();
+        return Number(!fits || negative ? -1 : static_cast<int64_t>(magnitude));
+    }
     bool String(const char* s, rapidjson::SizeType n, bool) {
+        stream_.Mark();
+        if (SizeKey()) return NotASize();
         if (!InEntry()) return Scalar();
         if (key_ == "name") {
             entry_.name.assign(s, n);
@@ -78,10 +113,12 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         return true;
     }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
+        stream_.Mark();
         key_.assign(s, n);
         return true;
     }
     bool StartObject() {
+        stream_.Mark();
         if (skip_ > 0 || InEntry()) return ++skip_, true;
         if (ctx_.empty()) return Fail("the export is not a JSON array");
         if (ctx_.back() == Ctx::Outer) {
@@ -95,6 +132,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
+        stream_.Mark();
         if (skip_ > 0) return --skip_, true;
         const Ctx c = ctx_.back();
         ctx_.pop_back();
@@ -102,6 +140,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         return EndEntry();
     }
     bool StartArray() {
+        stream_.Mark();
         if (skip_ > 0 || InEntry()) return ++skip_, true;
         if (ctx_.empty()) {
             ctx_.push_back(Ctx::Outer);
@@ -118,6 +157,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         return true;
     }
     bool EndArray(rapidjson::SizeType) {
+        stream_.Mark();
         if (skip_ > 0) return --skip_, true;
         const Ctx c = ctx_.back();
         ctx_.pop_back();
@@ -135,6 +175,8 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
     const std::string& error() const { return error_; }
     std::vector<std::string>& errorLines() { return errorLines_; }
     int64_t timestamp() const { return timestamp_; }
+    // Some sum of sizes passed INT64_MAX and was held there.
+    bool capped() const { return capped_; }
 
   private:
     enum class Ctx { Outer, Meta, Dir, Entry };
@@ -155,9 +197,9 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         int64_t childOtherSum = 0;
     };
 
-    static int64_t Plus(int64_t a, int64_t b) {
-        return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-    }
+    int64_t Plus(int64_t a, int64_t b) { return AddSizes(a, b, capped_); }
+    bool SizeKey() const { return InEntry() && (key_ == "asize" || key_ == "dsize"); }
+    bool NotASize() { return Fail("a size that is not a number"); }
     bool InEntry() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Entry; }
     bool InMeta() const { return skip_ == 0 && !ctx_.empty() && ctx_.back() == Ctx::Meta; }
     bool Fail(std::string message) {
@@ -171,6 +213,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         return Fail("unexpected value");
     }
     bool Number(int64_t v) {
+        stream_.Mark();
         if (InEntry()) {
             if (key_ == "asize") entry_.asize = v;
             if (key_ == "dsize") entry_.dsize = v;
@@ -191,9 +234,13 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         if (!entry_.named) return Fail("an entry without a name");
         const bool isInfo = !dirHasInfo_.back();
         const bool root = frames_.empty();
-        if (!root &&
-            (entry_.name.empty() || entry_.name.find(platform::kSeparator) != std::string::npos))
-            return Fail("a name that is empty or holds a separator");
+        if (!root) {
+            if (const char* bad = BadName(entry_.name, platform::kSeparator)) return Fail(bad);
+        } else if (entry_.name.find('\0') != std::string::npos) {
+            return Fail("a name holding a NUL byte");
+        } else if (entry_.name.size() > kMaxRoot) {
+            return Fail("a root path longer than a file system allows");
+        }
         if (isInfo) {
             dirHasInfo_.back() = true;
             if (root && sawRoot_) return Fail("more than one root directory");
@@ -216,16 +263,15 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             dirs_.PushDir(id, 0, 0);
             return true;
         }
-        if (entry_.asize > 0) frames_.back().rootsize += entry_.asize;
-        if (entry_.dsize > 0) frames_.back().rootOther += entry_.dsize;
+        frames_.back().rootsize = Plus(frames_.back().rootsize, entry_.asize);
+        frames_.back().rootOther = Plus(frames_.back().rootOther, entry_.dsize);
         return true;
     }
 
     void LeaveDir() {
         const Frame f = frames_.back();
         frames_.pop_back();
-        const int64_t dirsize = static_cast<int64_t>(static_cast<uint64_t>(f.rootsize) +
-                                                     static_cast<uint64_t>(f.childSum));
+        const int64_t dirsize = Plus(f.rootsize, f.childSum);
         const int64_t dirOther = Plus(f.rootOther, f.childOtherSum);
         dirs_.PushDir(f.id, f.rootsize, dirsize, f.rootOther, dirOther);
         header_.totalBytes = Plus(header_.totalBytes, f.rootsize);
@@ -244,6 +290,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
 
     SaveHeader& header_;
     DirList& dirs_;
+    SourceStream& stream_;
     std::vector<Ctx> ctx_;
     std::vector<bool> dirHasInfo_;
     std::vector<Frame> frames_;
@@ -252,6 +299,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
     int64_t major_ = 0;
     int64_t timestamp_ = 0;
     bool sawRoot_ = false;
+    bool capped_ = false;
     std::string key_;
     Entry entry_;
     std::string error_;
@@ -271,15 +319,20 @@ std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
     header = SaveHeader{};
     // Every entry's "dsize" is its on-disk size: the records' second measure.
     header.sizeKinds = kApparentSizes | kDiskSizes;
-    ExportHandler handler(header, dirs);
     SourceStream stream(in);
+    ExportHandler handler(header, dirs, stream);
     rapidjson::Reader reader;
-    const rapidjson::ParseResult ok = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    const rapidjson::ParseResult ok =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(
+            stream, handler);
     std::string error;
     if (!in.error().empty()) {
         error = in.error();
     } else if (!handler.error().empty()) {
         error = handler.error() + " (at byte " + std::to_string(ok.Offset()) + ")";
+    } else if (stream.overlong()) {
+        error = "a string longer than " + std::to_string(kMaxToken) + " bytes (at byte " +
+                std::to_string(ok.Offset()) + ")";
     } else if (!ok) {
         error = std::string("invalid JSON at byte ") + std::to_string(ok.Offset()) + ": " +
                 rapidjson::GetParseError_En(ok.Code());
@@ -301,6 +354,7 @@ std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
     stamp.StartTime = t;
     stamp.Now = [t] { return t; };
     header.lines.push_back(stamp.StampSinceStart());
+    if (handler.capped()) header.lines.push_back(kCappedLine);
     header.lines.push_back(TotalLine(header.totalBytes));
     return {};
 }

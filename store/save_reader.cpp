@@ -1,3 +1,4 @@
+#include "store/read_limits.h"
 #include "store/save_format.h"
 #include "store/varint.h"
 
@@ -9,8 +10,8 @@ namespace talvek::store {
 namespace {
 
 constexpr char kEndMagic[] = "TALVEK end\n";
-constexpr uint64_t kMaxSegment = 1 << 20;
 constexpr uint64_t kMaxIds = DirList::kNoPath;
+constexpr uint64_t kMaxNumberField = 10;  // one varint
 
 platform::TimePoint FromNanoseconds(int64_t ns) {
     return platform::TimePoint(
@@ -28,17 +29,51 @@ class Input {
         s_.Skip(peek.size() - rest.size());
         return v;
     }
+    // A length and that many bytes; a length above `max` is refused before anything is read.
     std::optional<std::string> Bytes(uint64_t max) {
         const auto n = Varint();
-        if (!n || *n > max) return std::nullopt;
+        if (!n) return std::nullopt;
+        if (*n > max) {
+            overlong_ = true;
+            return std::nullopt;
+        }
         std::string b = s_.Take(*n);
         if (b.size() != *n) return std::nullopt;
         return b;
     }
+    // A length and that many bytes, passed over without being kept.
+    bool SkipBytes() {
+        const auto n = Varint();
+        if (!n) return false;
+        for (uint64_t left = *n; left > 0;) {
+            const std::string_view piece = s_.Peek(std::min<uint64_t>(left, 64 * 1024));
+            if (piece.empty()) return false;
+            s_.Skip(piece.size());
+            left -= piece.size();
+        }
+        return true;
+    }
+    // Some length was above what its field may hold.
+    bool overlong() const { return overlong_; }
 
   private:
     ByteSource& s_;
+    bool overlong_ = false;
 };
+
+// The most bytes a header field of `tag` may hold; 0 for a field this version does not know.
+uint64_t FieldBound(uint64_t tag) {
+    switch (tag) {
+        case 2:
+            return kMaxRoot;
+        case 5:
+        case 8:
+        case 15:
+            return kMaxLine;
+        default:
+            return tag <= 14 ? kMaxNumberField : 0;
+    }
+}
 
 // The header's integer fields hold one zigzag varint.
 std::optional<int64_t> SignedField(const std::string& bytes) {
@@ -59,8 +94,15 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
         const auto tag = in.Varint();
         if (!tag) return "the header is cut short";
         if (*tag == 0) break;
-        const auto bytes = in.Bytes(kMaxSegment * 16);
-        if (!bytes) return "the header is cut short";
+        // Other tags are fields of later versions that this one may ignore.
+        if (FieldBound(*tag) == 0) {
+            if (!in.SkipBytes()) return "the header is cut short";
+            continue;
+        }
+        const auto bytes = in.Bytes(FieldBound(*tag));
+        if (!bytes)
+            return in.overlong() ? "a header field is longer than it may be"
+                                 : "the header is cut short";
         if (*tag == 2) {
             h.root = *bytes;
         } else if (*tag == 5) {
@@ -112,7 +154,6 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
                     break;
             }
         }
-        // Other tags are fields of later versions that this one may ignore.
     }
     constexpr uint32_t known = kApparentSizes | kDiskSizes | kCountedOnDisk;
     if (!(h.sizeKinds & kApparentSizes) || (h.sizeKinds & ~known))
@@ -120,73 +161,125 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
     if (h.options.diskUsage != bool(h.sizeKinds & kCountedOnDisk))
         return "a header field is corrupt";
     if (h.root.empty()) return "the header names no scan root";
+    if (h.root.find('\0') != std::string::npos) return "the scan root holds a NUL byte";
     if (counts.paths > kMaxIds || counts.records > counts.paths) return "a header field is corrupt";
     return {};
 }
+
+// One measure of a record: its root size, the tree size's difference to the parts, and the sum
+// of its subdirectories' tree sizes gathered so far.
+struct Measure {
+    int64_t root = 0;
+    uint64_t delta = 0;
+    int64_t children = 0;
+    bool capped = false;
+
+    // The tree size as the writer meant it, or nullopt when it cannot be one: a negative root, or
+    // a tree smaller than the root and the subdirectories' trees together.
+    std::optional<int64_t> Tree() {
+        const int64_t parts = AddSizes(root, children, capped);
+        const auto tree = static_cast<int64_t>(static_cast<uint64_t>(root) +
+                                               static_cast<uint64_t>(children) + delta);
+        if (root < 0 || tree < parts) return std::nullopt;
+        return tree;
+    }
+};
 
 struct Frame {
     DirList::PathId id;
     uint64_t childrenLeft;
     bool hasRecord;
-    int64_t rootsize;
-    uint64_t delta;
-    uint64_t childSum = 0;
-    int64_t rootOther = 0;  // the same in the other measure
-    uint64_t deltaOther = 0;
-    uint64_t childOtherSum = 0;
+    Measure counted, other;
 };
+
+// Why `segment` cannot be one: a root is a whole path, anything below it a name; both end with
+// the separator.
+const char* BadSegment(std::string_view segment, bool root) {
+    if (segment.empty() || segment.back() != platform::kSeparator)
+        return "a directory's name does not end with a separator";
+    if (!root) return BadName(segment.substr(0, segment.size() - 1), platform::kSeparator);
+    return segment.find('\0') != std::string_view::npos ? "the scan root holds a NUL byte"
+                                                        : nullptr;
+}
+
+std::optional<Measure> ReadMeasure(Input& in) {
+    const auto root = in.Varint(), delta = in.Varint();
+    if (!root || !delta) return std::nullopt;
+    return Measure{Unzigzag(*root), static_cast<uint64_t>(Unzigzag(*delta))};
+}
+
+// The sums a save's figures must agree with.
+struct Sums {
+    int64_t counted = 0, other = 0;
+    bool capped = false;
+};
+
+// The record of a frame whose children are all read, given to `dirs` and to its parent.
+std::string Close(Frame& f, Frame* parent, bool disk, Sums& sums, DirList& dirs) {
+    if (!f.hasRecord) return {};
+    const auto tree = f.counted.Tree();
+    const auto treeOther = disk ? f.other.Tree() : std::optional<int64_t>(0);
+    if (!tree || !treeOther)
+        return f.counted.root < 0 || f.other.root < 0
+                   ? "a directory's root size is negative"
+                   : "a directory's tree size is smaller than its root and subdirectories";
+    dirs.PushDir(f.id, f.counted.root, *tree, f.other.root, *treeOther);
+    sums.counted = AddSizes(sums.counted, f.counted.root, sums.capped);
+    sums.other = AddSizes(sums.other, f.other.root, sums.capped);
+    if (parent) {
+        parent->counted.children = AddSizes(parent->counted.children, *tree, sums.capped);
+        parent->other.children = AddSizes(parent->other.children, *treeOther, sums.capped);
+    }
+    return {};
+}
 
 std::string ReadTree(Input& in, const SaveHeader& h, const Counts& counts, DirList& dirs) {
     const auto roots = in.Varint();
     if (!roots) return "the records are cut short";
+    if (*roots > 1) return "more than one root directory";
     uint64_t rootsLeft = *roots;
     std::vector<Frame> stack;
     const bool disk = h.sizeKinds & kDiskSizes;
+    Sums sums;
     while (rootsLeft > 0 || !stack.empty()) {
         if (!stack.empty() && stack.back().childrenLeft == 0) {
-            const Frame f = stack.back();
+            Frame f = stack.back();
             stack.pop_back();
-            const uint64_t dirsize = static_cast<uint64_t>(f.rootsize) + f.childSum + f.delta;
-            const uint64_t dirOther =
-                static_cast<uint64_t>(f.rootOther) + f.childOtherSum + f.deltaOther;
-            if (f.hasRecord) {
-                dirs.PushDir(f.id, f.rootsize, static_cast<int64_t>(dirsize), f.rootOther,
-                             disk ? static_cast<int64_t>(dirOther) : 0);
-                if (!stack.empty()) {
-                    stack.back().childSum += dirsize;
-                    stack.back().childOtherSum += dirOther;
-                }
-            }
+            const std::string error =
+                Close(f, stack.empty() ? nullptr : &stack.back(), disk, sums, dirs);
+            if (!error.empty()) return error;
             continue;
         }
-        if (stack.empty()) --rootsLeft;
+        const bool root = stack.empty();
+        if (root) --rootsLeft;
         const auto flags = in.Varint();
-        const auto segment = in.Bytes(kMaxSegment);
+        const auto segment = in.Bytes(root ? kMaxRoot : kMaxName + 1);
+        if (in.overlong())
+            return root ? "the scan root is longer than a system path may be"
+                        : "a name longer than a file system allows";
         if (!flags || !segment) return "the records are cut short";
+        if (const char* bad = BadSegment(*segment, root)) return bad;
         Frame f{};
         f.childrenLeft = *flags >> 1;
         f.hasRecord = *flags & 1;
         if (f.hasRecord) {
-            const auto root = in.Varint(), delta = in.Varint();
-            if (!root || !delta) return "the records are cut short";
-            f.rootsize = Unzigzag(*root);
-            f.delta = static_cast<uint64_t>(Unzigzag(*delta));
-            if (disk) {
-                const auto rootOther = in.Varint(), deltaOther = in.Varint();
-                if (!rootOther || !deltaOther) return "the records are cut short";
-                f.rootOther = Unzigzag(*rootOther);
-                f.deltaOther = static_cast<uint64_t>(Unzigzag(*deltaOther));
-            }
+            const auto counted = ReadMeasure(in);
+            const auto other = disk ? ReadMeasure(in) : std::optional<Measure>(Measure{});
+            if (!counted || !other) return "the records are cut short";
+            f.counted = *counted;
+            f.other = *other;
         }
         if (dirs.PathCount() >= counts.paths || (f.hasRecord && dirs.size() >= counts.records))
             return "there are more records than the header says";
-        const DirList::PathId parent = stack.empty() ? DirList::kNoPath : stack.back().id;
-        if (!stack.empty()) --stack.back().childrenLeft;
+        const DirList::PathId parent = root ? DirList::kNoPath : stack.back().id;
+        if (!root) --stack.back().childrenLeft;
         f.id = dirs.AddPath(parent, *segment);
         stack.push_back(f);
     }
     if (dirs.PathCount() != counts.paths || dirs.size() != counts.records)
         return "there are fewer records than the header says";
+    if (sums.counted != h.totalBytes || (disk && sums.other != h.totalOtherBytes))
+        return "the total is not the sum of the directories' root sizes";
     return {};
 }
 
