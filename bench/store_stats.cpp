@@ -14,6 +14,18 @@
 
 namespace {
 
+// An output that only counts the bytes.
+class Counted final : public talvek::platform::Output {
+  public:
+    int Write(std::string_view b) override {
+        bytes += b.size();
+        return 0;
+    }
+    int Failure() const override { return 0; }
+    int Commit() override { return 0; }
+    size_t bytes = 0;
+};
+
 double MedianSeconds(int runs, const std::function<void()>& f) {
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
@@ -44,23 +56,23 @@ int main(int argc, char** argv) {
     DirList dirs;
     const double open =
         MedianSeconds(7, [&] { Check(store::OpenScan(argv[1], header, dirs), argv[1]); });
+    // Into a counter, so that the figure is the writer's, not the disk's.
     const double write = MedianSeconds(7, [&] {
-        std::FILE* out = std::tmpfile();
+        Counted out;
         Check(store::WriteSave(header, dirs, out), "writing the save");
-        std::fclose(out);
     });
-    std::FILE* sized = std::tmpfile();
+    Counted sized;
     Check(store::WriteSave(header, dirs, sized), "writing the save");
-    const long bytes = std::ftell(sized);
-    std::fclose(sized);
+    const long bytes = static_cast<long>(sized.bytes);
     const size_t records = dirs.size();
     DirList exported;
     const double ncduOpen =
         MedianSeconds(3, [&] { Check(store::OpenScan(argv[2], header, exported), argv[2]); });
     const double exportWalk = MedianSeconds(3, [&] {
-        std::FILE* out = std::fopen("/dev/null", "wb");
-        Check(store::WriteNcduExport(argv[3], out), "exporting");
-        std::fclose(out);
+        int error = 0;
+        const auto out = platform::OpenOutput("/dev/null", error);
+        if (!out) Check("cannot open /dev/null", "exporting");
+        Check(store::WriteNcduExport(argv[3], *out), "exporting");
     });
     std::printf("records %zu\nsave bytes %ld (%.2f per directory)\n", records, bytes,
                 static_cast<double>(bytes) / static_cast<double>(records));

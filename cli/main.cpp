@@ -4,6 +4,7 @@
 #include "cli/directory.h"
 #include "cli/option_boxes.h"
 #include "cli/options.h"
+#include "cli/row_writer.h"
 #include "cli/store_commands.h"
 #include "cli/trash_command.h"
 #include "platform/platform.h"
@@ -23,9 +24,6 @@ namespace talvek::cli {
 
 namespace {
 
-// Rows are written in pieces of about this size, so that they flow while the list is made.
-constexpr size_t kRowPiece = size_t{64} << 10;
-
 // The first failed write on each stream. The status ticker writes from its own thread.
 struct WriteFailures {
     std::atomic<int> out{0};
@@ -40,9 +38,7 @@ struct WriteFailures {
     void Report() const {
         const int code = out != 0 ? out.load() : err.load();
         if (code == 0) return;
-        const char* stream = out != 0 ? "standard output" : "standard error";
-        platform::WriteErr(std::string("talvek-cli: write error on ") + stream + ": " +
-                           platform::ErrorText(code) + "\n");
+        platform::WriteErr(WriteErrorLine(out != 0 ? "standard output" : "standard error", code));
     }
 };
 
@@ -102,12 +98,9 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     // After an interrupt no further row byte goes out; after a failed write no further row is
     // made, as after STOP.
     void Flush() {
-        if (rowsShown_ && failures_.out == 0) {
-            const int code = platform::WriteOutUntilInterrupt(out_);
-            WriteFailures::Note(failures_.out, code);
-            if (code != 0) state_.StopRequested = true;
-        }
-        out_.clear();
+        if (rowsShown_) rows_.Flush();
+        rows_.Clear();
+        NoteRowFailure();
     }
 
     // RunHost
@@ -115,7 +108,7 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     void SetDirectoryEnabled(bool) override {}
     void SetExitEnabled(bool) override {}
     void ShowNoDrive() override { LineAdded("ERROR: No Drive"); }
-    void ClearRows() override { out_.clear(); }
+    void ClearRows() override { rows_.Clear(); }
     // The scan clears StopRequested when it starts; a signal that came before still stops it.
     void Yield() override {
         if (platform::InterruptSignal() != 0) state_.StopRequested = true;
@@ -124,8 +117,9 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
 
     // RefreshHost (the boxes are OptionBoxes)
     void AddRows(std::vector<std::string>& rows) override {
-        for (const std::string& r : rows) (out_ += r) += '\n';
-        if (out_.size() >= kRowPiece) Flush();
+        if (!rowsShown_) return;
+        for (const std::string& r : rows) rows_.Add(r);
+        NoteRowFailure();
     }
 
     // Protocol::Listener
@@ -140,10 +134,15 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     void Cleared() override {}
 
   private:
+    void NoteRowFailure() {
+        WriteFailures::Note(failures_.out, rows_.Failure());
+        if (rows_.Failure() != 0) state_.StopRequested = true;
+    }
+
     ScanState& state_;
     const Options& options_;
     std::optional<StatusTicker> ticker_;
-    std::string out_;
+    RowWriter rows_;
     bool rowsShown_;
     WriteFailures failures_;
     bool sawError_ = false;
@@ -154,10 +153,12 @@ int Run(const Options& o) {
     RunOptions run;
     run.threads = o.threads == 0 ? DefaultWalkThreads() : o.threads;
     run.walk = o.walk;
+    // Before any output file exists, so that a signal never leaves a temporary file behind.
+    platform::StopOnInterrupt(&state.StopRequested);
     ScanWriters writers(state, o, run.threads);
+    if (const int refused = writers.Open(); refused != 0) return refused;
     CliHost host(state, o, writers.RowsShown());
     state.Log.SetListener(&host);
-    platform::StopOnInterrupt(&state.StopRequested);
     if (platform::StderrIsTerminal()) host.StartTicker();
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
@@ -165,7 +166,9 @@ int Run(const Options& o) {
     host.Flush();
     host.Failures().Report();
     if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
-    if (const int status = writers.Finish(); status != 0) return status;
+    const int written = writers.Finish();
+    if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
+    if (written != 0) return written;
     return host.SawError() || host.Failures().Any() ? 1 : 0;
 }
 

@@ -2,16 +2,15 @@
 
 #include "cli/directory.h"
 #include "cli/option_boxes.h"
+#include "cli/row_writer.h"
 
+#include "platform/output.h"
 #include "platform/platform.h"
 #include "results/refresh.h"
 #include "store/diff.h"
 #include "store/ncdu_export.h"
 #include "store/open_scan.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 
 namespace talvek::cli {
@@ -23,6 +22,21 @@ int Fail(const std::string& file, const std::string& why) {
     return 2;
 }
 
+std::string OutputName(const std::string& file) { return file == "-" ? "standard output" : file; }
+
+// The end of one output file: committed when all was written. 0; 1 after a message when a write
+// failed (as for the rows); 2 after a message for another failure.
+int Complete(const std::string& file, platform::Output* out, const std::string& error) {
+    if (!out) return 0;
+    int code = out->Failure();
+    if (code == 0 && error.empty()) code = out->Commit();
+    if (code != 0 && code != platform::kInterrupted) {
+        platform::WriteErr(WriteErrorLine(OutputName(file), code));
+        return 1;
+    }
+    return error.empty() ? 0 : Fail(file, error);
+}
+
 // Rows of one refresh to standard output, protocol lines to standard error. After a failed
 // write to standard output no further row is made, as after STOP.
 class PrintHost final : public OptionBoxes, public Protocol::Listener {
@@ -31,18 +45,17 @@ class PrintHost final : public OptionBoxes, public Protocol::Listener {
     bool SawError() const { return sawError_; }
     // Writes what is left; 0, or 1 after a message when standard output failed.
     int Finish() {
-        Write();
-        if (outError_ == 0) return 0;
-        platform::WriteErr(
-            "talvek-cli: write error on standard output: " + platform::ErrorText(outError_) + "\n");
+        rows_.Flush();
+        if (rows_.Failure() == 0) return 0;
+        platform::WriteErr(WriteErrorLine("standard output", rows_.Failure()));
         return 1;
     }
 
     void SetExitEnabled(bool) override {}
-    void ClearRows() override { out_.clear(); }
+    void ClearRows() override { rows_.Clear(); }
     void AddRows(std::vector<std::string>& rows) override {
-        for (const std::string& r : rows) (out_ += r) += '\n';
-        if (out_.size() > (1 << 20)) Write();
+        for (const std::string& r : rows) rows_.Add(r);
+        if (rows_.Failure() != 0) state_.StopRequested = true;
     }
     void Yield() override {}
 
@@ -53,36 +66,9 @@ class PrintHost final : public OptionBoxes, public Protocol::Listener {
     void Cleared() override {}
 
   private:
-    void Write() {
-        if (outError_ == 0) outError_ = platform::WriteOut(out_);
-        if (outError_ != 0) state_.StopRequested = true;
-        out_.clear();
-    }
     ScanState& state_;
-    std::string out_;
-    int outError_ = 0;
+    RowWriter rows_;
     bool sawError_ = false;
-};
-
-// Opens "-" or a file for writing; closes it unless it is standard output.
-class OutFile {
-  public:
-    explicit OutFile(const std::string& path)
-        : file_(path == "-" ? stdout : std::fopen(path.c_str(), "wb")), owned_(path != "-") {}
-    ~OutFile() {
-        if (owned_ && file_) std::fclose(file_);
-    }
-    std::FILE* get() const { return file_; }
-    // Closes the file; false when what was written did not reach it.
-    bool Close() {
-        const bool ok = file_ && (owned_ ? std::fclose(file_) == 0 : std::fflush(file_) == 0);
-        file_ = nullptr;
-        return ok;
-    }
-
-  private:
-    std::FILE* file_;
-    bool owned_;
 };
 
 }  // namespace
@@ -93,6 +79,7 @@ int RunOpen(const Options& o) {
     const std::string error = store::OpenScan(o.open, header, dirs);
     if (!error.empty()) return Fail(o.open, error);
     ScanState state;
+    platform::StopOnInterrupt(&state.StopRequested);
     store::AdoptScan(state, header, std::move(dirs));
     PrintHost host(o, state);
     state.Log.SetListener(&host);
@@ -102,10 +89,13 @@ int RunOpen(const Options& o) {
     RefreshList(state, host);
     state.Log.SetListener(nullptr);
     const int written = host.Finish();
+    if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
     return host.SawError() ? 1 : written;
 }
 
 int RunDiff(const Options& o) {
+    std::atomic<bool> stop{false};
+    platform::StopOnInterrupt(&stop);
     store::SaveHeader oldHeader, newHeader;
     DirList oldDirs, newDirs;
     std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs);
@@ -114,16 +104,15 @@ int RunDiff(const Options& o) {
     if (!error.empty()) return Fail(o.diffNew, error);
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
     if (!d.error.empty()) return Fail(o.diffOld, d.error);
-    std::string out;
-    for (const std::string& row : d.rows) (out += row) += '\n';
-    const int failed = platform::WriteOut(out);
+    RowWriter rows;
+    for (const std::string& row : d.rows) rows.Add(row);
+    rows.Flush();
     std::string protocol;
     for (const std::string& line : d.protocol) (protocol += line) += '\n';
-    if (failed != 0)
-        protocol +=
-            "talvek-cli: write error on standard output: " + platform::ErrorText(failed) + "\n";
+    if (rows.Failure() != 0) protocol += WriteErrorLine("standard output", rows.Failure());
     platform::WriteErr(protocol);
-    return failed != 0 ? 1 : 0;
+    if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
+    return rows.Failure() != 0 ? 1 : 0;
 }
 
 struct ScanWriters::Impl {
@@ -132,8 +121,9 @@ struct ScanWriters::Impl {
     const Options& options;
     unsigned threads;
     platform::TimePoint lastNow{};
+    std::unique_ptr<platform::Output> save;
     // The export walks the tree on its own thread while the scan runs.
-    std::unique_ptr<OutFile> exportFile;
+    std::unique_ptr<platform::Output> exportFile;
     std::string exportError;
     std::thread exporter;
 };
@@ -144,19 +134,6 @@ ScanWriters::ScanWriters(ScanState& state, const Options& o, unsigned threads)
     // The refresh's end line takes the last time asked for; the save keeps it for its opening.
     if (!o.save.empty())
         state.Now = [impl] { return impl->lastNow = std::chrono::system_clock::now(); };
-    // The scan itself refuses a root without a drive; the export then has nothing to walk.
-    const std::string root = ScanDirectory(o.directory);
-    if (!o.exportNcdu.empty() && platform::HasDrive(root)) {
-        impl->exportFile = std::make_unique<OutFile>(o.exportNcdu);
-        if (!impl->exportFile->get()) {
-            impl->exportError = std::string("cannot be written: ") + std::strerror(errno);
-            return;
-        }
-        impl->exporter = std::thread([impl, &state, root] {
-            impl->exportError = store::WriteNcduExport(root, impl->exportFile->get(),
-                                                       impl->options.walk, &state.StopRequested);
-        });
-    }
 }
 
 ScanWriters::~ScanWriters() {
@@ -170,22 +147,44 @@ bool ScanWriters::RowsShown() const {
     return impl_->options.save != "-" && impl_->options.exportNcdu != "-";
 }
 
-int ScanWriters::Finish() {
-    const Options& o = impl_->options;
-    if (impl_->exporter.joinable()) impl_->exporter.join();
-    if (!impl_->exportError.empty()) return Fail(o.exportNcdu, impl_->exportError);
-    if (impl_->exportFile && !impl_->exportFile->Close()) return Fail(o.exportNcdu, "write error");
-    if (!o.save.empty()) {
-        OutFile out(o.save);
-        if (!out.get())
-            return Fail(o.save, std::string("cannot be written: ") + std::strerror(errno));
-        const store::SaveHeader h =
-            store::HeaderOfRun(impl_->state, impl_->lastNow, impl_->threads);
-        const std::string error = store::WriteSave(h, impl_->state.Dirs, out.get());
-        if (!error.empty()) return Fail(o.save, error);
-        if (!out.Close()) return Fail(o.save, "write error");
-    }
+int ScanWriters::Open() {
+    Impl* impl = impl_.get();
+    const Options& o = impl->options;
+    // Two outputs into one file: one of them would be lost.
+    if (!o.save.empty() && !o.exportNcdu.empty() && platform::SameOutput(o.save, o.exportNcdu))
+        return Fail(o.exportNcdu, "the same file as --save " + o.save + ": one would be lost");
+    for (const std::string* file : {&o.save, &o.exportNcdu})
+        if (!file->empty() && RowsShown() && platform::SameOutput(*file, "-"))
+            return Fail(*file, "standard output, where the rows go (\"-\" writes it instead)");
+    int error = 0;
+    if (!o.save.empty() && !(impl->save = platform::OpenOutput(o.save, error)))
+        return Fail(o.save, "cannot be written: " + platform::ErrorText(error));
+    // The scan itself refuses a root without a drive; the export then has nothing to walk.
+    const std::string root = ScanDirectory(o.directory);
+    if (o.exportNcdu.empty() || !platform::HasDrive(root)) return 0;
+    if (!(impl->exportFile = platform::OpenOutput(o.exportNcdu, error)))
+        return Fail(o.exportNcdu, "cannot be written: " + platform::ErrorText(error));
+    ScanState& state = impl->state;
+    impl->exporter = std::thread([impl, &state, root] {
+        impl->exportError = store::WriteNcduExport(root, *impl->exportFile, impl->options.walk,
+                                                   &state.StopRequested);
+    });
     return 0;
+}
+
+int ScanWriters::Finish() {
+    Impl* impl = impl_.get();
+    const Options& o = impl->options;
+    if (impl->exporter.joinable()) impl->exporter.join();
+    // After a stop signal nothing is committed: the caller exits by the signal, and the
+    // temporary files go with the outputs.
+    if (platform::InterruptSignal() != 0) return 0;
+    const int exported = Complete(o.exportNcdu, impl->exportFile.get(), impl->exportError);
+    if (!impl->save) return exported;
+    const store::SaveHeader h = store::HeaderOfRun(impl->state, impl->lastNow, impl->threads);
+    const std::string error = store::WriteSave(h, impl->state.Dirs, *impl->save);
+    if (platform::InterruptSignal() != 0) return 0;
+    return std::max(exported, Complete(o.save, impl->save.get(), error));
 }
 
 }  // namespace talvek::cli

@@ -19,10 +19,15 @@ class ScanWriters {
   public:
     ScanWriters(ScanState& state, const Options& o, unsigned threads);
     ~ScanWriters();
-    // The rows go to standard output (not when the save does).
+    // The rows go to standard output (not when the save or the export does).
     bool RowsShown() const;
-    // Writes the files of a completed run; 0, or 2 after a message when one could not be
-    // written.
+    // Before the scan: refuses two outputs into one file and opens the outputs (each file is
+    // written beside itself and replaced whole by Finish; the export starts walking). 0, or 2
+    // after a message.
+    int Open();
+    // Writes the files of a completed run and puts them in place; after a stop signal none
+    // (0; the caller exits by the signal). 0; 1 after a message when a write failed, as for the
+    // rows; 2 after a message when a file could not be made for another reason.
     int Finish();
 
   private:

@@ -25,6 +25,7 @@ ScanWriters::ScanWriters(ScanState&, const Options& o, unsigned)
     : impl_(std::make_unique<Impl>(Impl{!o.save.empty() || !o.exportNcdu.empty()})) {}
 ScanWriters::~ScanWriters() = default;
 bool ScanWriters::RowsShown() const { return true; }
-int ScanWriters::Finish() { return impl_->wanted ? Unavailable() : 0; }
+int ScanWriters::Open() { return impl_->wanted ? Unavailable() : 0; }
+int ScanWriters::Finish() { return 0; }
 
 }  // namespace talvek::cli

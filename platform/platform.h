@@ -262,9 +262,11 @@ int InterruptSignal();
 // written).
 int WriteOut(std::string_view bytes);
 int WriteErr(std::string_view bytes);
-// As WriteOut, in system writes of at most 64 KiB, but none begins once InterruptSignal() is set:
-// the rest is dropped and the result is 0. A system write already under way when the signal
-// comes may still complete (one blocked on a full pipe or terminal returns at once).
+// As WriteOut for bytes that are whole lines, but no system write begins once InterruptSignal()
+// is set: the rest is dropped and the result is 0. Each system write (at most 64 KiB, into a
+// pipe or terminal at most PIPE_BUF and only once it takes them) ends at a line end, so output
+// cut by a signal holds whole lines only, unless one line is longer than a write. A wait on a
+// pipe that is not read ends when the signal comes.
 int WriteOutUntilInterrupt(std::string_view bytes);
 
 // The command line's arguments after the program name, as UTF-8. `argc` and `argv` are main()'s;

@@ -22,7 +22,7 @@ constexpr size_t kFlushAt = 1 << 20;
 // Writes entries in ncdu's JSON export form (format 1.2) as the walk reports them.
 class ExportWriter final : public platform::StatVisitor {
   public:
-    explicit ExportWriter(std::FILE* out) : out_(out) {
+    explicit ExportWriter(platform::Output& out) : out_(out) {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
         buf_ = R"([1,2,{"progname":"talvek","progver":")" TALVEK_VERSION R"(","timestamp":)";
@@ -124,12 +124,11 @@ class ExportWriter final : public platform::StatVisitor {
     }
     void Flush(bool always) {
         if (!always && buf_.size() < kFlushAt) return;
-        if (error_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
-            error_ = "write error";
+        if (error_.empty() && out_.Write(buf_) != 0) error_ = "write error";
         buf_.clear();
     }
 
-    std::FILE* out_;
+    platform::Output& out_;
     std::string buf_;
     std::vector<bool> opened_;
     std::vector<uint64_t> devices_;
@@ -138,8 +137,8 @@ class ExportWriter final : public platform::StatVisitor {
 
 }  // namespace
 
-std::string WriteNcduExport(const std::string& root, std::FILE* out, const WalkOptions& options,
-                            const std::atomic<bool>* stop) {
+std::string WriteNcduExport(const std::string& root, platform::Output& out,
+                            const WalkOptions& options, const std::atomic<bool>* stop) {
     ExportWriter writer(out);
     platform::StatWalkOptions walk;
     walk.oneFileSystem = options.oneFileSystem;

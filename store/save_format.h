@@ -14,13 +14,13 @@
 // made: the same path ids, the records in the order the walk pushed them.
 #pragma once
 
+#include "platform/output.h"
 #include "platform/platform.h"
 #include "scan/dirlist.h"
 #include "scan/walk_options.h"
 #include "store/byte_source.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +57,9 @@ struct SaveHeader {
 uint32_t SizeKindsFor(const WalkOptions& options);
 
 // Writes `dirs` in walk order whatever its current sort. Returns an error text, empty on
-// success. `out` stays open.
-std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* out);
+// success; after a failed write ("write error") `out.Failure()` says why. Commit is the
+// caller's.
+std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::Output& out);
 
 // The bytes start with kSaveMagic.
 bool LooksLikeSave(ByteSource& in);

@@ -20,18 +20,20 @@ int64_t Nanoseconds(platform::TimePoint t) {
 // Compresses what is appended to buffer() into `out`, one zstd frame with a checksum.
 class ZstdWriter {
   public:
-    explicit ZstdWriter(std::FILE* out) : out_(out), cctx_(ZSTD_createCCtx(), ZSTD_freeCCtx) {
+    explicit ZstdWriter(platform::Output& out)
+        : out_(out), cctx_(ZSTD_createCCtx(), ZSTD_freeCCtx) {
         ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, 9);
         ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_checksumFlag, 1);
         chunk_.resize(ZSTD_CStreamOutSize());
     }
     std::string& buffer() { return raw_; }
-    void MaybeFlush() {
+    // False once a write failed: nothing more would reach the output.
+    bool MaybeFlush() {
         if (raw_.size() >= kFlushAt) Compress(ZSTD_e_continue);
+        return error_.empty();
     }
     std::string Finish() {
-        Compress(ZSTD_e_end);
-        if (error_.empty() && std::fflush(out_) != 0) error_ = "write error";
+        if (error_.empty()) Compress(ZSTD_e_end);
         return error_;
     }
 
@@ -46,13 +48,15 @@ class ZstdWriter {
                 error_ = std::string("zstd: ") + ZSTD_getErrorName(left);
                 return;
             }
-            if (error_.empty() && std::fwrite(chunk_.data(), 1, o.pos, out_) != o.pos)
+            if (error_.empty() && out_.Write({chunk_.data(), o.pos}) != 0) {
                 error_ = "write error";
+                return;
+            }
         } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
         raw_.clear();
     }
 
-    std::FILE* out_;
+    platform::Output& out_;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx_;
     std::string raw_, chunk_;
     std::string error_;
@@ -109,7 +113,7 @@ uint32_t SizeKindsFor(const WalkOptions& options) {
     return kApparentSizes | kDiskSizes | (options.diskUsage ? uint32_t{kCountedOnDisk} : 0u);
 }
 
-std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* out) {
+std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::Output& out) {
     const size_t n = dirs.PathCount();
     // Children of each path as one block per parent (ids ascending: listing order), roots last.
     std::vector<uint32_t> first(n + 2, 0), children(n);
@@ -159,7 +163,7 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, std::FILE* 
                          &DirList::Slot::dirOther);
         }
         stack.insert(stack.end(), kids.rbegin(), kids.rend());
-        w.MaybeFlush();
+        if (!w.MaybeFlush()) break;
     }
     buf.append("TALVEK end\n");
     return w.Finish();

@@ -3,6 +3,7 @@
 // Text written to a console goes through WriteConsoleW, converted from UTF-8, so that it shows
 // whatever the console's code page; a pipe or a file gets the UTF-8 bytes through WriteFile.
 
+#include "platform/line_piece.h"
 #include "platform/platform.h"
 #include "platform/windows/text.h"
 
@@ -79,7 +80,9 @@ int WriteAll(DWORD which, std::string_view bytes, bool stopOnSignal) {
     while (!bytes.empty()) {
         if (stopped()) return 0;
         DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(bytes.size() < most ? bytes.size() : most);
+        // Rows cut short by a stop end at a row's end (a console shows what it gets anyway).
+        const DWORD chunk = static_cast<DWORD>(
+            stopOnSignal ? LinePiece(bytes, most) : (bytes.size() < most ? bytes.size() : most));
         if (!WriteFile(h, bytes.data(), chunk, &n, nullptr)) return LastErrorOr(ERROR_WRITE_FAULT);
         if (n == 0) return ERROR_WRITE_FAULT;
         bytes.remove_prefix(n);

@@ -157,11 +157,13 @@ TEST(Cli, StopSignalsEndTheWalkWithNoRows) {
 
 // Many rows, with a pipe of one page for standard output: the test reads some rows, sends the
 // signal and reads no more. Any row written after the signal would fill the pipe and block the
-// program, so it has to exit on its own with at most the pipe's content written since.
+// program, so it has to exit on its own with at most the pipe's content written since. What
+// came out is whole rows, each one of the run's: a row cut short would name another directory.
 TEST(Cli, NoRowIsWrittenAfterAnInterrupt) {
     test::TempTree t;
     for (int i = 0; i < 2000; ++i) t.Dir("d" + std::to_string(i) + "-" + std::string(60, 'x'));
-    const size_t all = RunCli({"--all", t.root()}).out.size();
+    const std::string every = RunCli({"--all", t.root()}).out;
+    const size_t all = every.size();
     ASSERT_GT(all, 150000u);  // well past the last moment below
     for (const size_t before :
          {size_t{1}, size_t{5000}, size_t{65536}, size_t{70000}, size_t{120000}}) {
@@ -193,6 +195,8 @@ TEST(Cli, NoRowIsWrittenAfterAnInterrupt) {
         EXPECT_LE(afterSignal, static_cast<size_t>(capacity));
         EXPECT_GE(rows.size(), before);
         EXPECT_LT(rows.size(), all) << "the signal came after the last row";
+        EXPECT_TRUE(rows.empty() || rows.back() == '\n') << "ends inside a row";
+        EXPECT_TRUE(every.starts_with(rows)) << "not the run's rows";
         EXPECT_NE(r.err.find(") Sorting done.\n"), std::string::npos);
     }
 }

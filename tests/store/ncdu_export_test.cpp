@@ -185,13 +185,14 @@ TEST(NcduExport, DepthIsNotBoundedByTheDescriptorLimit) {
     }
     const Result live = Cli({"--threads", "1", "--all", t.root()});
     const int status = test::RunInChild([&] {
-        std::FILE* out = std::fopen((io / "x.json").c_str(), "wb");
+        int openError = 0;
+        const auto out = platform::OpenOutput(io / "x.json", openError);
         if (!out) return test::Skip("cannot write the export");
         const rlimit low = {16, 16};
         if (setrlimit(RLIMIT_NOFILE, &low) != 0)
             return test::Skip(std::string("setrlimit: ") + std::strerror(errno));
-        const std::string error = store::WriteNcduExport(t.root(), out);
-        std::fclose(out);
+        std::string error = store::WriteNcduExport(t.root(), *out);
+        if (error.empty() && out->Commit() != 0) error = "commit";
         if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
         return error.empty() ? 0 : 1;
     });
