@@ -24,8 +24,13 @@ int64_t KilobytesAfter(const std::vector<std::string>& lines, std::string_view l
 std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs) {
     ByteSource in(path);
     if (!in.error().empty()) return in.error();
-    if (LooksLikeSave(in)) return ReadSave(in, header, dirs);
-    if (LooksLikeNcduExport(in)) return ReadNcduExport(in, header, dirs);
+    const bool save = LooksLikeSave(in);
+    if (save || LooksLikeNcduExport(in)) {
+        const std::string error =
+            save ? ReadSave(in, header, dirs) : ReadNcduExport(in, header, dirs);
+        header.file = path;
+        return error;
+    }
     dirs.Clear();
     if (!in.error().empty()) return in.error();
     return in.Peek(1).empty() ? "the file is empty"
@@ -60,6 +65,7 @@ SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsig
     h.options = state.Options;
     h.sizeKinds = SizeKindsFor(state.Options);
     h.threads = threads;
+    h.machine = platform::ThisMachine();
     return h;
 }
 

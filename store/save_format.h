@@ -3,7 +3,8 @@
 // The file is one zstd stream (with its content checksum) of:
 //   magic "TALVEK save\n", format version (varint);
 //   header: fields of (tag, length, bytes), ended by tag 0; unknown tags are skipped, so fields
-//     may be added without a new version;
+//     may be added without a new version (16 and 17, the host name and identity of the machine
+//     the scan was made on, came after the first saves, which open without them);
 //   the path tree in pre-order: per path a varint (children << 1 | has a record), its segment
 //     (length and bytes, exactly as the walk stored it, separator included, any bytes), and
 //     for a record its root size and its tree size as the difference to the root size plus the
@@ -14,6 +15,7 @@
 // made: the same path ids, the records in the order the walk pushed them.
 #pragma once
 
+#include "platform/machine.h"
 #include "platform/output.h"
 #include "platform/platform.h"
 #include "scan/dirlist.h"
@@ -51,6 +53,11 @@ struct SaveHeader {
     uint32_t sizeKinds = kApparentSizes;
     uint32_t threads = 0;  // walker threads of the scan; 0: unknown
     WalkOptions options;   // how the scan counted; the defaults in saves without the field
+    // The machine the scan was made on (tags 16 and 17); empty in saves made before the field
+    // and in ncdu exports, which name none.
+    platform::Machine machine;
+    // Not in the file: the file the header was read from, as the user named it (OpenScan).
+    std::string file;
 };
 
 // The size kinds a save of records counted with `options` holds: both measures.

@@ -70,6 +70,9 @@ uint64_t FieldBound(uint64_t tag) {
         case 8:
         case 15:
             return kMaxLine;
+        case 16:  // the machine's host name and identity
+        case 17:
+            return kMaxName;
         default:
             return tag <= 14 ? kMaxNumberField : 0;
     }
@@ -111,6 +114,10 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
             h.lines.push_back(*bytes);
         } else if (*tag == 15) {
             h.options.excludes.push_back(*bytes);
+        } else if (*tag == 16) {
+            h.machine.host = *bytes;
+        } else if (*tag == 17) {
+            h.machine.id = *bytes;
         } else if (*tag <= 14) {
             const auto v = SignedField(*bytes);
             if (!v) return "a header field is corrupt";

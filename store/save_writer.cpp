@@ -93,6 +93,8 @@ void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
     PutSignedField(out, 14,
                    (o.diskUsage ? 1 : 0) | (o.linksOnce ? 2 : 0) | (o.oneFileSystem ? 4 : 0));
     for (const std::string& pattern : o.excludes) PutField(out, 15, pattern);
+    if (!h.machine.host.empty()) PutField(out, 16, h.machine.host);
+    if (!h.machine.id.empty()) PutField(out, 17, h.machine.id);
     PutVarint(out, 0);
 }
 

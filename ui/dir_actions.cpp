@@ -15,7 +15,19 @@ void DirActions::ShowErrorCode(int code) {
     ShowSimpleBox(window_, QStringLiteral("Error:") + QString::number(code));
 }
 
+bool DirActions::Allowed(store::Acting acting) {
+    const std::string why = store::Refusal(origin_, acting);
+    if (why.empty()) return true;
+    ShowErrorBox(window_, FromBytes(why));
+    return false;
+}
+
+bool DirActions::MayRescan() { return Allowed(store::Acting::Look); }
+
 bool DirActions::Do(DirAction action, const std::string& root, const std::string& dir) {
+    const bool destroys = action == DirAction::Clear || action == DirAction::Delete;
+    if (!Allowed(destroys ? store::Acting::Destroy : store::Acting::Look)) return false;
+    const QString note = FromBytes(store::QuestionNote(origin_));
     switch (action) {
         case DirAction::Explore:
             // The window keeps serving its events while the file manager's helper runs.
@@ -32,8 +44,8 @@ bool DirActions::Do(DirAction action, const std::string& root, const std::string
             }
             return true;
         case DirAction::Clear: {
-            if (!AskWarningBox(window_,
-                               QStringLiteral("Do you want to CLEAR folder:") + FromBytes(dir)))
+            if (!AskWarningBox(window_, QStringLiteral("Do you want to CLEAR folder:") +
+                                            FromBytes(dir) + note))
                 return false;
             const int code = platform::DeleteFilesIn(root, dir);
             if (code) ShowErrorCode(code);
@@ -41,8 +53,8 @@ bool DirActions::Do(DirAction action, const std::string& root, const std::string
             return code == 0;
         }
         case DirAction::Delete:
-            if (!AskWarningBox(window_,
-                               QStringLiteral("Do you want to DELETE folder:") + FromBytes(dir)))
+            if (!AskWarningBox(window_, QStringLiteral("Do you want to DELETE folder:") +
+                                            FromBytes(dir) + note))
                 return false;
             if (platform::RemoveEmptyDirectory(root, dir) != 0) {
                 ShowErrorBox(window_,

@@ -6,6 +6,8 @@
 // Runs on the window's thread; the boxes are modal and let events run.
 #pragma once
 
+#include "store/scan_origin.h"
+
 #include <QObject>
 
 #include <string>
@@ -27,6 +29,12 @@ class DirActions final : public QObject {
     // cleared or removed. A refused question or a failure (shown in its box) is false.
     bool Do(DirAction action, const std::string& root, const std::string& dir);
 
+    // Where the records the directories come from: a walk (the default), or a saved scan, which
+    // may refuse actions (store/scan_origin.h).
+    void SetOrigin(store::ScanOrigin origin) { origin_ = std::move(origin); }
+    // Whether a rescan may walk a directory of the list; when not, the reason's box was shown.
+    bool MayRescan();
+
   Q_SIGNALS:
     // The directory's contents may have changed on disk: a confirmed Clear (also one that
     // failed part-way) or a successful Delete. Emitted after its boxes have closed.
@@ -34,8 +42,11 @@ class DirActions final : public QObject {
 
   private:
     void ShowErrorCode(int code);
+    // False after the reason's box when the list's origin refuses `acting`.
+    bool Allowed(store::Acting acting);
 
     QWidget* window_;
+    store::ScanOrigin origin_;
 };
 
 }  // namespace talvek::ui

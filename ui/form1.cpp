@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "platform/machine.h"
 #include "results/record_path.h"
 #include "results/refresh.h"
 #include "scan/rescan.h"
@@ -131,6 +132,7 @@ void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box
     }
     RunExclusive([this] {
         host_->Slicer().Restart();
+        dirActions_->SetOrigin({});  // the records are this machine's walk from now on
         ScanRun(*state_, *host_, runOptions_);
     });
 }
@@ -278,6 +280,7 @@ void TForm1::RunExclusive(Work&& work) {
         busy_ = true;
         host_->Slicer().Restart();
         if (start) {
+            dirActions_->SetOrigin({});
             ScanRun(*state_, *host_, runOptions_);
         } else if (refresh) {
             RunRefresh();
@@ -328,6 +331,7 @@ void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     Rows().Clear();
     state_->Log.Clear();
     store::AdoptScan(*state_, header, std::move(dirs));
+    dirActions_->SetOrigin(store::OriginOf(header, platform::ThisMachine()));
     for (const std::string& line : header.lines) state_->Log.Add(line);
     RunExclusive([this, sorted = header.sorted] {
         // The refresh's end line carries the time the saved scan logged it.

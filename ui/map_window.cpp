@@ -228,7 +228,7 @@ void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
     if (chosen == console_) DoAction(DirAction::Console, node);
     if (chosen == clear_) DoAction(DirAction::Clear, node);
     if (chosen == delete_) DoAction(DirAction::Delete, node);
-    if (chosen == rescan_) RescanNode(node);
+    if (chosen == rescan_ && link_.actions->MayRescan()) RescanNode(node);
 }
 
 void MapWindow::DoAction(DirAction action, MapTree::Node node) {
