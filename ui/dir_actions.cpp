@@ -24,6 +24,8 @@ bool DirActions::Allowed(store::Acting acting) {
 
 bool DirActions::MayRescan() { return Allowed(store::Acting::Look); }
 
+bool DirActions::MayDestroy() { return Allowed(store::Acting::Destroy); }
+
 bool DirActions::Do(DirAction action, const std::string& root, const std::string& dir) {
     const bool destroys = action == DirAction::Clear || action == DirAction::Delete;
     if (!Allowed(destroys ? store::Acting::Destroy : store::Acting::Look)) return false;

@@ -34,6 +34,11 @@ class DirActions final : public QObject {
     void SetOrigin(store::ScanOrigin origin) { origin_ = std::move(origin); }
     // Whether a rescan may walk a directory of the list; when not, the reason's box was shown.
     bool MayRescan();
+    // Whether a directory of the list may be changed on disk (Move to Trash); when not, the
+    // reason's box was shown.
+    bool MayDestroy();
+    // Tells that `dir`'s contents changed on disk through another way than Do (Move to Trash).
+    void NoteChanged(const std::string& dir) { Q_EMIT Changed(dir); }
 
   Q_SIGNALS:
     // The directory's contents may have changed on disk: a confirmed Clear (also one that
