@@ -79,6 +79,8 @@ int RunOpen(const Options& o) {
     const std::string error = store::OpenScan(o.open, header, dirs);
     if (!error.empty()) return Fail(o.open, error);
     ScanState state;
+    // Once the file is read (a signal while reading ends the program as before): from here on
+    // a signal ends the rows at a row's end.
     platform::StopOnInterrupt(&state.StopRequested);
     store::AdoptScan(state, header, std::move(dirs));
     PrintHost host(o, state);
@@ -94,8 +96,6 @@ int RunOpen(const Options& o) {
 }
 
 int RunDiff(const Options& o) {
-    std::atomic<bool> stop{false};
-    platform::StopOnInterrupt(&stop);
     store::SaveHeader oldHeader, newHeader;
     DirList oldDirs, newDirs;
     std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs);
@@ -104,6 +104,8 @@ int RunDiff(const Options& o) {
     if (!error.empty()) return Fail(o.diffNew, error);
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
     if (!d.error.empty()) return Fail(o.diffOld, d.error);
+    std::atomic<bool> stop{false};
+    platform::StopOnInterrupt(&stop);
     RowWriter rows;
     for (const std::string& row : d.rows) rows.Add(row);
     rows.Flush();

@@ -192,9 +192,13 @@ std::unique_ptr<Output> OpenReplaced(const std::string& path, const struct stat*
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) break;
         auto out = std::make_unique<ReplacedFile>(dir, name, temporary, fd);
-        if (existing && fchmod(fd, existing->st_mode & 0777) != 0) {
-            error = errno;
-            return nullptr;  // the destructor removes the temporary and closes `dir`
+        if (existing) {
+            // The owner too where that is allowed (root); otherwise the file becomes ours.
+            [[maybe_unused]] const int owner = fchown(fd, existing->st_uid, existing->st_gid);
+            if (fchmod(fd, existing->st_mode & 0777) != 0) {
+                error = errno;
+                return nullptr;  // the destructor removes the temporary and closes `dir`
+            }
         }
         return out;
     }
@@ -231,7 +235,14 @@ std::unique_ptr<Output> OpenOutput(const std::string& path, int& error) {
         }
         return OpenReplaced(path, nullptr, error);
     }
-    if (S_ISREG(st.st_mode)) return OpenReplaced(path, &st, error);
+    if (S_ISREG(st.st_mode)) {
+        // A file we may not write stays, as writing it in place would have left it.
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            error = errno;
+            return nullptr;
+        }
+        return OpenReplaced(path, &st, error);
+    }
     if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
         return nullptr;

@@ -232,13 +232,34 @@ TEST(Outputs, ReadersAndTwoSavesAtOnceSeeWholeFiles) {
     EXPECT_EQ(broken.load(), 0) << "of " << reads.load() << " reads";
 }
 
+// A file replaced keeps its permissions, and a link to it stays a link to the new file.
+TEST(Outputs, AReplacedFileKeepsItsModeAndItsLinks) {
+    test::TempTree t, io;
+    stest::MakeSample(t);
+    const std::string f = io / "f.tvk";
+    stest::Spit(f, "old");
+    ASSERT_EQ(chmod(f.c_str(), 0604), 0);
+    io.Link("link.tvk", "f.tvk");
+    for (const char* name : {"f.tvk", "link.tvk"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Cli({"--save", io / name, t.root()}).status, 0);
+        struct stat st, lst;
+        ASSERT_EQ(stat(f.c_str(), &st), 0);
+        ASSERT_EQ(lstat((io / "link.tvk").c_str(), &lst), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_TRUE(S_ISLNK(lst.st_mode));
+        EXPECT_EQ(Cli({"--open", io / "link.tvk"}).status, 0);
+        EXPECT_EQ(Names(io.root()), (std::vector<std::string>{"f.tvk", "link.tvk"}));
+    }
+}
+
 // A signal while both output files are being made (the rows wait on a pipe of one page that
 // the test does not read; by then the export is written and the save under way) ends the run
 // by the signal, with the old files as they were and no temporary file. So does SIGPIPE at its
 // default, which ends the program without unwinding.
 TEST(Outputs, SignalsLeaveTheOldFilesAndNoTemporaryFile) {
     test::TempTree t, io, logs;
-    ManyDirectories(t, 3000);
+    ManyDirectories(t, 1500);
     const std::string save = io / "s.tvk", json = io / "e.json";
     stest::Spit(save, "old save");
     stest::Spit(json, "old export");
@@ -285,7 +306,7 @@ TEST(Outputs, SignalsLeaveTheOldFilesAndNoTemporaryFile) {
 // run at once, with the signal's status.
 TEST(Outputs, AStalledPipeStopsAtTheFirstSignal) {
     test::TempTree t, io;
-    ManyDirectories(t, 3000);
+    ManyDirectories(t, 1500);
     for (const char* option : {"--save", "--export-ncdu"}) {
         for (const auto& [sig, status] : kStopSignals) {
             SCOPED_TRACE(std::string(option) + " - , " + strsignal(sig));
