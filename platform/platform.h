@@ -48,6 +48,12 @@ struct ReadOptions {
     bool fileDetails = false;
     // DirReader on POSIX: threads that may share the look at a huge directory's entries.
     Helpers* helpers = nullptr;
+    // A walk of one directory of an earlier scan (a rescan): that scan's root, ending with
+    // kSeparator, which the walk's root lies below. The walk's root is then opened below it
+    // following no link on the way, as Clear resolves a row's directory (shell.h), and "the
+    // root's file system" is the scan root's. Empty, or the walk's root itself: the root is
+    // opened by its path. POSIX only for now; elsewhere the root is opened by its path.
+    std::string scanRoot;
 };
 
 class DirCursor {

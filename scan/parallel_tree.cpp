@@ -309,13 +309,13 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     auto linkedOf = [&inputs](const ParallelNode& n) {
         return inputs.linked ? inputs.linked->Of(n) : std::span<const LinkedFile>();
     };
-    LinkLedger links;
+    LinkLedger& links = state.Links;
     // Counts the linked files listed before subdirectory `child` that no earlier directory did.
     auto countLinked = [&links](Frame& f, uint32_t child) {
         for (; f.nextLinked < f.linked.size() && f.linked[f.nextLinked].before <= child;
              ++f.nextLinked) {
             const LinkedFile& l = f.linked[f.nextLinked];
-            if (!links.FirstSight(l.id)) continue;
+            if (!links.FirstSight(l.id, f.path)) continue;
             f.own += l.counted;
             f.tree += l.counted;
             f.ownOther += l.other;

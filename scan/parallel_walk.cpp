@@ -33,12 +33,12 @@ struct alignas(64) WorkerSlot {
 // How the workers count, the same for all of them.
 struct Counting {
     const WalkOptions& options;
-    size_t rootLength;  // of the root's path, which every node path starts with
+    const WalkScope& scope;
 };
 
 // A reader's options, with the waiting workers to help with a huge directory.
-platform::ReadOptions ReadOptionsSharedWith(WorkQueue& queue, const WalkOptions& options) {
-    platform::ReadOptions o = ReadOptionsFor(options);
+platform::ReadOptions ReadOptionsSharedWith(WorkQueue& queue, const WalkScope& scope) {
+    platform::ReadOptions o = scope.read;
     o.helpers = &queue;
     return o;
 }
@@ -50,7 +50,7 @@ class Worker {
         : queue_(queue),
           stop_(stop),
           slot_(slot),
-          reader_(std::in_place, &stop, ReadOptionsSharedWith(queue, counting.options)),
+          reader_(std::in_place, &stop, ReadOptionsSharedWith(queue, counting.scope)),
           counting_(counting),
           exclusions_(counting.options.excludes) {}
 
@@ -194,7 +194,8 @@ class Worker {
     void Exclude(const ParallelNode& n, std::span<const platform::DirCursor::Entry> entries,
                  bool first) {
         excluded_.assign(entries.size(), 0);
-        if (first && exclusions_.ByPath()) relative_ = NodePath(n.dir).substr(counting_.rootLength);
+        if (first && exclusions_.ByPath())
+            relative_ = NodePath(n.dir).substr(counting_.scope.relativeFrom);
         for (size_t i = 0; i < entries.size(); ++i)
             excluded_[i] = exclusions_.Excluded(relative_, entries[i].name);
     }
@@ -334,7 +335,7 @@ class Crew {
 
     WorkQueue& queue_;
     std::atomic<bool>& stop_;
-    const Counting& counting_;
+    const Counting counting_;  // the workers refer to it
     std::vector<WorkerSlot> slots_;
     platform::ThreadStart start_;
     std::vector<std::unique_ptr<Worker>> crew_;
@@ -415,11 +416,12 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     WorkQueue queue(state.StopRequested);
     const unsigned cores = std::max(2u, platform::AvailableCores());
     const unsigned first = std::min(workers, growth.initial ? growth.initial : cores);
-    const Counting counting{state.Options, root.size()};
+    WalkScope scope;
     std::optional<Crew> crew;
     try {
+        scope = BeginWalk(state, root);
         if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-        crew.emplace(queue, state.StopRequested, workers, counting,
+        crew.emplace(queue, state.StopRequested, workers, Counting{state.Options, scope},
                      start ? start : platform::ThreadStart(platform::StartThread));
     } catch (const std::bad_alloc&) {
         return NoRoomToWalk(state, root);

@@ -13,19 +13,23 @@ namespace {
 // Whether the directory is gone: its parent no longer lists it as a directory. Asking the parent
 // needs no system error codes (which differ between systems); only when the parent cannot be
 // read either does the directory's own failure decide.
-bool Gone(const std::string& path) {
+// Both are opened as the rescan's walk opens its root: below the scan root, following no link,
+// so a parent replaced by a link makes the directory gone, not found elsewhere.
+bool Gone(const std::string& path, const std::string& scanRoot) {
     const size_t end = path.size() - 1;  // the trailing separator
     const size_t cut = path.rfind(platform::kSeparator, end - 1);
     if (end == 0 || cut == std::string::npos) return false;  // a file system's root stays
     const std::string_view name = std::string_view(path).substr(cut + 1, end - cut - 1);
-    platform::DirCursor parent;
+    platform::ReadOptions below;
+    below.scanRoot = scanRoot;
+    platform::DirCursor parent(below);
     const auto r = parent.EnterRoot(path.substr(0, cut + 1));
     if (r.status == platform::DirCursor::Status::Read) {
         for (const auto& e : parent.Entries())
             if (e.isDir && e.name == name) return false;
         return true;
     }
-    platform::DirCursor self;
+    platform::DirCursor self(below);
     const auto own = self.EnterRoot(path);
     return own.status == platform::DirCursor::Status::Failed &&
            (own.error == ENOENT || own.error == ENOTDIR);
@@ -40,6 +44,17 @@ std::vector<bool> SubtreeOf(const DirList& dirs, DirList::PathId dir) {
         if (p != DirList::kNoPath && in[p]) in[id] = true;
     }
     return in;
+}
+
+// The scan's ledger after the rescan: what it counted outside the subtree, and what the new
+// walk counted (`fresh` began as the first; its own entries name fresh path ids, `id` maps them).
+template <class InSubtree>
+void KeepLinks(LinkLedger& scan, const LinkLedger& fresh, InSubtree&& inSubtree,
+               const std::vector<DirList::PathId>& id) {
+    scan.Forget(inSubtree);
+    fresh.ForEach([&](const LinkLedger::Identity& file, DirList::PathId where) {
+        if (!scan.Contains(file) && where < id.size()) scan.FirstSight(file, id[where]);
+    });
 }
 
 }  // namespace
@@ -58,11 +73,19 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
 
     std::string path;
     dirs.AppendPath(dir, path);
+    const std::vector<bool> drop = SubtreeOf(dirs, dir);
+    const auto inSubtree = [&drop](DirList::PathId p) { return p < drop.size() && drop[p]; };
     ScanState fresh;
-    result.gone = Gone(path);
+    // The walk is a part of the scan (BeginWalk): below its root, with its options, and with the
+    // hard links it counted outside this subtree.
+    fresh.ScanRoot = state.ScanRoot.empty() ? path : state.ScanRoot;
+    result.gone = Gone(path, fresh.ScanRoot);
     if (!result.gone) {
-        fresh.ScanRoot = path;
         fresh.Options = state.Options;  // counted as the scan counted
+        if (state.Options.linksOnce) {
+            fresh.Links = state.Links;
+            fresh.Links.Forget(inSubtree);
+        }
         // A stop asked of the scan (STOP, closing the window) ends this walk too.
         fresh.StopRequested = state.StopRequested.load();
         Walk(fresh, path, threads, [&] {
@@ -80,8 +103,9 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     std::vector<DirList::Slot> added;
     const std::span<const DirList::Slot> fs = fresh.Dirs.slots();
     int64_t newSize = 0, newOther = 0;
+    std::vector<DirList::PathId> id;
     if (!fs.empty()) {
-        std::vector<DirList::PathId> id(fresh.Dirs.PathCount());
+        id.resize(fresh.Dirs.PathCount());
         id[0] = dirs.AddPath(dirs.Parent(dir), dirs.Segment(dir));
         for (DirList::PathId p = 1; p < id.size(); ++p)
             id[p] = dirs.AddPath(id[fresh.Dirs.Parent(p)], fresh.Dirs.Segment(p));
@@ -91,6 +115,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
         newSize = fs.back().dirsize;  // the walk's root record is pushed last
         newOther = fs.back().dirOther;
     }
+    KeepLinks(state.Links, fresh.Links, inSubtree, id);
     result.delta = newSize - old[at].dirsize;
     const int64_t deltaOther = newOther - old[at].dirOther;
 
@@ -98,14 +123,13 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     std::vector<bool> ancestor(dirs.PathCount(), false);
     for (DirList::PathId p = dirs.Parent(dir); p != DirList::kNoPath; p = dirs.Parent(p))
         ancestor[p] = true;
-    const std::vector<bool> drop = SubtreeOf(dirs, dir);
 
     std::vector<DirList::Slot> slots;
     slots.reserve(old.size() + added.size());
     for (size_t i = 0; i < old.size(); ++i) {
         if (i == at) slots.insert(slots.end(), added.begin(), added.end());
         DirList::Slot s = old[i];
-        if (s.path < drop.size() && drop[s.path]) continue;
+        if (inSubtree(s.path)) continue;
         if (ancestor[s.path]) {
             s.dirsize += result.delta;
             s.dirOther += deltaOther;

@@ -6,6 +6,13 @@
 // ancestor's tree size and to TotalBytes. A directory that is gone loses its records and its
 // ancestors lose its size. Linear in the length of the list.
 //
+// The walk is the scan's own, not a new scan of the directory (BeginWalk, walk.h): it opens the
+// directory below the scan root following no link on the way (a parent replaced by a link since
+// the scan makes the directory gone, never puts the link's target into the records), keeps the
+// scan's file system rule (a mount point the scan left out stays out), matches path exclusions
+// relative to the scan root, and, with hard links counted once, counts none that the scan
+// counted outside the directory's subtree. A walk of the scan root itself is a fresh scan.
+//
 // The records keep their order otherwise; the new ones stand where the directory's record
 // stood, in walk order. Error lines of the walk are added to the protocol. The old path nodes
 // of the subtree stay in the list's arena (paths are released only when the list empties).

@@ -47,9 +47,10 @@ namespace {
 WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
                  const std::function<void()>& yield) {
     const WalkOptions& options = state.Options;
-    platform::DirCursor cursor(ReadOptionsFor(options));
+    const WalkScope scope = BeginWalk(state, rootPath);
+    platform::DirCursor cursor(scope.read);
     Exclusions exclusions(options.excludes);
-    LinkLedger links;
+    LinkLedger& links = state.Links;
     EnteredSet entered;
     std::vector<Frame> frames;
     std::string path = rootPath;
@@ -84,10 +85,11 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
             const size_t index = f.next++;
             const auto& e = cursor.Entries()[index];
             if (!exclusions.empty() &&
-                exclusions.Excluded(std::string_view(path).substr(rootPath.size()), e.name))
+                exclusions.Excluded(std::string_view(path).substr(scope.relativeFrom), e.name))
                 return;
             if (!e.isDir) {
-                if (options.linksOnce && e.multiLink && !links.FirstSight(cursor.IdentityOf(index)))
+                if (options.linksOnce && e.multiLink &&
+                    !links.FirstSight(cursor.IdentityOf(index), f.pathId))
                     return;  // counted where the walk met it first
                 const EntrySizes sizes = SizesOf(e, options.diskUsage);
                 state.TotalBytes += sizes.counted;

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "scan/dirlist.h"
+#include "scan/hard_links.h"
 #include "scan/walk_options.h"
 
 #include <atomic>
@@ -66,6 +67,9 @@ struct ScanState {
     StatusText Status;
     Protocol Log;
     DirList Dirs;
+    // With WalkOptions::linksOnce, the files of several links the scan counted, and where: a
+    // walk of the scan root starts it afresh, a rescan goes on from it.
+    LinkLedger Links;
 
     // The clock behind every time line; tests replace it.
     std::function<platform::TimePoint()> Now = [] { return std::chrono::system_clock::now(); };

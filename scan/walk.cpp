@@ -26,6 +26,18 @@ std::string ErrorLine(int code, const std::string& path) {
     return "Error: " + std::to_string(code) + " (" + platform::ErrorText(code) + ") " + path;
 }
 
+WalkScope BeginWalk(ScanState& state, const std::string& root) {
+    WalkScope scope{ReadOptionsFor(state.Options), root.size()};
+    const std::string& scanRoot = state.ScanRoot;
+    if (scanRoot.empty() || root.size() <= scanRoot.size() || !root.starts_with(scanRoot)) {
+        state.Links.Clear();
+        return scope;
+    }
+    scope.read.scanRoot = scanRoot;
+    scope.relativeFrom = scanRoot.size();
+    return scope;
+}
+
 WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
              const std::function<void()>& yield) {
     if (threads > 1) return ParallelWalk(state, root, threads, yield);

@@ -23,6 +23,17 @@ unsigned DefaultWalkThreads();
 
 // Shared by both walks.
 
+// Where a walk stands in its scan. A walk of state.ScanRoot itself (or with no ScanRoot set) is
+// a scan, and starts state.Links afresh. A walk of a directory below state.ScanRoot is a rescan
+// of it (rescan.h), the scan it replaces a part of: its root is opened below the scan root
+// following no link on the way, the scan's file system rule holds, path exclusions are matched
+// relative to the scan root, and the hard links in state.Links are not counted again.
+struct WalkScope {
+    platform::ReadOptions read;  // for the walk's readers
+    size_t relativeFrom = 0;     // where a directory's path relative to the scan root begins
+};
+WalkScope BeginWalk(ScanState& state, const std::string& root);
+
 // The status text for a directory: its first 80 characters (UTF-8 sequences are not cut) and
 // `dots` full stops.
 std::string WalkStatusText(std::string_view path, int dots);

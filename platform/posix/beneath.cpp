@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -57,6 +58,20 @@ Fd WalkOpen(int base, std::string_view rel, int flags) {
     }
 }
 
+bool SameAsciiCaseless(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// The root is opened by its path, links followed, as the walk opened it.
+Fd OpenRoot(const std::string& root, int flags) {
+    const int fd = open(root.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? Fd(fd) : Fd::Failed(errno);
+}
+
 }  // namespace
 
 Fd::Fd(Fd&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
@@ -69,6 +84,13 @@ Fd& Fd::operator=(Fd&& other) noexcept {
         other.fd_ = -1;
     }
     return *this;
+}
+
+int Fd::release() {
+    if (fd_ < 0) errno = error_;
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 Fd::~Fd() {
@@ -91,6 +113,51 @@ Fd OpenBeneath(int base, std::string_view rel, int flags, Resolve how) {
         if (fd >= 0 || errno != ENOSYS) return Opened(fd);
     }
     return WalkOpen(base, rel, flags);
+}
+
+int SplitAtRoot(const std::string& root, const std::string& dir, Split& split) {
+    if (root.empty() || dir.size() < root.size() ||
+        !SameAsciiCaseless(std::string_view(dir).substr(0, root.size()), root))
+        return EXDEV;
+    split.root = dir.substr(0, root.size());
+    split.rel = std::string_view(dir).substr(root.size());
+    if (root.back() != '/' && !split.rel.empty() && split.rel.front() != '/') return EXDEV;
+    while (!split.rel.empty() && split.rel.front() == '/') split.rel.remove_prefix(1);
+    while (!split.rel.empty() && split.rel.back() == '/') split.rel.remove_suffix(1);
+    return 0;
+}
+
+Fd OpenRowDir(const std::string& root, const std::string& dir, int flags, Resolve how,
+              dev_t* rootDevice) {
+    Split split;
+    if (const int error = SplitAtRoot(root, dir, split)) return Fd::Failed(error);
+    if (split.rel.empty() && !rootDevice) return OpenRoot(split.root, flags);
+    Fd base = OpenRoot(split.root, O_PATH);
+    if (base.get() < 0) return Fd::Failed(base.error());
+    if (rootDevice) {
+        struct stat st;
+        if (fstat(base.get(), &st) != 0) return Fd::Failed(errno);
+        *rootDevice = st.st_dev;
+        if (split.rel.empty()) return OpenRoot(split.root, flags);
+    }
+    return OpenBeneath(base.get(), split.rel, flags, how);
+}
+
+int OpenWalkRoot(const std::string& path, const std::string& scanRoot, dev_t* scanDevice) {
+    constexpr int kRead = O_RDONLY | O_NOCTTY;
+    if (!scanRoot.empty() && scanRoot != path)
+        return OpenRowDir(scanRoot, path, kRead, Resolve::Kernel, scanDevice).release();
+    const int fd = open(path.c_str(), kRead | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || !scanDevice) return fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    *scanDevice = st.st_dev;
+    return fd;
 }
 
 }  // namespace talvek::platform::posix

@@ -6,6 +6,8 @@
 // keeps the result inside the tree below the starting descriptor whatever is renamed meanwhile.
 #pragma once
 
+#include <sys/types.h>
+#include <string>
 #include <string_view>
 
 namespace talvek::platform::posix {
@@ -29,6 +31,8 @@ class Fd {
 
     int get() const { return fd_; }
     int error() const { return error_; }
+    // The descriptor, now the caller's to close (-1 for a failed open, errno set to its error).
+    int release();
 
   private:
     Fd(int fd, int error) : fd_(fd), error_(error) {}
@@ -49,5 +53,30 @@ bool LeavesBase(std::string_view rel);
 // included, or a name that is no directory fails with ENOTDIR; a path that leaves `base`
 // (LeavesBase) with EXDEV, one holding a NUL byte with EINVAL, before anything is opened.
 Fd OpenBeneath(int base, std::string_view rel, int flags, Resolve how);
+
+// A directory of a walk's records, `dir`, as the part of it that is the scan root `root` (in
+// `dir`'s own bytes) and the part below. It must begin with `root` (ASCII letters matched without
+// regard to case) at a name boundary: else SplitAtRoot returns EXDEV. `rel` has no separator at
+// either end and points into `dir`.
+struct Split {
+    std::string root;
+    std::string_view rel;
+};
+int SplitAtRoot(const std::string& root, const std::string& dir, Split& split);
+
+// Opens the records' directory `dir` of a scan of `root`: the root by its path, links followed
+// as the walk followed them, everything after it below the root's descriptor through `how`
+// (OpenBeneath), so that a directory on the way replaced by a link since the walk is refused
+// (ENOTDIR) instead of followed out of the tree. Clear and Delete act on what it opens, and a
+// walk of one directory of an earlier scan starts from it. `rootDevice`, when given, gets the
+// device of the root.
+Fd OpenRowDir(const std::string& root, const std::string& dir, int flags, Resolve how,
+              dev_t* rootDevice = nullptr);
+
+// The root of a walk, open for reading: `path` by its path (links followed) when `scanRoot` is
+// empty or `path` itself, else OpenRowDir(scanRoot, path) with the kernel's resolution. Returns
+// the descriptor, or -1 with errno. `scanDevice`, when given, gets the device of the scan root
+// (`path`'s own when it is the scan root).
+int OpenWalkRoot(const std::string& path, const std::string& scanRoot, dev_t* scanDevice);
 
 }  // namespace talvek::platform::posix

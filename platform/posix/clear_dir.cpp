@@ -22,49 +22,6 @@ namespace posix {
 
 namespace {
 
-bool SameAsciiCaseless(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-// `dir` as the root's path (in `dir`'s own bytes, which the walk wrote) and the part below it.
-struct Split {
-    std::string root;
-    std::string_view rel;
-};
-
-// EXDEV when `dir` does not begin with `root` (ignoring the case of A to Z) at a name boundary.
-int SplitAtRoot(const std::string& root, const std::string& dir, Split& split) {
-    if (root.empty() || dir.size() < root.size() ||
-        !SameAsciiCaseless(std::string_view(dir).substr(0, root.size()), root))
-        return EXDEV;
-    split.root = dir.substr(0, root.size());
-    split.rel = std::string_view(dir).substr(root.size());
-    if (root.back() != '/' && !split.rel.empty() && split.rel.front() != '/') return EXDEV;
-    while (!split.rel.empty() && split.rel.front() == '/') split.rel.remove_prefix(1);
-    while (!split.rel.empty() && split.rel.back() == '/') split.rel.remove_suffix(1);
-    return 0;
-}
-
-// The root is opened by its path, links followed, as the walk opened it.
-Fd OpenRoot(const std::string& root, int flags) {
-    const int fd = open(root.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 ? Fd(fd) : Fd::Failed(errno);
-}
-
-// The directory `dir` with `flags`: the root by its path, anything below it through `how`.
-Fd OpenRowDir(const std::string& root, const std::string& dir, int flags, Resolve how) {
-    Split split;
-    if (const int error = SplitAtRoot(root, dir, split)) return Fd::Failed(error);
-    if (split.rel.empty()) return OpenRoot(split.root, flags);
-    const Fd base = OpenRoot(split.root, O_PATH);
-    if (base.get() < 0) return Fd::Failed(base.error());
-    return OpenBeneath(base.get(), split.rel, flags, how);
-}
-
 // The names in the open directory `fd` that may be files; a directory found by its type is left
 // out. The names are read to the end before anything is deleted.
 int ReadCandidates(int fd, std::vector<std::string>& names) {
@@ -117,7 +74,7 @@ int OpenItemParent(const std::string& root, const std::string& item, Resolve how
     const std::string parentRel(cut == std::string_view::npos ? std::string_view()
                                                               : split.rel.substr(0, cut));
     if (name == "..") return EXDEV;  // and OpenBeneath refuses one in the parent's path
-    const Fd base = OpenRoot(split.root, O_PATH);
+    const Fd base = OpenRowDir(split.root, split.root, O_PATH, how);  // the root alone
     if (base.get() < 0) return base.error();
     parent = OpenBeneath(base.get(), parentRel, O_PATH, how);
     return parent.get() < 0 ? parent.error() : 0;

@@ -62,6 +62,7 @@ struct DirCursor::Impl {
     int upFd = -1;
     size_t upDepth = 0;
     std::string rootPath;
+    dev_t rootDevice = 0;  // the scan root's (ReadOptions::scanRoot)
     std::unordered_set<FileId, FileIdHash> onPath;
     posix::MountTable mounts;
 
@@ -123,7 +124,7 @@ struct DirCursor::Impl {
     int TryEnsureOpen(size_t d) {
         if (levels[d].fd >= 0) return 0;
         if (d == 0) {
-            levels[0].fd = OpenDirAt(AT_FDCWD, rootPath.c_str(), true);
+            levels[0].fd = posix::OpenWalkRoot(rootPath, options.scanRoot, nullptr);
             return levels[0].fd < 0 ? errno : 0;
         }
         // Closed levels form the prefix [1, lowestOpen): climb to d from the way up, or reopen
@@ -215,12 +216,15 @@ DirCursor::Result DirCursor::EnterRoot(const std::string& path) {
     m.rootPath = path;
     Level& l = m.Push();
     if (posix::HoldsNul(path)) return {Status::Failed, EINVAL};
-    l.fd = OpenDirAt(AT_FDCWD, path.c_str(), true);
+    l.fd = posix::OpenWalkRoot(path, m.options.scanRoot, &m.rootDevice);
     if (l.fd < 0) return {Status::Failed, errno};
     struct stat st;
     if (fstat(l.fd, &st) != 0) return {Status::Failed, errno};
     l.id = {st.st_dev, st.st_ino};
-    if (posix::IsSkippedMount(m.mounts, st.st_dev)) {
+    // Below the scan root (a rescan), the root is as the scan met it: left out on another
+    // file system under its rule.
+    if (posix::IsSkippedMount(m.mounts, st.st_dev) ||
+        (m.options.oneFileSystem && st.st_dev != m.rootDevice)) {
         m.CloseLevel(l);
         return {Status::Skipped, 0};
     }
@@ -239,7 +243,7 @@ DirCursor::Result DirCursor::EnterChild(size_t index) {
     l.id = childId;
     if (parentError != 0) return {Status::Failed, parentError};
     if (m.onPath.count(childId) != 0) return {Status::Failed, ELOOP};
-    if (m.options.oneFileSystem && childId.dev != m.levels[0].id.dev) return {Status::Skipped, 0};
+    if (m.options.oneFileSystem && childId.dev != m.rootDevice) return {Status::Skipped, 0};
     l.fd = m.OpenChild(parentDepth, index);
     if (l.fd < 0) return {Status::Failed, errno};
     return m.Finish(l, m.depth - 1, parent.id, true);

@@ -10,6 +10,7 @@
 // it holds, waits for one of them to end and starts over.
 
 #include "platform/platform.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/dir_read.h"
 #include "platform/posix/fd_budget.h"
 #include "platform/posix/mounts.h"
@@ -255,7 +256,8 @@ struct DirReader::Impl {
         } else {
             DirNode* root = chain.back();
             chain.pop_back();
-            at = posix::OpenDirAt(AT_FDCWD, CName(*root), true);
+            CName(*root);
+            at = posix::OpenWalkRoot(name, options.scanRoot, nullptr);
             if (at < 0) return Failed(errno);
             struct stat st;
             if (fstat(at, &st) != 0 || posix::FileId{st.st_dev, st.st_ino} != IdOf(*root)) {
@@ -329,7 +331,9 @@ struct DirReader::Impl {
     }
 
     Result ReadRoot(DirNode& dir) {
-        const int fd = posix::OpenDirAt(AT_FDCWD, CName(dir), true);
+        CName(dir);
+        dev_t scanDevice = 0;
+        const int fd = posix::OpenWalkRoot(name, options.scanRoot, &scanDevice);
         if (fd < 0) return {DirCursor::Status::Failed, Failed(errno)};
         struct stat st;
         if (fstat(fd, &st) != 0) {
@@ -339,7 +343,9 @@ struct DirReader::Impl {
         }
         dir.device = st.st_dev;
         dir.inode = st.st_ino;
-        if (posix::IsSkippedMount(mounts, st.st_dev)) {
+        // Below the scan root (a rescan), the root is as the scan met it (see DirCursor).
+        if (posix::IsSkippedMount(mounts, st.st_dev) ||
+            (options.oneFileSystem && st.st_dev != scanDevice)) {
             close(fd);
             return {DirCursor::Status::Skipped, 0};
         }
@@ -353,6 +359,10 @@ struct DirReader::Impl {
             const DirNode* r = &from;
             while (r->parent) r = r->parent;
             rootDevice = r->device;
+            // A rescan's: the scan root's, by its path as the scan opened it.
+            struct stat st;
+            if (!options.scanRoot.empty() && options.scanRoot != r->name())
+                rootDevice = stat(options.scanRoot.c_str(), &st) == 0 ? st.st_dev : 0;
             rootKnown = true;
         }
         return rootDevice;
