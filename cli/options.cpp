@@ -15,6 +15,7 @@ const char kUsageStart[] =
     "       talvek-cli [--tree] [--all] [--gr KB] [--less KB] --open FILE\n"
     "       talvek-cli [--all] --diff OLD NEW\n"
     "       talvek-cli --trash PATH...\n"
+    "       talvek-cli --split N [--split-excludes FILE] DIR | --merge OUT BASE PIECE...\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -31,10 +32,24 @@ const char kUsageStart[] =
 
 const char kUsageEnd[] = "  --help, --version\n";
 
+// Why --split or --merge cannot run with the other options given; empty when they can.
+std::string ClusterConflicts(const Options& o, bool haveDirectory) {
+    const bool merge = !o.cluster.mergeOut.empty();
+    if (merge && o.cluster.split != 0) return "--split and --merge exclude each other";
+    if (!o.open.empty() || !o.diffOld.empty() || !o.save.empty() || !o.exportNcdu.empty())
+        return "--split and --merge take no --open, --diff, --save or --export-ncdu";
+    if (merge && (haveDirectory || o.walk.Any()))
+        return "--merge takes no directory and no walk options";
+    if (merge && !o.cluster.splitExcludes.empty()) return "--split-excludes goes with --split";
+    if (!merge && !haveDirectory) return "no directory given";
+    return {};
+}
+
 }  // namespace
 
 const std::string& Usage() {
-    static const std::string text = std::string(kUsageStart) + kWalkOptionsHelp + kUsageEnd;
+    static const std::string text =
+        std::string(kUsageStart) + kWalkOptionsHelp + kClusterOptionsHelp + kUsageEnd;
     return text;
 }
 
@@ -55,7 +70,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             o.byTree = true;
         } else if (a == "--all") {
             o.all = true;
-        } else if (TakeWalkOption(args, i, o.walk, p.error)) {
+        } else if (TakeWalkOption(args, i, o.walk, p.error) ||
+                   TakeClusterOption(args, i, o.cluster, p.error)) {
             if (!p.error.empty()) return p;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
@@ -103,6 +119,18 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         }
     }
     const bool saved = !o.open.empty() || !o.diffOld.empty();
+    if (!o.cluster.mergeOut.empty() || o.cluster.split != 0) {
+        if (const std::string why = ClusterConflicts(o, haveDirectory); !why.empty()) p.error = why;
+        return p;
+    }
+    if (!o.cluster.listFormat.empty() && !saved) {
+        p.error = "--list-format goes with --open or --diff";
+        return p;
+    }
+    if (!o.cluster.splitExcludes.empty()) {
+        p.error = "--split-excludes goes with --split";
+        return p;
+    }
     if (saved && (haveDirectory || !o.save.empty() || !o.exportNcdu.empty())) {
         p.error = "--open and --diff take no directory, --save or --export-ncdu";
     } else if (saved && o.walk.Any()) {

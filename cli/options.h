@@ -1,6 +1,7 @@
 // talvek-cli's command line.
 #pragma once
 
+#include "cli/cluster_options.h"
 #include "scan/walk_options.h"
 
 #include <optional>
@@ -24,6 +25,7 @@ struct Options {
     std::string open;              // --open FILE: a saved scan instead of a walk
     std::string exportNcdu;        // --export-ncdu FILE: the tree as an ncdu JSON export
     std::string diffOld, diffNew;  // --diff OLD NEW
+    ClusterOptions cluster;        // --split, --merge, --list-format (cli/cluster_commands.h)
 };
 
 // The options, or an error message for a usage error.

@@ -1,5 +1,6 @@
 #include "cli/store_commands.h"
 
+#include "cli/cluster_commands.h"
 #include "cli/directory.h"
 #include "cli/option_boxes.h"
 #include "cli/row_writer.h"
@@ -76,7 +77,10 @@ class PrintHost final : public OptionBoxes, public Protocol::Listener {
 int RunOpen(const Options& o) {
     store::SaveHeader header;
     DirList dirs;
-    const std::string error = store::OpenScan(o.open, header, dirs);
+    std::optional<store::ListFormat> list;
+    if (const std::string why = ListFormatOf(o, list); !why.empty())
+        return Fail("--list-format", why);
+    const std::string error = store::OpenScan(o.open, header, dirs, list);
     if (!error.empty()) return Fail(o.open, error);
     ScanState state;
     // Once the file is read (a signal while reading ends the program as before): from here on
@@ -98,9 +102,12 @@ int RunOpen(const Options& o) {
 int RunDiff(const Options& o) {
     store::SaveHeader oldHeader, newHeader;
     DirList oldDirs, newDirs;
-    std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs);
+    std::optional<store::ListFormat> list;
+    if (const std::string why = ListFormatOf(o, list); !why.empty())
+        return Fail("--list-format", why);
+    std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs, list);
     if (!error.empty()) return Fail(o.diffOld, error);
-    error = store::OpenScan(o.diffNew, newHeader, newDirs);
+    error = store::OpenScan(o.diffNew, newHeader, newDirs, list);
     if (!error.empty()) return Fail(o.diffNew, error);
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
     if (!d.error.empty()) return Fail(o.diffOld, d.error);

@@ -12,6 +12,11 @@ DirList::PathId DirList::AddPath(PathId parent, std::string_view segment) {
     return id;
 }
 
+void DirList::MakeTop(PathId id, std::string_view whole) {
+    paths_[id] = {kNoPath, static_cast<uint32_t>(whole.size()), arena_.size()};
+    arena_.append(whole.data(), whole.size());
+}
+
 void DirList::PushDir(const dirlist& r) {
     PushDir(AddPath(kNoPath, r.path), r.rootsize, r.dirsize, r.rootOther, r.dirOther);
 }

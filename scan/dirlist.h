@@ -53,6 +53,11 @@ class DirList {
     // kNoPath as parent makes `segment` a whole path.
     PathId AddPath(PathId parent, std::string_view segment);
 
+    // Makes `id` a path of its own, with no parent, whose whole path is `whole` (normally the
+    // full path it had): a tree built from paths below a common root that was not known at the
+    // start takes its top this way. The paths above stay, naming no record.
+    void MakeTop(PathId id, std::string_view whole);
+
     // Adds a copy of `r` in front; `r` is neither changed nor kept.
     void PushDir(const dirlist& r);
     // Adds a record for a path made with AddPath.

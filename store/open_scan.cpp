@@ -21,20 +21,28 @@ int64_t KilobytesAfter(const std::vector<std::string>& lines, std::string_view l
 
 }  // namespace
 
-std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs) {
+std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
+                     std::optional<ListFormat> list) {
     ByteSource in(path);
     if (!in.error().empty()) return in.error();
-    const bool save = LooksLikeSave(in);
-    if (save || LooksLikeNcduExport(in)) {
+    const bool save = !list && LooksLikeSave(in);
+    std::optional<ListFormat> format = list;
+    if (save || (!list && LooksLikeNcduExport(in))) {
         const std::string error =
             save ? ReadSave(in, header, dirs) : ReadNcduExport(in, header, dirs);
+        header.file = path;
+        return error;
+    }
+    if (!format) format = SniffFileList(in);
+    if (format) {
+        const std::string error = ReadFileList(in, *format, header, dirs);
         header.file = path;
         return error;
     }
     dirs.Clear();
     if (!in.error().empty()) return in.error();
     return in.Peek(1).empty() ? "the file is empty"
-                              : "neither a TALVEK save nor an ncdu JSON export";
+                              : "neither a TALVEK save, an ncdu JSON export nor a file list";
 }
 
 void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {

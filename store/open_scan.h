@@ -3,15 +3,19 @@
 #pragma once
 
 #include "scan/scan_state.h"
+#include "store/file_list.h"
 #include "store/save_format.h"
 
+#include <optional>
 #include <string>
 
 namespace talvek::store {
 
 // Reads `path` ("-": standard input) into `header` and `dirs`. Returns an error text, empty on
-// success; on error `dirs` is empty.
-std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs);
+// success; on error `dirs` is empty. Another tool's file list (store/file_list.h) is told by its
+// first bytes too, unless `list` names its format.
+std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
+                     std::optional<ListFormat> list = std::nullopt);
 
 // Makes `state` hold the opened scan as the walk would have left it: root, start time, total
 // records (moved from `dirs`) and how it counted. The protocol is left to the caller.

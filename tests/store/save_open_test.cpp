@@ -177,7 +177,7 @@ TEST(SaveOpen, BadFilesExitTwoWithTheReason) {
         const char* reason;
     } cases[] = {
         {"empty", "", "empty"},
-        {"text", "hello\n", "neither a TALVEK save nor an ncdu JSON export"},
+        {"text", "hello\n", "neither a TALVEK save, an ncdu JSON export nor a file list"},
         {"newer", std::string("TALVEK save\n\x02", 13), "format version 2"},
         {"gzip cut", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8), "ends too early"},
         {"json", "[1,2,{}", "invalid JSON"},
