@@ -114,15 +114,18 @@ SplitPlan PlanSplit(const std::string& root, unsigned pieces, const WalkOptions&
     std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(lighter)> open(lighter);
     for (uint32_t k : nodes[0].kids) open.push(k);
     std::vector<uint32_t> chosen;
-    // The heaviest is split while it is over a share, until there are enough pieces of about
-    // a share each. A directory stays whole when its subdirectories hold less than half of it
-    // (its own entries would go to the base), or when the walk did not see below it.
+    // The heaviest is split while it is over a share and every candidate can still be a piece,
+    // so that the base keeps only the files above the pieces. A directory stays whole when its
+    // subdirectories hold less than half of it (its own entries would go to the base), or when
+    // the walk did not see below it.
     while (!open.empty()) {
         const uint32_t top = open.top();
         const Node& n = nodes[top];
-        if (n.weight <= share || n.kids.empty() || 2 * (n.weight - n.own) < n.weight) break;
+        if (n.weight <= share || n.kids.empty() || 2 * (n.weight - n.own) < n.weight ||
+            open.size() - 1 + n.kids.size() > pieces)
+            break;
         open.pop();
-        for (uint32_t k : nodes[top].kids) open.push(k);
+        for (uint32_t k : n.kids) open.push(k);
     }
     while (!open.empty() && chosen.size() < pieces) {
         chosen.push_back(open.top());

@@ -5,12 +5,13 @@
 // what the scan leaves out is not counted) counts the entries of each directory; a directory's
 // weight is the entries seen in its subtree. Starting from the root's subdirectories, the
 // heaviest candidate is replaced by its subdirectories while it weighs more than a piece's
-// share, its subdirectories hold most of it and the shallow walk saw below it; the `pieces`
-// heaviest candidates are the pieces. Everything else (the files of the directories above the
-// pieces, and the lighter candidates) is left to the base scan, which leaves the pieces out with
-// one pattern each: a piece's path relative to the root with the pattern characters escaped; one
-// directly in the root gets its first character in brackets beside the separator ("[/d]ata"), which
-// makes it a path pattern that matches only there (a plain name would match at any depth).
+// share, its subdirectories hold most of it, the shallow walk saw below it and there are no
+// more candidates than pieces then; the `pieces` heaviest candidates are the pieces.
+// Everything else (the files of the directories above the pieces, and the lighter candidates)
+// is left to the base scan, which leaves the pieces out with one pattern each: a piece's path
+// relative to the root with the pattern characters escaped; one directly in the root gets its
+// first character in brackets beside the separator ("[/d]ata"), which makes it a path pattern
+// that matches only there (a plain name would match at any depth).
 //
 // Fewer pieces come out when the shallow walk finds fewer directories worth one.
 #pragma once

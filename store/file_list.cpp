@@ -264,16 +264,14 @@ std::optional<ListFormat> ListFormatNamed(std::string_view name) {
 
 std::optional<ListFormat> SniffFileList(ByteSource& in) {
     const std::string_view head = in.Peek(4096);
-    size_t digits = head.size() > 0 && head[0] == '-' ? 1 : 0;
-    while (digits < head.size() && head[digits] >= '0' && head[digits] <= '9') ++digits;
-    if (digits > 0 && digits < head.size() && head[digits] == '\t') {
-        const size_t nul = head.find('\0'), nl = head.find('\n');
+    const size_t nul = head.find('\0'), nl = head.find('\n');
+    const std::string_view first = head.substr(0, std::min(nul, nl));
+    const size_t tab = first.find('\t');
+    // A size before a TAB (checked line by line later, with the line's number).
+    if (tab != std::string_view::npos && tab <= 24 &&
+        first.substr(0, tab).find_first_not_of("0123456789+-.eE") == std::string_view::npos)
         return nul < nl ? ListFormat::Records : ListFormat::Lines;
-    }
-    const size_t comma = head.find(',');
-    const size_t nl = head.find('\n');
-    if (comma != std::string_view::npos && comma < nl &&
-        (head[0] == '"' || Lower(std::string(head.substr(0, comma))) == "bucket"))
+    if (tab == std::string_view::npos && std::count(first.begin(), first.end(), ',') >= 2)
         return ListFormat::Inventory;
     return std::nullopt;
 }

@@ -107,9 +107,8 @@ TreeBuilder::Id TreeBuilder::Child(Id parent, std::string_view name) {
 }
 
 void TreeBuilder::AddOwn(Id dir, int64_t counted, int64_t other) {
-    // An overflow here shows again in Finish's sums, which refuse it; saturate meanwhile.
-    if (!Add(own_[dir], counted)) own_[dir] = INT64_MAX;
-    if (!Add(ownOther_[dir], other)) ownOther_[dir] = INT64_MAX;
+    // Finish refuses a tree where any sum passed the largest size.
+    overflow_ |= !Add(own_[dir], counted) || !Add(ownOther_[dir], other);
     flags_[dir] &= ~kPathOnly;
 }
 
@@ -164,7 +163,7 @@ std::string TreeBuilder::Finish(DirList& dirs, Totals& totals, std::string& root
     std::vector<Frame> stack{{top, links.first[top], topPath, HasFlag(top, kCut), 0, 0}};
     out.Reserve(own_.size(), 0);
     totals = {};
-    bool overflow = false;
+    bool overflow = overflow_;
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.child != kNone) {

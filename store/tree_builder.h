@@ -83,6 +83,7 @@ class TreeBuilder {
     std::vector<uint8_t> flags_;
     std::vector<Id> table_;  // open addressing; kNone is empty
     size_t used_ = 0;
+    bool overflow_ = false;
     std::unordered_map<Id, std::pair<int64_t, int64_t>> extra_;  // rare: stopped scans only
     std::unordered_map<Id, std::vector<std::string>> orders_;
 };
