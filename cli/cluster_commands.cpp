@@ -1,36 +1,26 @@
 #include "cli/cluster_commands.h"
 
 #include "cli/directory.h"
+#include "cli/store_commands.h"
 #include "platform/platform.h"
 #include "scan/split.h"
 #include "store/file_list.h"
 #include "store/merge.h"
 #include "store/open_scan.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 
 namespace talvek::cli {
 
 namespace {
 
-int Fail(const std::string& file, const std::string& why) {
-    platform::WriteErr("talvek-cli: " + file + ": " + why + "\n");
-    return 2;
-}
-
-// Writes `text` to `path` ("-": standard output); an error text, empty when it was written.
-std::string WriteText(const std::string& path, const std::string& text) {
-    if (path == "-") {
-        const int code = platform::WriteOut(text);
-        return code == 0 ? std::string() : platform::ErrorText(code);
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return std::string("cannot be written: ") + std::strerror(errno);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    return ok && closed ? std::string() : std::string("write error");
+// Writes `text` to `path` ("-": standard output), replaced whole; 0, or 1 or 2 after a message.
+int WriteText(const std::string& path, const std::string& text) {
+    int error = 0;
+    const std::unique_ptr<platform::Output> out = platform::OpenOutput(path, error);
+    if (!out) return Fail(path, "cannot be written: " + platform::ErrorText(error));
+    out->Write(text);
+    return CompleteOutput(path, out.get(), {});
 }
 
 }  // namespace
@@ -55,14 +45,13 @@ int RunSplit(const Options& o) {
                            " pieces, not " + std::to_string(o.cluster.split) +
                            ": the top levels hold no more directories worth one\n");
     if (!o.cluster.splitExcludes.empty()) {
-        const std::string error = WriteText(o.cluster.splitExcludes, excludes);
-        if (!error.empty()) return Fail(o.cluster.splitExcludes, error);
+        if (const int status = WriteText(o.cluster.splitExcludes, excludes); status != 0)
+            return status;
         excludes.clear();
     } else {
         pieces += '\n';
     }
-    const std::string error = WriteText("-", pieces + excludes);
-    return error.empty() ? 0 : Fail("standard output", error);
+    return WriteText("-", pieces + excludes);
 }
 
 int RunMerge(const Options& o) {
@@ -83,14 +72,11 @@ int RunMerge(const Options& o) {
     std::string error = store::MergeScans(base, parts, header, dirs, &ListingOrder);
     if (!error.empty()) return Fail("--merge", error);
     for (const std::string& line : header.lines) platform::WriteErr(line + "\n");
-    std::FILE* out =
-        o.cluster.mergeOut == "-" ? stdout : std::fopen(o.cluster.mergeOut.c_str(), "wb");
-    if (!out)
-        return Fail(o.cluster.mergeOut, std::string("cannot be written: ") + std::strerror(errno));
-    error = store::WriteSave(header, dirs, out);
-    const bool closed = out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (error.empty() && !closed) error = "write error";
-    return error.empty() ? 0 : Fail(o.cluster.mergeOut, error);
+    int code = 0;
+    const std::unique_ptr<platform::Output> out = platform::OpenOutput(o.cluster.mergeOut, code);
+    if (!out) return Fail(o.cluster.mergeOut, "cannot be written: " + platform::ErrorText(code));
+    error = store::WriteSave(header, dirs, *out);
+    return CompleteOutput(o.cluster.mergeOut, out.get(), error);
 }
 
 }  // namespace talvek::cli

@@ -16,8 +16,6 @@
 
 namespace talvek::cli {
 
-namespace {
-
 int Fail(const std::string& file, const std::string& why) {
     platform::WriteErr("talvek-cli: " + file + ": " + why + "\n");
     return 2;
@@ -25,9 +23,7 @@ int Fail(const std::string& file, const std::string& why) {
 
 std::string OutputName(const std::string& file) { return file == "-" ? "standard output" : file; }
 
-// The end of one output file: committed when all was written. 0; 1 after a message when a write
-// failed (as for the rows); 2 after a message for another failure.
-int Complete(const std::string& file, platform::Output* out, const std::string& error) {
+int CompleteOutput(const std::string& file, platform::Output* out, const std::string& error) {
     if (!out) return 0;
     int code = out->Failure();
     if (code == 0 && error.empty()) code = out->Commit();
@@ -37,6 +33,8 @@ int Complete(const std::string& file, platform::Output* out, const std::string& 
     }
     return error.empty() ? 0 : Fail(file, error);
 }
+
+namespace {
 
 // Rows of one refresh to standard output, protocol lines to standard error. After a failed
 // write to standard output no further row is made, as after STOP.
@@ -188,12 +186,12 @@ int ScanWriters::Finish() {
     // After a stop signal nothing is committed: the caller exits by the signal, and the
     // temporary files go with the outputs.
     if (platform::InterruptSignal() != 0) return 0;
-    const int exported = Complete(o.exportNcdu, impl->exportFile.get(), impl->exportError);
+    const int exported = CompleteOutput(o.exportNcdu, impl->exportFile.get(), impl->exportError);
     if (!impl->save) return exported;
     const store::SaveHeader h = store::HeaderOfRun(impl->state, impl->lastNow, impl->threads);
     const std::string error = store::WriteSave(h, impl->state.Dirs, *impl->save);
     if (platform::InterruptSignal() != 0) return 0;
-    return std::max(exported, Complete(o.save, impl->save.get(), error));
+    return std::max(exported, CompleteOutput(o.save, impl->save.get(), error));
 }
 
 }  // namespace talvek::cli

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "cli/options.h"
+#include "platform/output.h"
 #include "scan/scan_state.h"
 
 #include <memory>
+#include <string>
 
 namespace talvek::cli {
 
@@ -13,6 +15,14 @@ namespace talvek::cli {
 // that cannot be read as a whole.
 int RunOpen(const Options& o);
 int RunDiff(const Options& o);
+
+// A usage of FILE that failed: "talvek-cli: FILE: WHY" on standard error; returns 2.
+int Fail(const std::string& file, const std::string& why);
+
+// The end of an output file that `error` (empty when none) says was or was not written whole:
+// committed when it was. 0; 1 after a message when a write failed (as for the rows); 2 after a
+// message for another failure.
+int CompleteOutput(const std::string& file, platform::Output* out, const std::string& error);
 
 // Set up before the scan run, finished after it: --save and --export-ncdu.
 class ScanWriters {
