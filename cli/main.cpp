@@ -1,6 +1,7 @@
 // talvek-cli: the scan run and one list refresh, as START does, with rows on standard output and
 // the protocol on standard error.
 
+#include "cli/browse_command.h"
 #include "cli/cluster_commands.h"
 #include "cli/directory.h"
 #include "cli/option_boxes.h"
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     if (p.options.version) return cli::WriteText("talvek-cli " TALVEK_VERSION "\n");
     if (p.options.cluster.split != 0) return cli::RunSplit(p.options);
     if (!p.options.cluster.mergeOut.empty()) return cli::RunMerge(p.options);
+    if (p.options.browse) return cli::RunBrowse(p.options);
     if (!p.options.open.empty()) return cli::RunOpen(p.options);
     if (!p.options.diffOld.empty()) return cli::RunDiff(p.options);
     return cli::Run(p.options);

@@ -16,6 +16,7 @@ const char kUsageStart[] =
     "       talvek-cli [--all] --diff OLD NEW\n"
     "       talvek-cli --trash PATH...\n"
     "       talvek-cli --split N [--split-excludes FILE] DIR | --merge OUT BASE PIECE...\n"
+    "       talvek-cli --browse [--si] [walk options] DIR | --open FILE | --diff OLD NEW\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -28,7 +29,9 @@ const char kUsageStart[] =
     "               zstd (-: standard input)\n"
     "  --export-ncdu FILE  also write the tree as an ncdu JSON export (ncdu -f, gdu -f read it)\n"
     "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n"
-    "  --trash PATH...  move each to the trash of its file system (never copied)\n";
+    "  --trash PATH...  move each to the trash of its file system (never copied)\n"
+    "  --browse     a full-screen terminal browser of the walk, saved scan or comparison\n"
+    "  --si         the browser's sizes in powers of 1,000 (kB, MB) instead of 1,024\n";
 
 const char kUsageEnd[] = "  --help, --version\n";
 
@@ -73,6 +76,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         } else if (TakeWalkOption(args, i, o.walk, p.error) ||
                    TakeClusterOption(args, i, o.cluster, p.error)) {
             if (!p.error.empty()) return p;
+        } else if (a == "--browse" || a == "--si") {
+            (a == "--browse" ? o.browse : o.si) = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
@@ -139,6 +144,10 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         p.error = "--open and --diff exclude each other";
     } else if (!o.save.empty() && o.save == o.exportNcdu) {
         p.error = "--save and --export-ncdu need two different files";
+    } else if (o.browse && (!o.save.empty() || !o.exportNcdu.empty())) {
+        p.error = "--browse takes no --save or --export-ncdu";
+    } else if (o.si && !o.browse) {
+        p.error = "--si is for --browse";
     } else if (!o.help && !o.version && !haveDirectory && !saved) {
         p.error = "no directory given";
     }

@@ -26,6 +26,8 @@ struct Options {
     std::string exportNcdu;        // --export-ncdu FILE: the tree as an ncdu JSON export
     std::string diffOld, diffNew;  // --diff OLD NEW
     ClusterOptions cluster;        // --split, --merge, --list-format (cli/cluster_commands.h)
+    bool browse = false;           // --browse: the terminal browser (cli/browse_command.h)
+    bool si = false;               // --si: its sizes in powers of 1,000
 };
 
 // The options, or an error message for a usage error.

@@ -255,6 +255,8 @@ void DiscardPages(void* from, size_t bytes);
 
 // Standard error is a terminal (the status line is shown there then).
 bool StderrIsTerminal();
+// Standard output is a terminal (the terminal browser needs one).
+bool StdoutIsTerminal();
 
 // From now on an interrupt (Ctrl-C), a termination request or a hang-up sets *flag instead of
 // ending the process: SIGINT, SIGTERM and SIGHUP on POSIX; on Windows Ctrl-C and Ctrl-Break (as

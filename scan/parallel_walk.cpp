@@ -28,6 +28,9 @@ constexpr unsigned kStatusEvery = 4;  // slices between two updates of the statu
 // A worker's view from outside: what it is reading, for the status line.
 struct alignas(64) WorkerSlot {
     std::atomic<const platform::DirNode*> current{nullptr};
+    // The worker's running counts for the progress display; it alone writes them.
+    std::atomic<uint64_t> dirs{0}, files{0};
+    std::atomic<int64_t> bytes{0};
 };
 
 // How the workers count, the same for all of them.
@@ -68,6 +71,7 @@ class Worker {
             }
             slot_.current.store(&n->dir, std::memory_order_release);
             Read(*n);
+            Tally(*n);
             // Right after a read its last part is still held beside the nodes made from it.
             peakBytes_ = std::max(peakBytes_, arena_.MemoryBytes() + BufferBytes());
             // Handing work over wakes threads, and what is handed over may be tiny (the leaves
@@ -103,6 +107,14 @@ class Worker {
     }
 
   private:
+    void Tally(const ParallelNode& n) {
+        WalkProgress::Add(slot_.dirs, 1);
+        WalkProgress::Add(slot_.files, partFiles_);
+        slot_.bytes.store(slot_.bytes.load(std::memory_order_relaxed) + n.own,
+                          std::memory_order_relaxed);
+        partFiles_ = 0;
+    }
+
     void Read(ParallelNode& n) {
         ++reached_;
         nameBytes_ += n.dir.nameSize + 1;
@@ -161,6 +173,7 @@ class Worker {
                 partNames_ += e.name.size();
                 continue;
             }
+            ++partFiles_;
             const EntrySizes sizes = SizesOf(e, options.diskUsage);
             if (options.linksOnce && e.multiLink) {
                 linked_.push_back({reader_->IdentityOf(i), sizes.counted, sizes.other, dirs});
@@ -217,7 +230,8 @@ class Worker {
     std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
     std::string relative_;
     std::vector<LinkedFile> linked_;
-    size_t partNames_ = 0;  // name bytes of the subdirectories in the reader's part
+    size_t partNames_ = 0;    // name bytes of the subdirectories in the reader's part
+    uint64_t partFiles_ = 0;  // files of the directory being read, for the tally
     // Kept until the walk returns, as the nodes are.
     std::vector<LinkedFiles> linkedFiles_;
     NodeArena arena_;
@@ -295,6 +309,19 @@ class Crew {
     }
     bool RanOutOfMemory() const { return outOfMemory_.load(); }
     const platform::DirNode* FailedAt() const { return failedAt_.load(); }
+    // The workers' counts so far, summed into the state's progress.
+    void Tally(WalkProgress& progress) const {
+        uint64_t dirs = 0, files = 0;
+        int64_t bytes = 0;
+        for (size_t i = 0; i < crew_.size(); ++i) {
+            dirs += slots_[i].dirs.load(std::memory_order_relaxed);
+            files += slots_[i].files.load(std::memory_order_relaxed);
+            bytes += slots_[i].bytes.load(std::memory_order_relaxed);
+        }
+        progress.dirs.store(dirs, std::memory_order_relaxed);
+        progress.files.store(files, std::memory_order_relaxed);
+        progress.bytes.store(bytes, std::memory_order_relaxed);
+    }
     void Reached(size_t& records, size_t& nameBytes) const {
         for (const auto& w : crew_) {
             records += w->Reached();
@@ -457,6 +484,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
             const platform::DirNode* reading =
                 turn % kStatusEvery == 0 ? crew->Reading(turn / kStatusEvery) : nullptr;
             if (reading) ShowWalkStatus(state, NodePath(*reading));
+            if (turn % kStatusEvery == 0) crew->Tally(state.Progress);
             if (!crew->Full() && (growing || meter.Idle(crew->Started()))) {
                 growing = true;
                 crew->Start(std::max(growth.startsPerTurn, 1u));
@@ -466,6 +494,7 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
         }
     }
     crew->Join();
+    crew->Tally(state.Progress);
 
     const auto built = std::chrono::steady_clock::now();
     size_t records = 0, nameBytes = 0;

@@ -63,6 +63,7 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
         frames.push_back({id, path.size(), state.TotalBytes, state.TotalOtherBytes});
         Frame& f = frames.back();
         if (!root) f.id = cursor.IdentityOf(index);
+        WalkProgress::Add(state.Progress.dirs, 1);
         ShowWalkStatus(state, path);
         if (state.StopRequested.load(std::memory_order_relaxed)) return;
         try {
@@ -96,6 +97,8 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
                 state.TotalOtherBytes += sizes.other;
                 f.own += sizes.counted;
                 f.ownOther += sizes.other;
+                WalkProgress::Add(state.Progress.files, 1);
+                state.Progress.bytes.store(state.TotalBytes, std::memory_order_relaxed);
                 return;
             }
             path.append(e.name).push_back(platform::kSeparator);

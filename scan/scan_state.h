@@ -12,6 +12,7 @@
 #include "scan/dirlist.h"
 #include "scan/hard_links.h"
 #include "scan/walk_options.h"
+#include "scan/walk_progress.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,6 +66,7 @@ struct ScanState {
     WalkOptions Options;
     std::atomic<bool> StopRequested{false};
     StatusText Status;
+    WalkProgress Progress;  // the walk's running counts (scan/walk_progress.h)
     Protocol Log;
     DirList Dirs;
     // With WalkOptions::linksOnce, the files of several links the scan counted, and where: a

@@ -40,6 +40,7 @@ WalkScope BeginWalk(ScanState& state, const std::string& root) {
 
 WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
              const std::function<void()>& yield) {
+    state.Progress.Reset();
     if (threads > 1) return ParallelWalk(state, root, threads, yield);
     return ScanDir(state, root, yield);
 }

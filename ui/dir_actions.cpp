@@ -1,6 +1,7 @@
 #include "ui/dir_actions.h"
 
 #include "platform/shell.h"
+#include "results/dir_action_text.h"
 #include "ui/message_boxes.h"
 #include "ui/text_bytes.h"
 
@@ -11,9 +12,7 @@ namespace talvek::ui {
 
 DirActions::DirActions(QWidget* window) : QObject(window), window_(window) {}
 
-void DirActions::ShowErrorCode(int code) {
-    ShowSimpleBox(window_, QStringLiteral("Error:") + QString::number(code));
-}
+void DirActions::ShowErrorCode(int code) { ShowSimpleBox(window_, FromBytes(ErrorCodeText(code))); }
 
 bool DirActions::Allowed(store::Acting acting) {
     const std::string why = store::Refusal(origin_, acting);
@@ -46,21 +45,16 @@ bool DirActions::Do(DirAction action, const std::string& root, const std::string
             }
             return true;
         case DirAction::Clear: {
-            if (!AskWarningBox(window_, QStringLiteral("Do you want to CLEAR folder:") +
-                                            FromBytes(dir) + note))
-                return false;
+            if (!AskWarningBox(window_, FromBytes(ClearQuestion(dir)) + note)) return false;
             const int code = platform::DeleteFilesIn(root, dir);
             if (code) ShowErrorCode(code);
             Q_EMIT Changed(dir);
             return code == 0;
         }
         case DirAction::Delete:
-            if (!AskWarningBox(window_, QStringLiteral("Do you want to DELETE folder:") +
-                                            FromBytes(dir) + note))
-                return false;
+            if (!AskWarningBox(window_, FromBytes(DeleteQuestion(dir)) + note)) return false;
             if (platform::RemoveEmptyDirectory(root, dir) != 0) {
-                ShowErrorBox(window_,
-                             QStringLiteral("Can't DELETE or Not EMPTY folder:") + FromBytes(dir));
+                ShowErrorBox(window_, FromBytes(DeleteRefused(dir)));
                 return false;
             }
             Q_EMIT Changed(dir);

@@ -127,6 +127,7 @@ int WriteFd(int fd, std::string_view bytes, bool stopOnSignal, bool wholeLines) 
 }  // namespace posix
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void StopOnInterrupt(std::atomic<bool>* flag) {
     static_assert(std::atomic<bool>::is_always_lock_free);

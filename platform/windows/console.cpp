@@ -102,6 +102,12 @@ bool StderrIsTerminal() {
            SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool StdoutIsTerminal() {
+    const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
 void StopOnInterrupt(std::atomic<bool>* flag) {
     g_stopFlag = flag;
     SetConsoleCtrlHandler(OnConsoleCtrl, TRUE);

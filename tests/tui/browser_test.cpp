@@ -1,0 +1,130 @@
+// The browser model: entering, going up, sorting and reversing, paging, and finding its place
+// again in a new source.
+#include "tui/browser.h"
+#include "tests/map/generated_tree.h"
+#include "tui/scan_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace talvek::tui {
+namespace {
+
+// The root with children "a" .. and sizes chosen per test; `a` has two children of its own.
+struct Fixture {
+    DirList dirs;
+    Fixture() {
+        const auto root = dirs.AddPath(DirList::kNoPath, "/r/");
+        const auto a = dirs.AddPath(root, "a/");
+        const auto ax = dirs.AddPath(a, "x/");
+        const auto ay = dirs.AddPath(a, "y/");
+        const auto b = dirs.AddPath(root, "b/");
+        const auto c = dirs.AddPath(root, "c/");
+        dirs.PushDir(ax, 5, 5);
+        dirs.PushDir(ay, 7, 7);
+        dirs.PushDir(a, 1, 13);  // root 1, tree 13
+        dirs.PushDir(b, 20, 20);
+        dirs.PushDir(c, 0, 0);
+        dirs.PushDir(root, 2, 35);
+    }
+};
+
+std::vector<std::string> Names(const Browser& b) {
+    std::vector<std::string> names;
+    for (const Entry& e : b.Lines()) names.emplace_back(e.name);
+    return names;
+}
+
+using Names_ = std::vector<std::string>;
+
+TEST(Browser, SortsEntersAndGoesBackUp) {
+    Fixture f;
+    const ScanSource source(f.dirs);
+    Browser b(source);
+    EXPECT_EQ(b.Current().tree, 35);
+    EXPECT_EQ(Names(b), (Names_{"b", "a", "c"}));  // tree size, largest first
+    b.Sort(SortKey::Root);
+    EXPECT_EQ(Names(b), (Names_{"b", "a", "c"}));
+    b.Sort(SortKey::Root);  // again: reversed
+    EXPECT_EQ(Names(b), (Names_{"c", "a", "b"}));
+    b.Sort(SortKey::Name);
+    EXPECT_FALSE(b.Reversed());
+    EXPECT_EQ(Names(b), (Names_{"a", "b", "c"}));
+    b.Sort(SortKey::Name);
+    EXPECT_EQ(Names(b), (Names_{"c", "b", "a"}));
+    // The selection stays on its entry through the sorts: "b", the first line at the start.
+    EXPECT_EQ(b.Selected()->name, "b");
+    EXPECT_EQ(b.SelectedIndex(), 1u);
+    b.Move(1);
+    b.Sort(SortKey::Tree);
+    EXPECT_EQ(Names(b), (Names_{"b", "a", "c"}));
+    EXPECT_EQ(b.Selected()->name, "a");
+    ASSERT_TRUE(b.Enter());
+    EXPECT_EQ(b.Current().name, "a");
+    EXPECT_EQ(b.Path().size(), 2u);
+    EXPECT_EQ(Names(b), (Names_{"y", "x"}));  // the key in force holds below too
+    ASSERT_TRUE(b.Enter());                   // into y, which has no subdirectories
+    EXPECT_EQ(b.Selected(), nullptr);
+    EXPECT_FALSE(b.Enter());
+    ASSERT_TRUE(b.Up());
+    EXPECT_EQ(b.Selected()->name, "y");  // the directory left is selected
+    ASSERT_TRUE(b.Up());
+    EXPECT_EQ(b.Selected()->name, "a");
+    EXPECT_FALSE(b.Up());
+}
+
+TEST(Browser, PagesAndKeepsTheSelectionInView) {
+    DirList dirs;
+    test::Generate(dirs, {7, 400, 300, 1 << 20, 0});
+    const ScanSource source(dirs);
+    Browser b(source);
+    const size_t n = b.Lines().size();
+    ASSERT_GT(n, 50u);
+    b.SetRows(10);
+    b.PageDown();
+    EXPECT_EQ(b.SelectedIndex(), 9u);
+    EXPECT_EQ(b.Top(), 0u);
+    b.PageDown();
+    EXPECT_EQ(b.SelectedIndex(), 18u);
+    EXPECT_EQ(b.Top(), 9u);
+    b.End();
+    EXPECT_EQ(b.SelectedIndex(), n - 1);
+    EXPECT_EQ(b.Top(), n - 10);
+    b.SetRows(30);  // a taller screen shows more above, not empty rows below
+    EXPECT_EQ(b.Top(), n - 30);
+    b.Home();
+    EXPECT_EQ(b.SelectedIndex(), 0u);
+    EXPECT_EQ(b.Top(), 0u);
+    b.Move(-5);
+    EXPECT_EQ(b.SelectedIndex(), 0u);
+    for (size_t i = 1; i < n; ++i) EXPECT_GE(b.Lines()[i - 1].tree, b.Lines()[i].tree);
+}
+
+TEST(Browser, FindsItsPlaceAgainInANewSource) {
+    Fixture f;
+    auto source = std::make_unique<ScanSource>(f.dirs);
+    Browser b(*source);
+    b.Move(1);
+    b.Enter();  // a
+    b.Move(1);  // x
+    const Browser::Place place = b.Where();
+    EXPECT_EQ(place.names, (Names_{"a"}));
+    EXPECT_EQ(place.selected, "x");
+    // The same names in a list built anew: the same directory and line.
+    Fixture g;
+    auto fresh = std::make_unique<ScanSource>(g.dirs);
+    b.Reload(*fresh, place);
+    source = std::move(fresh);
+    EXPECT_EQ(b.Current().name, "a");
+    EXPECT_EQ(b.Selected()->name, "x");
+    // A directory that is gone: the deepest one left.
+    b.Reload(*source, {{"a", "nothing"}, ""});
+    EXPECT_EQ(b.Current().name, "a");
+    b.Reload(*source, {{"gone", "deeper"}, "b"});
+    EXPECT_EQ(b.Path().size(), 1u);
+    EXPECT_EQ(b.Selected()->name, "b");
+}
+
+}  // namespace
+}  // namespace talvek::tui

@@ -1,0 +1,172 @@
+#include "tui/session.h"
+
+#include "platform/shell.h"
+#include "results/dir_action_text.h"
+#include "scan/rescan.h"
+#include "tui/scan_source.h"
+#include "tui/size_text.h"
+
+#include <chrono>
+
+namespace talvek::tui {
+
+Session::Session(Screen& screen, ScanState& state, std::unique_ptr<Source> source,
+                 const BrowseLook& look, bool actions, unsigned threads)
+    : screen_(screen),
+      state_(state),
+      source_(std::move(source)),
+      browser_(*source_),
+      look_(look),
+      actions_(actions),
+      threads_(threads) {
+    look_.actions = actions;
+}
+
+void Session::Paint() {
+    browser_.SetRows(LineRows(screen_.Rows()));
+    screen_.Paint(BrowseFrame(browser_, look_, screen_.Rows(), screen_.Cols()));
+}
+
+void Session::Run() {
+    Paint();
+    while (platform::InterruptSignal() == 0) {
+        const KeyPress k = screen_.Read(250);
+        if (k.key == Key::None) continue;
+        if (!Handle(k)) return;
+        Paint();
+    }
+}
+
+bool Session::Handle(const KeyPress& k) {
+    if (k.key == Key::Resize) return true;
+    if (k.key == Key::Interrupt) return false;
+    if (!look_.box.empty()) {
+        look_.box.clear();
+        if (asked_ != Asked::Nothing) Answer(k);
+        return true;
+    }
+    look_.message.clear();
+    const char c = k.key == Key::Char ? k.ch : 0;
+    if (k.key == Key::Up || c == 'k') browser_.Move(-1);
+    if (k.key == Key::Down || c == 'j') browser_.Move(1);
+    if (k.key == Key::PageUp) browser_.PageUp();
+    if (k.key == Key::PageDown) browser_.PageDown();
+    if (k.key == Key::Home) browser_.Home();
+    if (k.key == Key::End) browser_.End();
+    if (k.key == Key::Enter || k.key == Key::Right || c == 'l') browser_.Enter();
+    if (k.key == Key::Left || k.key == Key::Back || c == 'h') browser_.Up();
+    switch (c) {
+        case 'q':
+            return false;
+        case 't':
+            browser_.Sort(SortKey::Tree);
+            break;
+        case 's':
+            browser_.Sort(SortKey::Root);
+            break;
+        case 'n':
+            browser_.Sort(SortKey::Name);
+            break;
+        case 'g':
+            if (look_.style.comparing) browser_.Sort(SortKey::Growth);
+            break;
+        case '?':
+            look_.box = HelpBox(actions_, look_.style.comparing);
+            break;
+        case 'i':
+            look_.box = DetailsBox(browser_, look_, state_.Options.diskUsage);
+            if (look_.box.empty()) look_.message = "No directory selected";
+            break;
+        case 'r':
+            if (!Refused()) Rescan("Rescanned ");
+            break;
+        case 'c':
+            if (!Refused()) Ask(Asked::Clear);
+            break;
+        case 'd':
+            if (!Refused()) Ask(Asked::Delete);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+// Rescan, Clear and Delete act on the disk: not on a saved scan, and only on a selected line.
+bool Session::Refused() {
+    if (!actions_) {
+        look_.message = "Rescan, Clear and Delete act on a walked tree, not on a saved scan";
+        return true;
+    }
+    if (!browser_.Selected()) {
+        look_.message = "No directory selected";
+        return true;
+    }
+    return false;
+}
+
+void Session::Ask(Asked what) {
+    asked_ = what;
+    askedDir_ = source_->PathText(browser_.Selected()->handle);
+    const std::string q =
+        what == Asked::Clear ? ClearQuestion(askedDir_) : DeleteQuestion(askedDir_);
+    look_.box = QuestionBox(q, look_.style.utf8);
+}
+
+void Session::Answer(const KeyPress& k) {
+    const Asked what = std::exchange(asked_, Asked::Nothing);
+    if (k.key != Key::Char || (k.ch != 'y' && k.ch != 'Y')) {
+        look_.message = "Nothing done";
+        return;
+    }
+    // The line may have moved while the box was open (it cannot here, but the directory asked
+    // about is the one acted on).
+    const std::string& root = state_.ScanRoot;
+    if (what == Asked::Clear) {
+        const int code = platform::DeleteFilesIn(root, askedDir_);
+        // A Clear that failed part-way changed the directory too.
+        Rescan(code ? ErrorCodeText(code) + "; rescanned " : "Cleared and rescanned ");
+        return;
+    }
+    if (platform::RemoveEmptyDirectory(root, askedDir_) != 0) {
+        look_.message = DeleteRefused(askedDir_);
+        return;
+    }
+    Rescan("Deleted ");
+}
+
+void Session::Rescan(const std::string& why) {
+    const Entry* e = browser_.Selected();
+    auto* scan = dynamic_cast<ScanSource*>(source_.get());
+    if (!e || !scan) return;
+    const DirList::PathId id = scan->Index().Path(e->handle.now);
+    const std::string name(e->name);
+    // The entries point into the list's names, which the rescan may move: only `place` is
+    // used until the new source is built.
+    const Browser::Place place = browser_.Where();
+    look_.message = "Rescanning " + name + " ... (q stops)";
+    Paint();
+    state_.StopRequested = false;
+    auto last = std::chrono::steady_clock::now();
+    const RescanResult r = talvek::Rescan(state_, id, threads_, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(50)) return;
+        last = now;
+        const KeyPress k = screen_.Read(0);
+        const bool stop = k.key == Key::Interrupt || (k.key == Key::Char && k.ch == 'q');
+        if (stop || platform::InterruptSignal() != 0) state_.StopRequested = true;
+    });
+    state_.StopRequested = false;
+    if (r.stopped) {
+        look_.message = "Rescan stopped: nothing changed";
+        return;
+    }
+    auto fresh = std::make_unique<ScanSource>(state_.Dirs);
+    browser_.Reload(*fresh, place);
+    source_ = std::move(fresh);
+    look_.total = state_.TotalBytes;
+    look_.message =
+        r.gone ? why + name + ": gone" : why + name + ": " + ChangeText(r.delta, look_.style.si);
+}
+
+}  // namespace talvek::tui

@@ -1,0 +1,51 @@
+// What the terminal browser shows: directories, each with its children, from one scan or from
+// two compared. The browser model (browser.h) reads only this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvek::tui {
+
+// A directory: one node of each scan (UINT32_MAX where that scan lacks it; a single scan uses
+// `now` only).
+struct Handle {
+    uint32_t now = UINT32_MAX;
+    uint32_t old = UINT32_MAX;
+    bool operator==(const Handle&) const = default;
+};
+
+enum class Mark : uint8_t { None, New, Gone };
+
+// One line of a listing.
+// Files become entries of their own once the engine keeps them per directory; until then a
+// directory's files show as its root size.
+struct Entry {
+    Handle handle;
+    std::string_view name;                 // raw bytes, valid while the source is
+    int64_t tree = 0, root = 0;            // the (new) scan's sizes in its counted measure
+    int64_t treeOther = 0, rootOther = 0;  // the same in the other measure
+    int64_t oldTree = 0, oldRoot = 0;      // the old scan's, when comparing
+    uint32_t below = 0;                    // directories below it
+    bool hasChildren = false;
+    Mark mark = Mark::None;
+
+    int64_t Growth() const { return tree - oldTree; }
+};
+
+class Source {
+  public:
+    virtual ~Source() = default;
+    // Two scans compared: entries carry old sizes and marks.
+    virtual bool Comparing() const = 0;
+    virtual Handle Root() const = 0;
+    virtual Entry Describe(Handle h) const = 0;
+    // Replaces `out` with the children of `h` in no particular order.
+    virtual void Children(Handle h, std::vector<Entry>& out) const = 0;
+    // The directory's full path, ending with the separator (a gone one's in the old scan).
+    virtual std::string PathText(Handle h) const = 0;
+};
+
+}  // namespace talvek::tui

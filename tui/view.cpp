@@ -1,0 +1,181 @@
+#include "tui/view.h"
+
+#include "tui/name_text.h"
+#include "tui/size_text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace talvek::tui {
+
+namespace {
+
+std::string_view CutMark(const LineStyle& s) { return s.utf8 ? "\xE2\x80\xA6" : "~"; }
+
+Frame Blank(size_t rows, size_t cols) {
+    Frame f;
+    f.rows.assign(rows, Row{std::string(cols, ' ')});
+    return f;
+}
+
+// Puts `box` in the middle of the frame, each line framed by blanks.
+void PlaceBox(Frame& f, const std::vector<std::string>& box, const LineStyle& style, size_t cols) {
+    if (box.empty() || f.rows.empty() || cols < 4) return;
+    size_t inner = 0;
+    for (const std::string& line : box) inner = std::max(inner, DisplayWidth(line));
+    inner = std::min(inner + 2, cols - 2);
+    const size_t height = std::min(box.size() + 2, f.rows.size());
+    const size_t top = (f.rows.size() - height) / 2;
+    const std::string pad((cols - inner) / 2, ' ');
+    for (size_t i = 0; i < height; ++i) {
+        const bool edge = i == 0 || i + 1 == height;
+        const size_t at = i - 1;
+        std::string line = edge || at >= box.size()
+                               ? std::string()
+                               : " " + CutMiddle(box[at], inner - 2, CutMark(style));
+        Row& r = f.rows[top + i];
+        r.text = Fit(pad + Fit(line, inner), cols);
+        r.look = Look::Plain;
+        r.at = pad.size();
+        r.length = Fit(line, inner).size();
+        r.partLook = Look::Box;
+    }
+}
+
+std::string Seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", s);
+    return buf;
+}
+
+}  // namespace
+
+size_t LineRows(size_t rows) { return rows > 3 ? rows - 3 : 0; }
+
+Frame ProgressFrame(const ProgressFigures& p, const LineStyle& style, size_t rows, size_t cols) {
+    Frame f = Blank(rows, cols);
+    if (rows == 0) return f;
+    const std::string_view mark = CutMark(style);
+    std::vector<std::string> lines = {
+        "Walking " + EscapeName(p.root, style.utf8),
+        "",
+        "Directories: " + Grouped(p.dirs),
+        "Files:       " + Grouped(p.files),
+        "Size:        " + SizeText(p.bytes, style.si),
+        "Elapsed:     " + Seconds(p.seconds),
+        "",
+        "Reading " + EscapeName(p.reading, style.utf8),
+        "",
+        p.stopping ? "Stopping..." : "q or Ctrl-C: stop and browse what was found",
+    };
+    // On a short screen the blank lines go first.
+    if (lines.size() + 1 > rows)
+        lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    f.rows[0].text = Fit(" TALVEK", cols);
+    f.rows[0].look = Look::Title;
+    for (size_t i = 0; i < lines.size() && i + 1 < rows; ++i)
+        f.rows[i + 1].text = Fit(" " + CutMiddle(lines[i], cols > 1 ? cols - 1 : 0, mark), cols);
+    return f;
+}
+
+Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t cols) {
+    Frame f = Blank(rows, cols);
+    if (rows == 0 || cols == 0) return f;
+    const LineStyle& style = look.style;
+    const Entry& dir = b.Current();
+    f.rows[0].text = TopLine(b.Src().PathText(dir.handle), look.total, look.partial, style, cols);
+    f.rows[0].look = Look::Title;
+    if (rows > 1) f.rows[1].text = HeadingLine(style, cols);
+    const size_t shown = LineRows(rows);
+    const auto lines = b.Lines();
+    for (size_t i = 0; i < shown && b.Top() + i < lines.size(); ++i) {
+        const size_t index = b.Top() + i;
+        const Line line = EntryLine(lines[index], dir.tree, style, cols);
+        Row& r = f.rows[2 + i];
+        r.text = line.text;
+        r.look = index == b.SelectedIndex() ? Look::Selected : Look::Plain;
+        r.at = line.barAt;
+        r.length = line.barLength;
+        r.partLook = Look::Bar;
+    }
+    if (lines.empty() && rows > 3) f.rows[2].text = Fit("   (no subdirectories)", cols);
+    if (rows > 2) {
+        Row& last = f.rows[rows - 1];
+        if (look.message.empty()) {
+            last.text = KeyLine(look.actions, style.comparing, cols);
+        } else {
+            last.text = Fit(" " + EscapeName(look.message, style.utf8), cols);
+            last.look = Look::Warning;
+        }
+        if (last.look != Look::Warning) last.look = Look::Title;
+    }
+    PlaceBox(f, look.box, style, cols);
+    return f;
+}
+
+std::vector<std::string> HelpBox(bool actions, bool comparing) {
+    std::vector<std::string> box = {
+        "Keys",
+        "",
+        "Up/Down, j/k     move",
+        "PgUp/PgDn        a page",
+        "Home/End         first, last",
+        "Enter, Right, l  open the directory",
+        "Left, Backspace, h  up",
+        "t                sort by tree size (again: reverse)",
+        "s                sort by root size (again: reverse)",
+        "n                sort by name (again: reverse)",
+    };
+    if (comparing) box.push_back("g                sort by growth (again: reverse)");
+    box.push_back("i                details of the selected directory");
+    if (actions) {
+        box.push_back("r                rescan the selected directory");
+        box.push_back("c                Clear: delete the files directly in it");
+        box.push_back("d                Delete it (only when empty)");
+    }
+    box.push_back("?                this help");
+    box.push_back("q, Ctrl-C        quit");
+    box.push_back("");
+    box.push_back("Any key closes this box.");
+    return box;
+}
+
+std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk) {
+    const Entry* e = b.Selected();
+    if (!e) return {};
+    const LineStyle& s = look.style;
+    const auto size = [&](int64_t v) { return SizeText(v, s.si) + "  (" + ExactBytes(v) + ")"; };
+    const char* counted = onDisk ? "on disk" : "apparent";
+    const char* other = onDisk ? "apparent" : "on disk";
+    std::vector<std::string> box = {
+        "Name:   " + EscapeName(e->name, s.utf8),
+        "Path:   " + EscapeName(b.Src().PathText(e->handle), s.utf8),
+        "",
+    };
+    if (s.comparing) {
+        box.push_back(std::string("Tree, old: ") + size(e->oldTree));
+        box.push_back(std::string("Tree, new: ") + size(e->tree));
+        box.push_back("Change:    " + ChangeText(e->Growth(), s.si) + "  (" +
+                      ExactBytes(e->Growth()) + ")");
+        box.push_back("Root, old: " + size(e->oldRoot));
+        box.push_back("Root, new: " + size(e->root));
+        if (e->mark != Mark::None)
+            box.push_back(e->mark == Mark::New ? "Only in the new scan" : "Only in the old scan");
+    } else {
+        box.push_back(std::string("Tree size (") + counted + "): " + size(e->tree));
+        box.push_back(std::string("Root size (") + counted + "): " + size(e->root));
+        box.push_back(std::string("Tree size (") + other + "): " + size(e->treeOther));
+        box.push_back(std::string("Root size (") + other + "): " + size(e->rootOther));
+    }
+    box.push_back("Directories below: " + Grouped(e->below));
+    box.push_back("Share of its parent: " + PercentText(e->tree, b.Current().tree) +
+                  "   of the scan: " + PercentText(e->tree, look.total));
+    // Kinds and ages of the files join here once the engine keeps them per directory.
+    return box;
+}
+
+std::vector<std::string> QuestionBox(const std::string& question, bool utf8) {
+    return {EscapeName(question, utf8), "", "y: yes    any other key: no"};
+}
+
+}  // namespace talvek::tui

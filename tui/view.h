@@ -1,0 +1,47 @@
+// The screens of the terminal browser as frames: the walk's progress, the browser with its
+// lines, and the boxes over it (help, details, a question, a message). No terminal here.
+#pragma once
+
+#include "tui/browser.h"
+#include "tui/frame.h"
+#include "tui/line_format.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvek::tui {
+
+// The walk's running figures, read from the engine while it walks.
+struct ProgressFigures {
+    std::string root;
+    uint64_t dirs = 0, files = 0;
+    int64_t bytes = 0;
+    std::string reading;  // the status text: the path being read
+    double seconds = 0;
+    bool stopping = false;
+};
+
+Frame ProgressFrame(const ProgressFigures& p, const LineStyle& style, size_t rows, size_t cols);
+
+struct BrowseLook {
+    LineStyle style;
+    int64_t total = 0;     // the scan's total
+    bool partial = false;  // the walk was stopped
+    bool actions = false;  // rescan, Clear and Delete are offered (a walked tree)
+    std::string message;   // shown instead of the key line until the next key
+    // A box over the lines (help, details, a question); empty for none.
+    std::vector<std::string> box;
+};
+
+// Rows the lines get on a screen of `rows` rows (the top, heading and key lines take three).
+size_t LineRows(size_t rows);
+
+Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t cols);
+
+// The box texts. Each line is escaped already.
+std::vector<std::string> HelpBox(bool actions, bool comparing);
+std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk);
+std::vector<std::string> QuestionBox(const std::string& question, bool utf8);
+
+}  // namespace talvek::tui
