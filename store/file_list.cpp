@@ -21,15 +21,22 @@ std::string AtLine(uint64_t line, std::string_view why) {
     return "line " + std::to_string(line) + ": " + std::string(why);
 }
 
-// A whole number of bytes: digits only, at most 2^63 - 1.
+// A whole number of bytes: digits only, at most 2^63 - 1. By hand: it runs once a line.
 std::optional<int64_t> Bytes(std::string_view s) {
-    int64_t v = -1;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || s[0] == '-' || s[0] == '+' || r.ec != std::errc() ||
-        r.ptr != s.data() + s.size())
-        return std::nullopt;
-    return v;
+    if (s.empty() || s.size() > 19) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');  // 19 digits cannot wrap
+    }
+    if (v > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(v);
 }
+
+// Errors of the lines' hot path are texts of their own; none is nullptr.
+using Why = const char*;
+bool Failed(Why e) { return e != nullptr; }
+bool Failed(const std::string& e) { return !e.empty(); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -90,10 +97,10 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string NameError(std::string_view name) {
+Why NameError(std::string_view name) {
     if (name == "..") return "a path with \"..\" in it";
     if (name.size() > kMaxName) return "a name longer than 4,096 bytes";
-    return {};
+    return nullptr;
 }
 
 // Builds the tree from one path after another, reusing the last path's directories where the
@@ -102,7 +109,7 @@ class ListTree {
   public:
     // Adds `bytes` to the directory of `path`'s last component, or makes `path` a directory when
     // it ends with a separator. Returns an error, empty when all is well.
-    std::string Add(std::string_view path, int64_t bytes) {
+    Why Add(std::string_view path, int64_t bytes) {
         const bool absolute = !path.empty() && path[0] == '/';
         if (!tree_) {
             tree_.emplace(absolute ? "/" : std::string(".") + platform::kSeparator);
@@ -111,16 +118,19 @@ class ListTree {
             return "absolute and relative paths in one list";
         }
         const bool dirOnly = !path.empty() && path.back() == '/';
-        const size_t cut = dirOnly ? path.size() : path.rfind('/') + 1;  // npos + 1 == 0
+        const void* slash = path.empty() ? nullptr : memrchr(path.data(), '/', path.size());
+        const size_t cut = dirOnly ? path.size()
+                           : slash ? static_cast<const char*>(slash) - path.data() + 1
+                                   : 0;
         const std::string_view dir = path.substr(0, cut);
         if (!dirOnly && path.substr(cut).empty()) return "an empty path";
-        std::string error;
+        Why error = nullptr;
         const TreeBuilder::Id at = Resolve(dir, error);
-        if (!error.empty()) return error;
+        if (error) return error;
         const std::string_view name = path.substr(cut);
-        if (dirOnly || name == ".") return {};  // a directory itself, as find lists its root
+        if (dirOnly || name == ".") return nullptr;  // a directory itself, as find lists its root
         error = NameError(name);
-        if (error.empty()) tree_->AddOwn(at, bytes, 0);
+        if (!error) tree_->AddOwn(at, bytes, 0);
         return error;
     }
 
@@ -129,7 +139,7 @@ class ListTree {
 
   private:
     // `dir` is empty or ends with "/".
-    TreeBuilder::Id Resolve(std::string_view dir, std::string& error) {
+    TreeBuilder::Id Resolve(std::string_view dir, Why& error) {
         if (dir == lastDir_) return chain_.empty() ? tree_->Root() : chain_.back();
         // The components shared with the last directory end before the first differing byte.
         const size_t same = static_cast<size_t>(
@@ -145,9 +155,9 @@ class ListTree {
             const std::string_view name = dir.substr(start, end - start);
             if (!name.empty() && name != ".") {
                 error = NameError(name);
-                if (error.empty()) at = tree_->Child(at, name);
-                if (error.empty() && at == TreeBuilder::kNone) error = "too many directories";
-                if (!error.empty()) return at;
+                if (!error) at = tree_->Child(at, name);
+                if (!error && at == TreeBuilder::kNone) error = "too many directories";
+                if (error) return at;
             }
             chain_.push_back(at);
             ends_.push_back(end);
@@ -181,34 +191,35 @@ std::string EachRecord(ByteSource& in, char end, Take&& take) {
             }
             const size_t len = static_cast<const char*>(hit) - piece.data();
             ++number;
-            std::string error;
             if (carry.empty()) {
-                error = take(piece.substr(0, len), number);
+                const auto error = take(piece.substr(0, len), number);
+                if (Failed(error)) return AtLine(number, error);
             } else {
                 if (carry.size() + len > kMaxRecord) return AtLine(number, "longer than 1 MiB");
                 carry.append(piece.substr(0, len));
-                error = take(std::string_view(carry), number);
+                const auto error = take(std::string_view(carry), number);
+                if (Failed(error)) return AtLine(number, error);
                 carry.clear();
             }
-            if (!error.empty()) return AtLine(number, error);
             piece.remove_prefix(len + 1);
         }
     }
     if (!in.error().empty()) return in.error();
     if (!carry.empty()) {
-        const std::string error = take(std::string_view(carry), ++number);
-        if (!error.empty()) return AtLine(number, error);
+        const auto error = take(std::string_view(carry), ++number);
+        if (Failed(error)) return AtLine(number, error);
     }
     return {};
 }
 
-std::string TakeSized(ListTree& tree, std::string_view record, bool lines) {
+Why TakeSized(ListTree& tree, std::string_view record, bool lines) {
     if (lines && !record.empty() && record.back() == '\r') record.remove_suffix(1);
-    if (record.empty()) return {};
-    const size_t tab = record.find('\t');
-    if (tab == std::string_view::npos) return "no TAB between the size and the path";
+    if (record.empty()) return nullptr;
+    const void* tabAt = std::memchr(record.data(), '\t', record.size());
+    if (!tabAt) return "no TAB between the size and the path";
+    const size_t tab = static_cast<const char*>(tabAt) - record.data();
     const std::string_view path = record.substr(tab + 1);
-    if (path.find('\0') != std::string_view::npos) return "a path holding a NUL byte";
+    if (lines && std::memchr(path.data(), '\0', path.size())) return "a path holding a NUL byte";
     const std::string_view size = record.substr(0, tab);
     const bool dir = !path.empty() && path.back() == '/';
     const std::optional<int64_t> bytes = Bytes(size);
@@ -250,7 +261,8 @@ std::string TakeInventory(ListTree& tree, std::string_view line, uint64_t number
     const bool dir = key.back() == '/';
     const std::optional<int64_t> bytes = Bytes(fields[cols.size]);
     if (!bytes) return "the size is not a whole number of bytes";
-    return tree.Add(key, dir ? 0 : *bytes);
+    const Why error = tree.Add(key, dir ? 0 : *bytes);
+    return error ? error : std::string();
 }
 
 }  // namespace

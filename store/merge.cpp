@@ -58,6 +58,9 @@ std::string Graft(TreeBuilder& b, const DirList& dirs, Id at, bool mark) {
     const size_t n = dirs.PathCount();
     std::vector<Id> map(n, TreeBuilder::kNone);
     map[TopOf(dirs)] = at;
+    // Below a directory the tree has nothing yet, every path is new: no lookups. Only the
+    // chains to the pieces' roots are looked up later, and pieces lie outside each other.
+    const bool fresh = mark && !b.HasFlag(at, TreeBuilder::kParent);
     b.MarkPathOnly(at);
     if (mark) b.SetFlag(at, TreeBuilder::kMarked);
     for (size_t id = 0; id < n; ++id) {
@@ -65,7 +68,7 @@ std::string Graft(TreeBuilder& b, const DirList& dirs, Id at, bool mark) {
         if (p == DirList::kNoPath || map[p] == TreeBuilder::kNone) continue;
         std::string_view name = dirs.Segment(static_cast<DirList::PathId>(id));
         if (!name.empty()) name.remove_suffix(1);
-        const Id c = b.Child(map[p], name);
+        const Id c = fresh ? b.NewChild(map[p], name) : b.Child(map[p], name);
         if (c == TreeBuilder::kNone) return "too many directories";
         map[id] = c;
         b.MarkPathOnly(c);

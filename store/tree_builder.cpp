@@ -55,7 +55,14 @@ TreeBuilder::TreeBuilder(std::string_view root) {
 }
 
 size_t TreeBuilder::Hash(Id parent, std::string_view name) const {
-    return std::hash<std::string_view>{}(name) ^ (size_t{parent} * 0x9E3779B97F4A7C15ull);
+    // FNV-1a over the name and the parent, then mixed (murmur's finaliser): names repeat in many
+    // parents ("src", "lib"), so the parent must reach every bit.
+    uint64_t h = 0xcbf29ce484222325ull ^ parent;
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
 }
 
 std::string_view TreeBuilder::Name(Id id) const {
@@ -94,15 +101,26 @@ TreeBuilder::Id TreeBuilder::Child(Id parent, std::string_view name) {
         if (id == kNone) break;
         if (paths_.Parent(id) == parent && Name(id) == name) return id;
     }
-    if (paths_.PathCount() >= kNone - 1) return kNone;
-    std::string segment(name);
-    segment.push_back(platform::kSeparator);
-    const Id id = paths_.AddPath(parent, segment);
+    const Id id = Make(parent, name);
+    if (id == kNone) return kNone;
     table_[i] = id;
     ++used_;
+    return id;
+}
+
+TreeBuilder::Id TreeBuilder::NewChild(Id parent, std::string_view name) {
+    return Make(parent, name);
+}
+
+TreeBuilder::Id TreeBuilder::Make(Id parent, std::string_view name) {
+    if (paths_.PathCount() >= kNone - 1) return kNone;
+    segment_.assign(name);
+    segment_.push_back(platform::kSeparator);
+    const Id id = paths_.AddPath(parent, segment_);
     own_.push_back(0);
     ownOther_.push_back(0);
     flags_.push_back(0);
+    flags_[parent] |= kParent;
     return id;
 }
 
@@ -119,7 +137,7 @@ void TreeBuilder::SetRecord(Id dir, int64_t rootsize, int64_t rootOther, int64_t
     flags_[dir] &= ~kPathOnly;
     if (extra != 0 || extraOther != 0) {
         extra_[dir] = {extra, extraOther};
-    } else {
+    } else if (!extra_.empty()) {
         extra_.erase(dir);
     }
 }

@@ -37,6 +37,9 @@ class TreeBuilder {
     Id Child(Id parent, std::string_view name);
     // The same, without making it.
     Id Find(Id parent, std::string_view name) const;
+    // A new directory below `parent`, which has none of that name, made without the hash: it is
+    // never found by Child or Find (a merge's piece below a directory the base did not have).
+    Id NewChild(Id parent, std::string_view name);
 
     // Adds files' bytes to a directory's own.
     void AddOwn(Id dir, int64_t counted, int64_t other);
@@ -51,6 +54,7 @@ class TreeBuilder {
         kPathOnly = 1,  // no record
         kMarked = 2,    // the caller's (a merge marks what a piece brought)
         kCut = 4,       // below it only kMarked directories stay (a piece's root)
+        kParent = 8,    // it has subdirectories
     };
     void SetFlag(Id dir, Flag f) { flags_[dir] |= f; }
     bool HasFlag(Id dir, Flag f) const { return flags_[dir] & f; }
@@ -75,6 +79,7 @@ class TreeBuilder {
   private:
     struct Links;
     size_t Hash(Id parent, std::string_view name) const;
+    Id Make(Id parent, std::string_view name);
     std::string_view Name(Id id) const;
     void Grow();
 
@@ -84,6 +89,7 @@ class TreeBuilder {
     std::vector<Id> table_;  // open addressing; kNone is empty
     size_t used_ = 0;
     bool overflow_ = false;
+    std::string segment_;                                        // scratch
     std::unordered_map<Id, std::pair<int64_t, int64_t>> extra_;  // rare: stopped scans only
     std::unordered_map<Id, std::vector<std::string>> orders_;
 };
