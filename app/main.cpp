@@ -1,9 +1,10 @@
 // talvek: the window. Creates Form1 on the command line's walk options and directory and runs
-// the event loop until the window closes. `talvek --open FILE` shows a saved scan instead.
+// the event loop until the window closes. `talvek --open FILE` shows a saved scan instead (or
+// the window with a box saying why it cannot, and exit status 2 once it is closed).
 
 #include "platform/platform.h"
-#include "store/open_scan.h"
 #include "ui/form1.h"
+#include "ui/open_saved.h"
 #include "ui/window_arguments.h"
 
 #include <QApplication>
@@ -23,17 +24,11 @@ int main(int argc, char** argv) {
             talvek::platform::WriteErr("usage: talvek --open FILE\n");
             return 2;
         }
-        talvek::store::SaveHeader header;
-        talvek::DirList dirs;
-        const std::string error = talvek::store::OpenScan(argv[2], header, dirs);
-        if (!error.empty()) {
-            talvek::platform::WriteErr("talvek: " + std::string(argv[2]) + ": " + error + "\n");
-            return 2;
-        }
         talvek::ui::TForm1 form;
-        form.show();
-        form.ShowSavedScan(header, std::move(dirs));
-        return QApplication::exec();
+        const bool shown = talvek::ui::ShowSavedFile(form, argv[2]);
+        const int status = QApplication::exec();
+        // Nothing could be shown: the launcher hears of it too, once the window is closed.
+        return shown ? status : 2;
     }
     // The raw bytes of the arguments: a path need not be valid in any encoding.
     const auto args =

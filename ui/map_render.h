@@ -6,12 +6,14 @@
 
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
+#include "ui/map_colours.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 namespace talvek::ui {
@@ -28,6 +30,8 @@ struct MapPicture {
     qreal dpr;
     QColor background;
     QFont font;
+    // The top-level directories' colours; none: numbered in the order they are laid out.
+    std::shared_ptr<const MapColours> colours = {};
 };
 
 QImage RenderMap(const MapPicture& picture);

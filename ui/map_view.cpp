@@ -1,18 +1,14 @@
 #include "ui/map_view.h"
 
 #include "results/treemap_text.h"
-#include "ui/map_render.h"
 #include "ui/text_bytes.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
-#include <QToolTip>
 
-#include <algorithm>
-#include <cmath>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 namespace talvek::ui {
 
@@ -24,19 +20,16 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-MapView::~MapView() { WaitForJob(); }
+MapView::~MapView() { job_.Wait(); }
 
-void MapView::WaitForJob() {
-    if (job_.valid()) job_.wait();
-    job_ = {};
-}
-
-void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected) {
+void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected,
+                      std::shared_ptr<const MapColours> colours) {
     // A job reads the old tree (and its DirList, which may change once this returns).
-    WaitForJob();
+    job_.Wait();
     ++generation_;
     image_ = QImage();
     tree_ = tree;
+    colours_ = std::move(colours);
     top_ = top;
     selected_ = selected;
     hovered_ = MapTree::kNone;
@@ -96,17 +89,18 @@ MapPicture MapView::Picture(const MapTree* tree, const std::vector<MapTile>* til
             QSize(static_cast<int>(b.w), static_cast<int>(b.h)),
             devicePixelRatioF(),
             palette().color(QPalette::Base),
-            own};
+            own,
+            colours_};
 }
 
-void MapView::Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image) {
+void MapView::Adopt(MapFrame frame) {
     const MapRect now = LayoutBounds();
-    if (!tree_ || tiles.empty() || tiles.front().node != top_ || bounds.w != now.w ||
-        bounds.h != now.h || image.isNull())
+    if (!tree_ || frame.tiles.empty() || frame.tiles.front().node != top_ ||
+        frame.bounds.w != now.w || frame.bounds.h != now.h || frame.image.isNull())
         return;
-    tiles_ = std::move(tiles);
-    image_ = std::move(image);
-    laidFor_ = bounds;
+    tiles_ = std::move(frame.tiles);
+    image_ = std::move(frame.image);
+    laidFor_ = frame.bounds;
     layoutDirty_ = false;
     update();
     if (!held_.empty()) Replay();
@@ -116,42 +110,16 @@ MapView::Request MapView::Wanted() const {
     return {LayoutBounds(), top_, devicePixelRatioF(), look_};
 }
 
-const std::vector<MapTile>& MapView::Current() {
-    if (!layoutDirty_ || image_.isNull()) {
-        EnsureLayout();  // nothing to lay out, or a tree's first picture
-        return tiles_;
-    }
+const std::vector<MapTile>& MapView::Current() const {
+    if (!layoutDirty_ || image_.isNull()) return tiles_;
     // Stretched tiles still answer for a new size; after a zoom they name other directories.
     if (!tiles_.empty() && tiles_.front().node == top_) return tiles_;
-    StartJob();
     return noTiles_;
 }
 
-bool MapView::Ready(const Held& input) {
-    if (held_.empty() && &Current() == &tiles_) return true;
-    held_.push_back(input);
-    // The zoom may have been laid out by another way meanwhile (Tiles, Adopt).
-    if (&Current() == &tiles_) Replay();
-    return false;
-}
-
-// In the order they came; those after a held double click's zoom wait again.
-void MapView::Replay() {
-    std::vector<Held> held = std::move(held_);
-    held_.clear();
-    for (const Held& h : held) {
-        switch (h.kind) {
-            case Held::Press:
-                Press(h.button, h.pos, h.globalPos);
-                break;
-            case Held::DoubleClick:
-                DoubleClick(h.pos);
-                break;
-            case Held::Key:
-                Key(h.key);
-                break;
-        }
-    }
+void MapView::Prepare() {
+    if (!layoutDirty_ || image_.isNull()) return EnsureLayout();  // a tree's first picture
+    if (&Current() != &tiles_) StartJob();
 }
 
 void MapView::EnsureLayout() {
@@ -173,36 +141,27 @@ void MapView::Render() { image_ = RenderMap(Picture(tree_, &tiles_)); }
 
 // The layout and picture on a thread of their own; the result comes back as a queued call.
 void MapView::StartJob() {
-    if (job_.valid() || !tree_ || top_ == MapTree::kNone) return;
+    if (job_.Running() || !tree_ || top_ == MapTree::kNone) return;
     const Request wanted = Wanted();
-    const MapLayoutOptions options = LayoutOptions();
-    MapPicture look = Picture(tree_, nullptr);
-    job_ = std::async(std::launch::async,
-                      [this, wanted, options, look, generation = generation_]() mutable {
-                          auto tiles = std::make_shared<std::vector<MapTile>>();
-                          LayoutMap(*look.tree, wanted.top, wanted.bounds, options, *tiles);
-                          look.tiles = tiles.get();
-                          auto image = std::make_shared<QImage>(RenderMap(look));
-                          QMetaObject::invokeMethod(
-                              this,
-                              [this, generation, wanted, tiles, image] {
-                                  JobDone(generation, wanted, *tiles, *image);
-                              },
-                              Qt::QueuedConnection);
-                      });
+    auto frame = std::make_shared<MapFrame>();
+    job_.Start(
+        this,
+        [frame, look = Picture(tree_, nullptr), wanted, options = LayoutOptions()] {
+            *frame = MakeFrame(look, wanted.top, wanted.bounds, options);
+        },
+        [this, frame, wanted, generation = generation_] { JobDone(generation, wanted, *frame); });
 }
 
-void MapView::JobDone(unsigned generation, const Request& made, std::vector<MapTile>& tiles,
-                      QImage& image) {
-    WaitForJob();
+void MapView::JobDone(unsigned generation, const Request& made, MapFrame& frame) {
+    job_.Wait();
     if (!layoutDirty_) return;
     const Request wanted = Wanted();
     // A picture for an older size of a drag is still nearer than the one shown: it is taken,
     // and the next job starts from the paint it asks for.
     if (generation == generation_ && made.top == wanted.top && made.dpr == wanted.dpr &&
         made.look == wanted.look) {
-        tiles_ = std::move(tiles);
-        image_ = std::move(image);
+        tiles_ = std::move(frame.tiles);
+        image_ = std::move(frame.image);
         laidFor_ = made.bounds;
         layoutDirty_ = !(made == wanted);
     }
@@ -254,7 +213,7 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-QRect MapView::TileRect(MapTree::Node node) {
+QRect MapView::TileRect(MapTree::Node node) const {
     if (node == MapTree::kNone) return {};
     const auto& tiles = Current();
     const int i = TileOf(tiles, node);
@@ -262,7 +221,7 @@ QRect MapView::TileRect(MapTree::Node node) {
     return Logical(tiles[static_cast<size_t>(i)].rect).toAlignedRect() & rect();
 }
 
-MapTree::Node MapView::DirectoryAt(QPoint pos) {
+MapTree::Node MapView::DirectoryAt(QPoint pos) const {
     const auto& tiles = Current();
     if (width() <= 0 || height() <= 0) return MapTree::kNone;
     const int i = TileAt(tiles, static_cast<float>(pos.x() * laidFor_.w / width()),
@@ -270,7 +229,7 @@ MapTree::Node MapView::DirectoryAt(QPoint pos) {
     return i < 0 ? MapTree::kNone : tiles[static_cast<size_t>(i)].node;
 }
 
-QString MapView::HoverText(QPoint pos) {
+QString MapView::HoverText(QPoint pos) const {
     const MapTree::Node n = DirectoryAt(pos);
     if (n == MapTree::kNone || tree_->Path(n) == DirList::kNoPath) return {};
     std::string path;
@@ -290,112 +249,6 @@ void MapView::changeEvent(QEvent* event) {
         ++look_;
         layoutDirty_ = true;
         update();
-    }
-}
-
-void MapView::mousePressEvent(QMouseEvent* event) {
-    Press(event->button(), event->position().toPoint(), event->globalPosition().toPoint());
-}
-
-void MapView::Press(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
-    if (button != Qt::LeftButton && button != Qt::RightButton) return;
-    if (!Ready({.kind = Held::Press, .button = button, .pos = pos, .globalPos = globalPos})) return;
-    const MapTree::Node n = DirectoryAt(pos);
-    if (n == MapTree::kNone) return;
-    Select(n);
-    if (button == Qt::RightButton) Q_EMIT MenuRequested(n, globalPos);
-}
-
-void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) DoubleClick(event->position().toPoint());
-}
-
-void MapView::DoubleClick(QPoint pos) {
-    if (!Ready({.kind = Held::DoubleClick, .pos = pos})) return;
-    const MapTree::Node n = DirectoryAt(pos);
-    if (n != MapTree::kNone) ZoomTo(n);
-}
-
-void MapView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const MapTree::Node n = DirectoryAt(pos);
-    if (n == hovered_) return;
-    hovered_ = n;
-    update();
-    const QString text = HoverText(pos);
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-    } else {
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
-    }
-}
-
-void MapView::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    hovered_ = MapTree::kNone;
-    update();
-}
-
-void MapView::MoveSelection(MapDirection d) {
-    Current();
-    const int from = TileOf(tiles_, selected_);
-    if (from <= 0) {
-        // Nothing below the top chosen yet: start at its largest subdirectory.
-        for (size_t i = 1; i < tiles_.size(); ++i) {
-            if (tiles_[i].kind == MapTile::Directory) return Select(tiles_[i].node);
-        }
-        return;
-    }
-    const int to = NeighbourTile(*tree_, tiles_, from, d);
-    if (to >= 0) Select(tiles_[static_cast<size_t>(to)].node);
-}
-
-void MapView::keyPressEvent(QKeyEvent* event) {
-    if (!tree_) return QWidget::keyPressEvent(event);
-    switch (event->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Backspace:
-        case Qt::Key_Menu:
-            return Key(event->key());
-        default:
-            QWidget::keyPressEvent(event);
-    }
-}
-
-// Zooming in and out needs only the tree; it waits only behind held input, to keep the order.
-void MapView::Key(int key) {
-    const bool treeOnly = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace;
-    if ((!treeOnly || !held_.empty()) && !Ready({.kind = Held::Key, .key = key})) return;
-    switch (key) {
-        case Qt::Key_Left:
-            return MoveSelection(MapDirection::Left);
-        case Qt::Key_Right:
-            return MoveSelection(MapDirection::Right);
-        case Qt::Key_Up:
-            return MoveSelection(MapDirection::Up);
-        case Qt::Key_Down:
-            return MoveSelection(MapDirection::Down);
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return ZoomTo(selected_);
-        case Qt::Key_Backspace:
-            if (top_ != MapTree::kNone && tree_->Parent(top_) != MapTree::kNone) {
-                const MapTree::Node was = top_;
-                ZoomTo(tree_->Parent(top_));
-                Select(was);
-            }
-            return;
-        case Qt::Key_Menu:
-            if (const QRect r = TileRect(selected_); !r.isEmpty())
-                Q_EMIT MenuRequested(selected_, mapToGlobal(r.center()));
-            return;
-        default:
-            return;
     }
 }
 

@@ -5,24 +5,25 @@
 // tiles above it, no QPainter call per tile), and paints the labels, the selection and the hover
 // over it. Coordinates are device pixels, so a scaled screen gets its full resolution.
 //
-// A new layout for a new size, zoom or look is made on a thread of its own once there is a
-// picture to show meanwhile (the old one, stretched to the new size, with hits and outlines read
-// through the same stretch), so a resize drag or a zoom over a million directories keeps the event
-// loop free; one such job runs at a time, and when it ends for a size that is no longer wanted,
-// the next starts. After a zoom the old tiles name other directories: until the zoom's job
+// A new layout for a new size, zoom or look is made on a thread of its own (map_job.h) once there
+// is a picture to show meanwhile (the old one, stretched to the new size, with hits and outlines
+// read through the same stretch), so a resize drag or a zoom over a million directories keeps the
+// event loop free; one such job runs at a time, and when it ends for a size that is no longer
+// wanted, the next starts. After a zoom the old tiles name other directories: until the zoom's job
 // delivers, hover finds nothing, and clicks and keys that need tiles are held and replayed on the
 // new ones, so the window's thread lays out only a tree's first picture (and Tiles, for tests).
 #pragma once
 
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
+#include "ui/map_job.h"
 #include "ui/map_render.h"
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-#include <future>
+#include <memory>
 #include <vector>
 
 namespace talvek::ui {
@@ -35,9 +36,10 @@ class MapView final : public QWidget {
     // A running layout job reads the tree: it ends first.
     ~MapView() override;
 
-    // The tree to show (none: the view shows `message` instead); the zoom and selection are
-    // reset to `top` and `selected`.
-    void SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected);
+    // The tree to show (none: the view shows `message` instead) and its top-level directories'
+    // colours; the zoom and selection are reset to `top` and `selected`.
+    void SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected,
+                 std::shared_ptr<const MapColours> colours = {});
     void SetMessage(const QString& message);
 
     MapTree::Node Top() const { return top_; }
@@ -46,11 +48,11 @@ class MapView final : public QWidget {
     void ZoomTo(MapTree::Node node);
     void Select(MapTree::Node node);
     // The directory under a point of the widget (logical pixels), or kNone.
-    MapTree::Node DirectoryAt(QPoint pos);
+    MapTree::Node DirectoryAt(QPoint pos) const;
     // Where `node`'s tile is, in logical pixels; empty when it is not laid out.
-    QRect TileRect(MapTree::Node node);
+    QRect TileRect(MapTree::Node node) const;
     // The hover text for a point, empty over nothing.
-    QString HoverText(QPoint pos);
+    QString HoverText(QPoint pos) const;
     // The layout for the present size and zoom, made here if need be: for tests, which compare
     // it with their own.
     const std::vector<MapTile>& Tiles();
@@ -67,7 +69,7 @@ class MapView final : public QWidget {
     MapRect LayoutBounds() const;
     MapLayoutOptions LayoutOptions() const;
     MapPicture Picture(const MapTree* tree, const std::vector<MapTile>* tiles) const;
-    void Adopt(std::vector<MapTile> tiles, MapRect bounds, QImage image);
+    void Adopt(MapFrame frame);
 
   Q_SIGNALS:
     void SelectionChanged(MapTree::Node node);
@@ -107,8 +109,11 @@ class MapView final : public QWidget {
     };
     Request Wanted() const;
     // The layout in use, stale only while a job makes the next one; empty while a zoom's job is
-    // pending (the old tiles would name other directories).
-    const std::vector<MapTile>& Current();
+    // pending (the old tiles would name other directories). Only reads.
+    const std::vector<MapTile>& Current() const;
+    // Makes Current answer for the present zoom as soon as it can: a tree's first picture is
+    // laid out here, a zoom's on a job's thread.
+    void Prepare();
     // Whether Current has tiles for the present zoom; if not, `input` is held until it has.
     bool Ready(const Held& input);
     void Replay();
@@ -116,15 +121,14 @@ class MapView final : public QWidget {
     void DoubleClick(QPoint pos);
     void Key(int key);
     void StartJob();
-    void JobDone(unsigned generation, const Request& made, std::vector<MapTile>& tiles,
-                 QImage& image);
-    void WaitForJob();
+    void JobDone(unsigned generation, const Request& made, MapFrame& frame);
     void EnsureLayout();
     void Render();
     QRectF Logical(const MapRect& r) const;
     void MoveSelection(MapDirection d);
 
     const MapTree* tree_ = nullptr;
+    std::shared_ptr<const MapColours> colours_;
     QString message_;
     MapTree::Node top_ = MapTree::kNone;
     MapTree::Node selected_ = MapTree::kNone;
@@ -137,7 +141,7 @@ class MapView final : public QWidget {
     std::vector<MapTile> noTiles_;  // what Current answers while a zoom is laid out
     std::vector<Held> held_;
     int layoutsHere_ = 0;
-    std::future<void> job_;
+    MapJob job_;
     // Bumped when the tree changes or a layout is made here: what a job makes then is dropped.
     unsigned generation_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/dir_actions.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
+#include "ui/map_job.h"
 #include "ui/map_render.h"
 #include "ui/map_view.h"
 #include "ui/row_list_view.h"
@@ -100,8 +101,7 @@ MapWindow::~MapWindow() {
 
 void MapWindow::StopBuilding() {
     ++generation_;
-    if (building_.valid()) building_.wait();
-    building_ = {};
+    building_.Wait();
 }
 
 void MapWindow::WorkStarted() {
@@ -128,51 +128,45 @@ void MapWindow::ShowNoTree(const QString& message) {
 void MapWindow::WorkFinished() {
     StopBuilding();
     ShowNoTree(QStringLiteral("Preparing the map\u2026"));
+    // A new scan numbers its colours afresh; a rescan or a refresh keeps them.
+    if (const auto scan = std::make_pair(link_.state->ScanRoot, link_.state->StartTime);
+        scan != coloursFor_) {
+        palette_.Reset();
+        coloursFor_ = scan;
+    }
     // The first layout and picture are made there too, for the view's size and look now and the
     // zoom to come back to.
-    Built job{std::make_shared<std::unique_ptr<MapTree>>(),
-              {},
-              view_->LayoutBounds(),
-              MapTree::kNone,
-              {}};
-    const MapLayoutOptions options = view_->LayoutOptions();
-    const MapPicture look = view_->Picture(nullptr, nullptr);
-    const unsigned generation = generation_;
-    const DirList* dirs = &link_.state->Dirs;
-    building_ = std::async(std::launch::async, [this, dirs, generation, job, options, look,
-                                                topPath = topPath_]() mutable {
-        auto& tree = *job.tree;
-        tree = std::make_unique<MapTree>(*dirs);
-        if (!tree->empty()) {
-            job.top = topPath.empty() ? MapTree::kNone : tree->FindPath(topPath);
-            if (job.top == MapTree::kNone) job.top = tree->Root();
-            LayoutMap(*tree, job.top, job.bounds, options, job.tiles);
-            MapPicture picture = look;
-            picture.tree = tree.get();
-            picture.tiles = &job.tiles;
-            job.image = RenderMap(picture);
-        }
-        // Delivered on the window's thread; dropped if the window is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, job]() mutable {
-                if (generation == generation_) TreeReady(job);
-            },
-            Qt::QueuedConnection);
-    });
+    auto built = std::make_shared<Built>();
+    building_.Start(
+        this,
+        [built, dirs = &link_.state->Dirs, palette = &palette_, topPath = topPath_,
+         bounds = view_->LayoutBounds(), options = view_->LayoutOptions(),
+         look = view_->Picture(nullptr, nullptr)]() mutable {
+            built->tree = std::make_unique<MapTree>(*dirs);
+            const MapTree& tree = *built->tree;
+            if (tree.empty()) return;
+            built->colours = palette->For(tree);
+            MapTree::Node top = topPath.empty() ? MapTree::kNone : tree.FindPath(topPath);
+            if (top == MapTree::kNone) top = tree.Root();
+            look.tree = &tree;
+            look.colours = built->colours;
+            built->frame = MakeFrame(look, top, bounds, options);
+        },
+        [this, built, generation = generation_] {
+            if (generation == generation_) TreeReady(*built);
+        });
 }
 
-void MapWindow::TreeReady(Built& job) {
-    building_.wait();
-    building_ = {};
-    if (!*job.tree || (*job.tree)->empty()) return ShowNoTree(kNoScan);
-    tree_ = std::move(*job.tree);
-    const MapTree::Node top = job.top;
+void MapWindow::TreeReady(Built& built) {
+    building_.Wait();
+    if (!built.tree || built.tree->empty()) return ShowNoTree(kNoScan);
+    tree_ = std::move(built.tree);
+    const MapTree::Node top = built.frame.top;
     MapTree::Node selected =
         selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
     if (selected == MapTree::kNone) selected = top;
-    view_->SetTree(tree_.get(), top, selected);
-    view_->Adopt(std::move(job.tiles), job.bounds, std::move(job.image));
+    view_->SetTree(tree_.get(), top, selected, built.colours);
+    view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
     status_->setText(FromBytes(std::to_string(tree_->Records()) + " directories, " +

@@ -14,18 +14,19 @@
 // any engine call.
 #pragma once
 
-#include "results/treemap_layout.h"
+#include "platform/platform.h"
 #include "results/treemap_tree.h"
 #include "scan/dirlist.h"
+#include "ui/map_colours.h"
+#include "ui/map_job.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
-#include <future>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -82,15 +83,13 @@ class MapWindow final : public QWidget {
     void FitScreen(QWidget* owner);
     void StopBuilding();
     void ShowNoTree(const QString& message);
-    // What the building thread hands back (shared, since a queued call's functor is copied).
+    // What the building thread hands back.
     struct Built {
-        std::shared_ptr<std::unique_ptr<MapTree>> tree;
-        std::vector<MapTile> tiles;
-        MapRect bounds;
-        MapTree::Node top;
-        QImage image;
+        std::unique_ptr<MapTree> tree;
+        std::shared_ptr<const MapColours> colours;
+        MapFrame frame;
     };
-    void TreeReady(Built& job);
+    void TreeReady(Built& built);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
@@ -100,8 +99,11 @@ class MapWindow final : public QWidget {
     MapLink link_;
     std::unique_ptr<MapTree> tree_;
     // The build of the next tree, and which build is wanted (older results are dropped).
-    std::future<void> building_;
+    MapJob building_;
     unsigned generation_ = 0;
+    // The top-level directories' colours, kept while the scan (root and start) is the same.
+    MapPalette palette_;
+    std::pair<std::string, std::optional<platform::TimePoint>> coloursFor_;
     // Where the user was, by path, to find it again in a rebuilt tree.
     std::string topPath_;
     std::string selectedPath_;

@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -370,6 +372,52 @@ TEST_F(MapWindowTest, DetailsColumnsSayWhatTheyHoldAndShowItWhole) {
     // Files here holds the bytes of the files directly in the subdirectory.
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(2), "3.91 KB");
+}
+
+TEST_F(MapWindowTest, TopLevelColoursStayWithTheirDirectoriesThroughZoomsAndRescans) {
+    // The hue of a directory's tile below its label (of its files' tile when it has
+    // subdirectories): its branch's colour.
+    const auto hue = [&](const std::string& rel) {
+        const auto& tiles = map->View()->Tiles();
+        const QImage image = map->View()->grab().toImage();
+        const MapTile* found = nullptr;
+        for (const MapTile& t : tiles)
+            if (t.node == Node(rel) && (found == nullptr || t.kind == MapTile::Files)) found = &t;
+        if (found == nullptr) {
+            ADD_FAILURE() << rel;
+            return -10;
+        }
+        const QRect r =
+            QRectF(found->rect.x, found->rect.y, found->rect.w, found->rect.h).toAlignedRect();
+        return QColor(image.pixel(r.center().x(), r.bottom() - 3)).hslHue();
+    };
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 3 || std::abs(a - b) >= 357; };
+    const int big = hue("big/");
+    const int mid = hue("mid/");
+    const int sub = hue("mid/sub/");
+    EXPECT_FALSE(near(big, mid));
+    EXPECT_TRUE(near(sub, mid)) << sub << " " << mid;
+
+    // Zoomed into mid, its largest subdirectory keeps mid's colour.
+    map->View()->ZoomTo(Node("mid/"));
+    EXPECT_TRUE(near(hue("mid/sub/"), mid)) << hue("mid/sub/") << " " << mid;
+    map->View()->ZoomTo(Tree().Root());
+    map->View()->Tiles();
+
+    // A rescan that makes mid the largest directory leaves both colours where they were.
+    s.File("mid/huge", std::string(200000, 'h'));
+    answers.Menu(ModalAnswers::Pick(map->RescanItem()));
+    Click("mid/", Qt::RightButton);
+    ASSERT_TRUE(answers.Done());
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    ASSERT_EQ(Tree().Children(Tree().Root()).front(), Node("mid/"));
+    EXPECT_TRUE(near(hue("mid/"), mid)) << hue("mid/") << " " << mid;
+    EXPECT_TRUE(near(hue("big/"), big)) << hue("big/") << " " << big;
+
+    // A new scan may number them afresh: mid, now the largest, takes the first colour.
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    EXPECT_TRUE(near(hue("mid/"), big)) << hue("mid/") << " " << big;
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // records, and START scanning its root live.
 
 #include "store/open_scan.h"
+#include "tests/support/qt/modal_answers.h"
+#include "ui/open_saved.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace talvek::test {
 namespace {
@@ -52,6 +57,40 @@ TEST(OpenSaved, ShowsTheScanAndStartScansItsRoot) {
     StartScan(*form, t.typed());
     EXPECT_EQ(RowsOf(*form), CliRows({"--tree", "--all"}, t.typed()));
     EXPECT_NE(RowsOf(*form), opened);
+}
+
+// From a launcher there is no terminal: the window comes up, and a box over it says why it is
+// empty.
+TEST(OpenSaved, ADamagedOrMissingFileShowsTheWindowWithABoxGivingTheReason) {
+    QTemporaryDir io;
+    const std::string damaged = io.filePath(QStringLiteral("d.tvk")).toStdString();
+    QFile f(QString::fromStdString(damaged));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TALVEK save\n\x01\x02 not a scan");
+    f.close();
+    for (const std::string& file : {damaged, io.filePath(QStringLiteral("none")).toStdString()}) {
+        store::SaveHeader header;
+        DirList dirs;
+        const std::string reason = store::OpenScan(file, header, dirs);
+        ASSERT_FALSE(reason.empty()) << file;
+        ui::TForm1 form;
+        ModalAnswers answers;
+        BoxSeen seen;
+        bool windowShown = false;
+        answers.Box(
+            [&](QMessageBox* box) {
+                windowShown = form.isVisible();
+                box->button(QMessageBox::Ok)->click();
+            },
+            &seen);
+        EXPECT_FALSE(ui::ShowSavedFile(form, file));
+        ASSERT_TRUE(answers.Done()) << file;
+        EXPECT_TRUE(windowShown) << file;
+        EXPECT_EQ(seen.title, "Error");
+        EXPECT_EQ(seen.text, QString::fromStdString("Cannot open " + file + ":\n" + reason));
+        EXPECT_EQ(form.Rows().RowCount(), 0);
+        EXPECT_TRUE(answers.Unexpected().isEmpty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# `talvek --open DAMAGED` as a launcher starts it, under a window manager: the window and a box
+# giving the reason come up; once both are closed the program ends with status 2.
+#   open_error_wm.sh TALVEK
+set -euo pipefail
+talvek=$1
+source "$(dirname "$0")/../../scripts/xvfb-session.sh"
+xvfb_session
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+printf 'TALVEK save\n\001\002 not a scan' >"$work/damaged.tvk"
+QT_QPA_PLATFORM=xcb "$talvek" --open "$work/damaged.tvk" >"$work/out" 2>"$work/err" </dev/null &
+app=$!
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)
+[ -n "$box" ] || { echo "no error box"; cat "$work/err"; exit 1; }
+timeout 20 xdotool search --sync --onlyvisible --name '^TALVEK ' >/dev/null ||
+  { echo "no main window"; exit 1; }
+# The box's OK, then the window's close through the window manager.
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+while xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; do sleep 0.1; done
+window=$(xdotool search --onlyvisible --name '^TALVEK ' | head -n 1)
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+status=0
+timeout 20 tail --pid="$app" -f /dev/null || { echo "still running"; kill "$app"; exit 1; }
+wait "$app" || status=$?
+grep -q "damaged.tvk" "$work/err" || { echo "no reason on standard error"; exit 1; }
+[ "$status" = 2 ] || { echo "exit status $status, not 2"; exit 1; }
+echo "open error: box shown, exit status 2"

@@ -1,0 +1,18 @@
+// `talvek --open FILE`: the main window showing a saved scan.
+//
+// A desktop launcher has no terminal: when the file cannot be opened, the window still comes
+// up, with an error box giving the reason (which also goes to standard error), so the user sees
+// why nothing is shown.
+#pragma once
+
+#include <string>
+
+namespace talvek::ui {
+
+class TForm1;
+
+// Shows `form` and the scan saved in `file` ("-": standard input) in it; false when the file
+// could not be read, and then the error box opens as soon as the event loop runs.
+bool ShowSavedFile(TForm1& form, const std::string& file);
+
+}  // namespace talvek::ui
