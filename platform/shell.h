@@ -4,7 +4,8 @@
 // Every function returns 0 on success, otherwise a positive code for the "Error:" box: an errno
 // value (the program was not found, the directory is gone, ...) or the exit status of the helper
 // program that did the work; on Windows a Win32 error code, or the shell's result for the file
-// manager. docs/design.md lists what each code means on Linux and on Windows.
+// manager. docs/architecture.md ("Row actions and Copy All") lists what each code means on
+// Linux and on Windows.
 //
 // Helper programs are started from an argument vector, never through a command interpreter, so
 // no byte of a path can change what runs. They run detached from this process (their own

@@ -18,7 +18,8 @@ WalkEnd Walk(ScanState& state, const std::string& root, unsigned threads,
              const std::function<void()>& yield);
 
 // The thread count a front end uses unless told otherwise: the most workers a parallel walk may
-// start (see docs/design.md, "Parallel walk").
+// start, 4 per core within 8..64. The crew starts at the core count and grows only while reads
+// wait on the disk (ParallelGrowth in parallel_walk.h); docs/performance.md, "Thread count".
 unsigned DefaultWalkThreads();
 
 // Shared by both walks.

@@ -5,7 +5,7 @@
 //
 // The engine yields to the event loop while it walks and sorts, so any handler may run inside a
 // walk or a refresh; the window runs one engine call at a time and serves what came meanwhile
-// when the outermost handler returns (docs/design.md, "Reentrancy", has the rules).
+// when the outermost handler returns (docs/architecture.md, "Threads, and who owns what").
 #pragma once
 
 #include "scan/scan_run.h"
