@@ -326,6 +326,38 @@ TEST(Outputs, AStalledPipeStopsAtTheFirstSignal) {
     }
 }
 
+// The rows of an opened scan and of a comparison stop at a signal as a scan's do: at a row's
+// end, with the signal's status, also while they wait on a pipe nobody reads.
+TEST(Outputs, ListingsOfSavedScansStopAtARowsEnd) {
+    test::TempTree t, io;
+    ManyDirectories(t, 1500);
+    const std::string save = io / "s.tvk";
+    ASSERT_EQ(Cli({"--save", save, t.root()}).status, 0);
+    stest::Spit(io / "empty.json", R"([1,2,{},[{"name":"/x"}]])");
+    const std::vector<std::string> listings[] = {{"--all", "--open", save},
+                                                 {"--all", "--diff", io / "empty.json", save}};
+    for (const auto& args : listings) {
+        SCOPED_TRACE(args[1]);
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        const int capacity = fcntl(p[1], F_SETPIPE_SZ, 4096);
+        const pid_t pid = Start(args, p[1], io / "err");
+        close(p[1]);
+        EXPECT_TRUE(PipeHolds(p[0], capacity / 2, pid)) << "the rows fit in the pipe";
+        kill(pid, SIGINT);
+        const bool exited = ExitsWithin(pid, 10000);
+        if (!exited) kill(pid, SIGKILL);
+        EXPECT_TRUE(exited);
+        std::string rows(1 << 16, '\0');
+        const ssize_t n = read(p[0], rows.data(), rows.size());
+        rows.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        close(p[0]);
+        EXPECT_EQ(StatusOf(pid), 130);
+        EXPECT_FALSE(rows.empty());
+        EXPECT_TRUE(rows.empty() || rows.back() == '\n') << "ends inside a row";
+    }
+}
+
 // Two outputs that name one file would lose one of them: refused before anything is written,
 // with status 2 and the reason. Outputs into different files, or into a device that keeps
 // nothing, are not.
