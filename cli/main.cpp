@@ -4,6 +4,7 @@
 #include "cli/browse_command.h"
 #include "cli/cluster_commands.h"
 #include "cli/directory.h"
+#include "cli/file_listings.h"
 #include "cli/option_boxes.h"
 #include "cli/options.h"
 #include "cli/row_writer.h"
@@ -15,6 +16,7 @@
 #include "scan/walk.h"
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -118,6 +120,15 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     void Refresh() override { RefreshList(state_, *this); }
 
     // RefreshHost (the boxes are OptionBoxes)
+    // Lines of a listing, written as rows are.
+    void Add(std::string_view lines) {
+        if (!rowsShown_) return;
+        for (size_t end; (end = lines.find('\n')) != std::string_view::npos;) {
+            rows_.Add(lines.substr(0, end));
+            lines.remove_prefix(end + 1);
+        }
+        NoteRowFailure();
+    }
     void AddRows(std::vector<std::string>& rows) override {
         if (!rowsShown_) return;
         for (const std::string& r : rows) rows_.Add(r);
@@ -150,6 +161,14 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     bool sawError_ = false;
 };
 
+// The boxes of a run that lists files instead of rows: no row passes the filter.
+Options ShowingNoRows(Options o) {
+    o.all = false;
+    o.greater = std::to_string(std::numeric_limits<int64_t>::max());
+    o.less = std::to_string(std::numeric_limits<int64_t>::min());
+    return o;
+}
+
 int Run(const Options& o) {
     ScanState state;
     RunOptions run;
@@ -157,14 +176,17 @@ int Run(const Options& o) {
     run.walk = o.walk;
     // Before any output file exists, so that a signal never leaves a temporary file behind.
     platform::StopOnInterrupt(&state.StopRequested);
+    if (o.Listing() || !o.save.empty()) state.Files = std::make_unique<FileTally>();
     ScanWriters writers(state, o, run.threads);
     if (const int refused = writers.Open(); refused != 0) return refused;
-    CliHost host(state, o, writers.RowsShown());
+    const Options boxes = o.Listing() ? ShowingNoRows(o) : o;
+    CliHost host(state, boxes, writers.RowsShown());
     state.Log.SetListener(&host);
     if (platform::StderrIsTerminal()) host.StartTicker();
     const RunOutcome outcome = ScanRun(state, host, run);
     host.StopTicker();
     if (outcome == RunOutcome::NoDrive) return 2;
+    if (o.Listing() && !state.StopRequested) host.Add(ListingText(o, *state.Files));
     host.Flush();
     host.Failures().Report();
     if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;

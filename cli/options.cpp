@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "scan/file_tally.h"
 #include "scan/walk_arguments.h"
 
 #include <charconv>
@@ -17,6 +18,8 @@ const char kUsageStart[] =
     "       talvek-cli --trash PATH...\n"
     "       talvek-cli --split N [--split-excludes FILE] DIR | --merge OUT BASE PIECE...\n"
     "       talvek-cli --browse [--si] [walk options] DIR | --open FILE | --diff OLD NEW\n"
+    "       talvek-cli (--files N | --kinds [--groups] | --ages) [walk options] DIR\n"
+    "                  (or with --open FILE, or --diff OLD NEW, instead of DIR)\n"
     "Walks DIR and writes one row per directory, largest first: its own files' KB, its tree's KB\n"
     "and its path. The protocol goes to standard error.\n"
     "  --tree       sort by tree size (default: by the size of the files directly in it)\n"
@@ -31,7 +34,11 @@ const char kUsageStart[] =
     "  --diff OLD NEW  the directories whose sizes changed between two saved scans\n"
     "  --trash PATH...  move each to the trash of its file system (never copied)\n"
     "  --browse     a full-screen terminal browser of the walk, saved scan or comparison\n"
-    "  --si         the browser's sizes in powers of 1,000 (kB, MB) instead of 1,024\n";
+    "  --si         the browser's sizes in powers of 1,000 (kB, MB) instead of 1,024\n"
+    "  --files N    the N (1 to 1000) largest files instead of the rows: KB, date, path\n"
+    "  --kinds      files and bytes per kind (extension) instead of the rows\n"
+    "  --groups     with --kinds: per group of kinds (image, video, source code, ...)\n"
+    "  --ages       files and bytes per age of the last change instead of the rows\n";
 
 const char kUsageEnd[] = "  --help, --version\n";
 
@@ -100,6 +107,19 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             const std::string* v = value(a.c_str());
             if (!v) return p;
             (a == "--save" ? o.save : a == "--open" ? o.open : o.exportNcdu) = *v;
+        } else if (a == "--files") {
+            const std::string* v = value("--files");
+            if (!v) return p;
+            size_t n = 0;
+            const auto r = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || n == 0 ||
+                n > kMostKeptFiles) {
+                p.error = "--files takes a whole number from 1 to 1000";
+                return p;
+            }
+            o.files = n;
+        } else if (a == "--kinds" || a == "--groups" || a == "--ages") {
+            (a == "--kinds" ? o.kinds : a == "--groups" ? o.groups : o.ages) = true;
         } else if (a == "--diff") {
             if (i + 2 >= args.size()) {
                 p.error = "--diff needs two files";
@@ -148,6 +168,16 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         p.error = "--browse takes no --save or --export-ncdu";
     } else if (o.si && !o.browse) {
         p.error = "--si is for --browse";
+    } else if ((o.files > 0) + o.kinds + o.ages > 1) {
+        p.error = "--files, --kinds and --ages exclude each other";
+    } else if (o.groups && !o.kinds) {
+        p.error = "--groups goes with --kinds";
+    } else if (o.Listing() && o.save == "-") {
+        p.error = "--save - writes the scan to standard output: no listing beside it";
+    } else if (o.Listing() && !o.diffOld.empty() && o.ages) {
+        p.error = "--diff compares --files and --kinds";
+    } else if (o.browse && o.Listing()) {
+        p.error = "--browse takes no --files, --kinds or --ages";
     } else if (!o.help && !o.version && !haveDirectory && !saved) {
         p.error = "no directory given";
     }

@@ -28,6 +28,12 @@ struct Options {
     ClusterOptions cluster;        // --split, --merge, --list-format (cli/cluster_commands.h)
     bool browse = false;           // --browse: the terminal browser (cli/browse_command.h)
     bool si = false;               // --si: its sizes in powers of 1,000
+    // Listings instead of the rows (cli/file_listings.h): at most one of them.
+    size_t files = 0;     // --files N: the N largest files
+    bool kinds = false;   // --kinds
+    bool groups = false;  // --groups, with --kinds: summed by group
+    bool ages = false;    // --ages
+    bool Listing() const { return files > 0 || kinds || ages; }
 };
 
 // The options, or an error message for a usage error.

@@ -64,6 +64,7 @@ class DirCursor {
         bool multiLink;         // a non-directory with more than one hard link
         int64_t size;           // apparent bytes; 0 for directories
         int64_t disk;           // bytes allocated on disk; 0 for directories
+        int64_t mtime = 0;      // last modification, whole seconds since 1970 UTC (floored)
     };
 
     // What entering a directory gave.
@@ -216,6 +217,10 @@ using TimePoint = std::chrono::system_clock::time_point;
 // Short date, then, unless the local time of day is 00:00:00, a blank and the long time.
 std::string DateTimeText(TimePoint t);
 
+// The local date of `unixSeconds` (seconds since 1970 UTC) as YYYY-MM-DD, whatever the locale
+// ("0000-00-00" where the system cannot convert it).
+std::string IsoDateText(int64_t unixSeconds);
+
 // The time-of-day part of a duration (whole days dropped): hours 0-23, two-digit minutes and
 // seconds, joined by the locale's time separator, with no AM/PM marker.
 std::string ElapsedText(std::chrono::seconds d);
@@ -229,6 +234,10 @@ bool InitLocale();
 
 // ---------------------------------------------------------------------------------------------
 // The machine
+
+// The folder of the shared MIME database (freedesktop.org shared-mime-info), ending with the
+// separator; empty where the system has none.
+std::string SharedMimeFolder();
 
 // Cores this process may run on (its affinity mask where the system has one), at least 1.
 unsigned AvailableCores();

@@ -311,11 +311,16 @@ bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string&
     };
     LinkLedger& links = state.Links;
     // Counts the linked files listed before subdirectory `child` that no earlier directory did.
-    auto countLinked = [&links](Frame& f, uint32_t child) {
+    auto countLinked = [&links, &state](Frame& f, uint32_t child) {
         for (; f.nextLinked < f.linked.size() && f.linked[f.nextLinked].before <= child;
              ++f.nextLinked) {
             const LinkedFile& l = f.linked[f.nextLinked];
             if (!links.FirstSight(l.id, f.path)) continue;
+            if (state.Files)
+                state.Files->Add(l.name, l.counted, l.other, l.mtime, [&](std::string& out) {
+                    state.Dirs.AppendPath(f.path, out);
+                    out.append(l.name);
+                });
             f.own += l.counted;
             f.tree += l.counted;
             f.ownOther += l.other;

@@ -31,6 +31,8 @@ struct LinkedFile {
     int64_t counted;  // its bytes in the counted measure, and in the other one
     int64_t other;
     uint32_t before;  // subdirectories listed before it
+    int64_t mtime = 0;
+    std::string_view name;  // in its LinkedFiles' names, kept only when files are tallied
 };
 
 struct ParallelNode {
@@ -60,6 +62,7 @@ struct LinkedFiles {
     const ParallelNode* node;
     std::unique_ptr<LinkedFile[]> files;
     uint32_t count;
+    std::unique_ptr<char[]> names;  // the files' names, when the walk tallies files
 };
 
 // Finds a directory's linked files in the workers' lists, once the workers have ended.

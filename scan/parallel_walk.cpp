@@ -2,6 +2,7 @@
 
 #include "platform/thread.h"
 #include "scan/exclusions.h"
+#include "scan/node_path.h"
 #include "scan/parallel_queue.h"
 #include "scan/parallel_tree.h"
 #include "scan/scan_dir.h"
@@ -37,6 +38,7 @@ struct alignas(64) WorkerSlot {
 struct Counting {
     const WalkOptions& options;
     const WalkScope& scope;
+    const FileTally* files = nullptr;  // given: each worker keeps a tally like it
 };
 
 // A reader's options, with the waiting workers to help with a huge directory.
@@ -55,7 +57,10 @@ class Worker {
           slot_(slot),
           reader_(std::in_place, &stop, ReadOptionsSharedWith(queue, counting.scope)),
           counting_(counting),
-          exclusions_(counting.options.excludes) {}
+          exclusions_(counting.options.excludes) {
+        if (counting.files)
+            files_.emplace(counting.files->start(), counting.files->largest().keep());
+    }
 
     void Run() {
         for (;;) {
@@ -91,6 +96,7 @@ class Worker {
     size_t PeakBytes() const { return peakBytes_; }
     NodeArena& Arena() { return arena_; }
     std::vector<LinkedFiles>& Linked() { return linkedFiles_; }
+    const std::optional<FileTally>& Files() const { return files_; }
     // Once the walk is over: the reader's buffers and the stack go; the nodes stay.
     void ReleaseBuffers() {
         reader_.reset();
@@ -126,6 +132,7 @@ class Worker {
                   : r.status == S::Skipped ? ParallelNode::State::Skipped
                                            : ParallelNode::State::Failed;
         linked_.clear();
+        linkedNames_.clear();
         uint32_t dirs = 0;
         ParallelNode* children = nullptr;
         // A huge directory comes in parts: its children are made part by part, so that its
@@ -176,10 +183,21 @@ class Worker {
             ++partFiles_;
             const EntrySizes sizes = SizesOf(e, options.diskUsage);
             if (options.linksOnce && e.multiLink) {
-                linked_.push_back({reader_->IdentityOf(i), sizes.counted, sizes.other, dirs});
+                linked_.push_back({reader_->IdentityOf(i), sizes.counted, sizes.other, dirs,
+                                   e.mtime, std::string_view()});
+                // The entries go with the next part: the names are kept apart till the end.
+                if (files_) {
+                    linkedNames_.append(e.name);
+                    linked_.back().name = std::string_view(nullptr, e.name.size());
+                }
             } else {
                 n.own += sizes.counted;
                 n.ownOther += sizes.other;
+                if (files_)
+                    files_->Add(e.name, sizes.counted, sizes.other, e.mtime, [&](std::string& out) {
+                        AppendNodePath(n.dir, out);
+                        out.append(e.name);
+                    });
             }
         }
         return dirs - before;
@@ -217,7 +235,18 @@ class Worker {
         linkedFiles_.reserve(linkedFiles_.size() + 1);
         std::unique_ptr<LinkedFile[]> files(new LinkedFile[linked_.size()]);
         std::copy(linked_.begin(), linked_.end(), files.get());
-        linkedFiles_.push_back({&n, std::move(files), static_cast<uint32_t>(linked_.size())});
+        std::unique_ptr<char[]> names;
+        if (files_) {
+            names.reset(new char[std::max<size_t>(linkedNames_.size(), 1)]);
+            std::copy(linkedNames_.begin(), linkedNames_.end(), names.get());
+            const char* at = names.get();
+            for (size_t i = 0; i < linked_.size(); ++i) {
+                files[i].name = std::string_view(at, linked_[i].name.size());
+                at += linked_[i].name.size();
+            }
+        }
+        linkedFiles_.push_back(
+            {&n, std::move(files), static_cast<uint32_t>(linked_.size()), std::move(names)});
         n.linked = true;
     }
 
@@ -230,8 +259,10 @@ class Worker {
     std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
     std::string relative_;
     std::vector<LinkedFile> linked_;
-    size_t partNames_ = 0;    // name bytes of the subdirectories in the reader's part
-    uint64_t partFiles_ = 0;  // files of the directory being read, for the tally
+    size_t partNames_ = 0;     // name bytes of the subdirectories in the reader's part
+    uint64_t partFiles_ = 0;   // files of the directory being read, for the tally
+    std::string linkedNames_;  // the names of linked_ in order, when files are tallied
+    std::optional<FileTally> files_;
     // Kept until the walk returns, as the nodes are.
     std::vector<LinkedFiles> linkedFiles_;
     NodeArena arena_;
@@ -335,6 +366,10 @@ class Crew {
     }
     void ReleaseBuffers() {
         for (const auto& w : crew_) w->ReleaseBuffers();
+    }
+    void MergeFiles(FileTally& into) const {
+        for (const auto& w : crew_)
+            if (w->Files()) into.Merge(*w->Files());
     }
     void IndexLinked(LinkedIndex& index) {
         for (const auto& w : crew_)
@@ -448,7 +483,8 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     try {
         scope = BeginWalk(state, root);
         if (!state.StopRequested.load(std::memory_order_relaxed)) queue.Push(&top);
-        crew.emplace(queue, state.StopRequested, workers, Counting{state.Options, scope},
+        crew.emplace(queue, state.StopRequested, workers,
+                     Counting{state.Options, scope, state.Files.get()},
                      start ? start : platform::ThreadStart(platform::StartThread));
     } catch (const std::bad_alloc&) {
         return NoRoomToWalk(state, root);
@@ -537,6 +573,13 @@ WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers
     BuildInputs inputs{records, repeats ? &*repeats : nullptr, release ? &*release : nullptr,
                        &linked, stats ? &peak : nullptr};
     cut = Build(state, top, root, nameBytes, inputs, yield) || cut;
+    if (state.Files) {
+        try {
+            crew->MergeFiles(*state.Files);
+        } catch (const std::bad_alloc&) {
+            cut = true;
+        }
+    }
     if (crew->RanOutOfMemory() || cut) {
         end.outOfMemory = true;
         state.StopRequested = true;

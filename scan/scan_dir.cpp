@@ -99,6 +99,9 @@ WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
                 f.ownOther += sizes.other;
                 WalkProgress::Add(state.Progress.files, 1);
                 state.Progress.bytes.store(state.TotalBytes, std::memory_order_relaxed);
+                if (state.Files)
+                    state.Files->Add(e.name, sizes.counted, sizes.other, e.mtime,
+                                     [&](std::string& out) { out.append(path).append(e.name); });
                 return;
             }
             path.append(e.name).push_back(platform::kSeparator);

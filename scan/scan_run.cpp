@@ -39,6 +39,11 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     state.TotalOtherBytes = 0;
     state.Options = options.walk;
     state.Dirs.Clear();
+    if (state.Files) {
+        const auto start = std::chrono::floor<std::chrono::seconds>(*state.StartTime);
+        state.Files = std::make_unique<FileTally>(start.time_since_epoch().count(),
+                                                  state.Files->largest().keep());
+    }
     const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
     if (end.outOfMemory)
         state.Log.Add(

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "scan/dirlist.h"
+#include "scan/file_tally.h"
 #include "scan/hard_links.h"
 #include "scan/walk_options.h"
 #include "scan/walk_progress.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -72,6 +74,10 @@ struct ScanState {
     // With WalkOptions::linksOnce, the files of several links the scan counted, and where: a
     // walk of the scan root starts it afresh, a rescan goes on from it.
     LinkLedger Links;
+    // When set before a run, the walk also keeps the largest files, kinds and ages here (the
+    // run starts it afresh with the run's start time and the same kept count). Not kept by
+    // default: a plain walk does no work per file beyond its sizes.
+    std::unique_ptr<FileTally> Files;
 
     // The clock behind every time line; tests replace it.
     std::function<platform::TimePoint()> Now = [] { return std::chrono::system_clock::now(); };

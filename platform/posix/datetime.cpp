@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <ctime>
 
 namespace talvek::platform {
@@ -67,6 +68,16 @@ std::string DateTimeText(TimePoint t) {
         text += Format("%X", tm);
     }
     return text;
+}
+
+std::string IsoDateText(int64_t unixSeconds) {
+    const auto secs = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    if (!localtime_r(&secs, &tm)) return "0000-00-00";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
+    return buffer;
 }
 
 std::string ElapsedText(std::chrono::seconds d) {

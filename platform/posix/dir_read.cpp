@@ -27,7 +27,7 @@ int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Ent
     struct stat st;
     bool isDir = p.type == DT_DIR;
     bool multiLink = false;
-    int64_t size = 0, disk = 0;
+    int64_t size = 0, disk = 0, mtime = 0;
     id = {};
     int error = 0;
     if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -36,12 +36,13 @@ int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Ent
             size = static_cast<int64_t>(st.st_size);
             disk = static_cast<int64_t>(st.st_blocks) * 512;  // st_blocks counts 512 bytes
             multiLink = st.st_nlink > 1;
+            mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
         }
         id = {st.st_dev, st.st_ino};
     } else {
         error = errno;
     }
-    entry = {std::string_view(name, p.nameLength), isDir, multiLink, size, disk};
+    entry = {std::string_view(name, p.nameLength), isDir, multiLink, size, disk, mtime};
     return error;
 }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace talvek::platform {
 
 namespace {
@@ -28,6 +30,19 @@ SYSTEMTIME LocalSystemTime(TimePoint t) {
         return SYSTEMTIME{};
     return local;
 }
+
+}  // namespace
+
+std::string IsoDateText(int64_t unixSeconds) {
+    const SYSTEMTIME st = LocalSystemTime(TimePoint(std::chrono::seconds(unixSeconds)));
+    if (st.wYear == 0) return "0000-00-00";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", unsigned{st.wYear}, unsigned{st.wMonth},
+                  unsigned{st.wDay});
+    return buffer;
+}
+
+namespace {
 
 std::string TimeText(const SYSTEMTIME& st, DWORD flags) {
     wchar_t buffer[128];

@@ -35,6 +35,15 @@ bool IsDotOrDotDot(const wchar_t* n) {
     return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0));
 }
 
+// A FILETIME (100 ns ticks since 1601) as whole seconds since 1970, floored.
+int64_t UnixSeconds(const FILETIME& t) {
+    const auto ticks = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
+                                            t.dwLowDateTime);
+    constexpr int64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kEpochGap = 11'644'473'600;  // seconds from 1601 to 1970
+    return ticks / kTicksPerSecond - kEpochGap;
+}
+
 int64_t CountedSize(const WIN32_FIND_DATAW& d) {
     if ((d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabel)) != 0) return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
@@ -91,7 +100,8 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
             const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                !IsLink(d.dwFileAttributes, d.dwReserved0);
             const int64_t size = CountedSize(d);
-            Listed x{names.size(), name.size(), isDir, false, size, size, {0, 0}};
+            Listed x{names.size(), name.size(), isDir, false, size, size, {0, 0},
+                     UnixSeconds(d.ftLastWriteTime)};
             // A file that cannot be opened keeps its apparent size as its allocated one.
             if (details && !isDir && !FileDetails(path + d.cFileName, x.disk, x.multiLink, x.key))
                 x.disk = size;
@@ -114,7 +124,7 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
     keys.reserve(keys.size() + listed_.size());
     for (const Listed& x : listed_) {
         entries.push_back({std::string_view(names).substr(x.offset, x.length), x.isDir, x.multiLink,
-                           x.size, x.disk});
+                           x.size, x.disk, x.mtime});
         keys.push_back(x.key);
     }
     return {DirCursor::Status::Read, error};

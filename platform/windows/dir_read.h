@@ -35,6 +35,7 @@ class EntryReader {
         int64_t size;
         int64_t disk;
         DirCursor::Identity key;
+        int64_t mtime;
     };
     std::vector<Listed> listed_;
     bool stopped_ = false;

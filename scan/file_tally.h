@@ -1,0 +1,178 @@
+// What a walk learns about files, beyond the directories' sizes: the largest files, the bytes
+// per kind (extension) and per age class.
+//
+// A FileTally is fed one file at a time by a walk (Add), in the measure the walk counts, and
+// holds memory bounded by the kept count and the number of kinds, never by the files: the
+// largest files are a heap of at most `keep` entries, whose path is made only when a file enters
+// it; kinds are one small entry each; ages are eight counters. Add allocates nothing but for a
+// kind not seen before or a file that enters the kept set.
+//
+// Order: the largest files by counted size, larger first, equal sizes by path in byte order.
+// That order is total, so tallies of parts of one walk merged together (Merge, in any order)
+// keep exactly what one tally of the whole walk keeps: the parallel walk's workers each keep
+// one and the results are those of the sequential walk.
+//
+// Threads: one instance per thread; Merge after the threads are done.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace talvek {
+
+inline constexpr size_t kMostKeptFiles = 1000;
+
+// Files and bytes (both measures) of a set of files.
+struct FileCount {
+    int64_t files = 0;
+    int64_t bytes = 0;  // counted measure
+    int64_t other = 0;  // the other measure
+    void Add(int64_t counted, int64_t otherBytes) {
+        ++files;
+        bytes += counted;
+        other += otherBytes;
+    }
+    void Add(const FileCount& c) {
+        files += c.files;
+        bytes += c.bytes;
+        other += c.other;
+    }
+    bool operator==(const FileCount&) const = default;
+};
+
+// A file's kind: "." and the text after the last "." of its name, ASCII letters lowercased, when
+// that "." is not the name's first character and the text is 1 to 16 bytes long; else kNoKind.
+// ".bashrc", "notes.", "README" have none; "a.tar.gz" is ".gz".
+inline constexpr std::string_view kNoKind = "(none)";
+inline constexpr size_t kMostKindBytes = 17;  // "." and 16
+// Writes the kind into `buffer` and returns it (kNoKind itself when there is none).
+std::string_view KindOf(std::string_view name, std::array<char, kMostKindBytes>& buffer);
+
+// Age of a modification time against the scan's start, youngest first. A month is 30 days, a
+// year 365; "future" is a time after the start.
+enum class AgeClass : uint8_t { Day, Week, Month, Year, TwoYears, FiveYears, Older, Future };
+inline constexpr size_t kAgeClasses = 8;
+AgeClass AgeOf(int64_t mtime, int64_t start);
+// "< 1 day", "< 1 week", "< 1 month", "< 1 year", "< 2 years", "< 5 years", "> 5 years",
+// "future".
+std::string_view AgeLabel(AgeClass age);
+
+struct KeptFile {
+    int64_t size = 0;   // counted measure
+    int64_t other = 0;  // the other measure
+    int64_t mtime = 0;  // seconds since 1970 UTC
+    std::string path;
+    bool operator==(const KeptFile&) const = default;
+};
+
+// Larger first; equal sizes by path, byte order.
+inline bool Before(const KeptFile& a, const KeptFile& b) {
+    if (a.size != b.size) return a.size > b.size;
+    return std::string_view(a.path) < std::string_view(b.path);
+}
+
+class LargestFiles {
+  public:
+    explicit LargestFiles(size_t keep = kMostKeptFiles) : keep_(keep) { heap_.reserve(keep); }
+
+    // Offers a file; `makePath(std::string&)` appends its full path to the string it is given
+    // and is called only when the file may enter (for a tie with the smallest kept, to decide).
+    template <class MakePath>
+    void Offer(int64_t size, int64_t other, int64_t mtime, MakePath&& makePath) {
+        if (keep_ == 0) return;
+        if (heap_.size() == keep_) {
+            const KeptFile& worst = heap_.front();
+            if (size < worst.size) return;
+            if (size == worst.size) {
+                scratch_.clear();
+                makePath(scratch_);
+                if (!(std::string_view(scratch_) < std::string_view(worst.path))) return;
+                Replace(size, other, mtime, &scratch_);
+                return;
+            }
+            scratch_.clear();
+            makePath(scratch_);
+            Replace(size, other, mtime, &scratch_);
+            return;
+        }
+        KeptFile& f = heap_.emplace_back();
+        f.size = size;
+        f.other = other;
+        f.mtime = mtime;
+        makePath(f.path);
+        Pushed();
+    }
+    void Offer(const KeptFile& f);
+    void Merge(const LargestFiles& other);
+    // Every kept file, in order.
+    std::vector<KeptFile> Sorted() const;
+    size_t size() const { return heap_.size(); }
+    size_t keep() const { return keep_; }
+    size_t MemoryBytes() const;
+
+  private:
+    void Replace(int64_t size, int64_t other, int64_t mtime, std::string* path);
+    void Pushed();
+    size_t keep_;
+    std::vector<KeptFile> heap_;  // the smallest kept (the last in order) on top
+    std::string scratch_;
+};
+
+struct KindCount {
+    std::string kind;
+    FileCount count;
+    bool operator==(const KindCount&) const = default;
+};
+
+class FileTally {
+  public:
+    // `start`: the scan's start, seconds since 1970 UTC, for the age classes.
+    explicit FileTally(int64_t start = 0, size_t keep = kMostKeptFiles)
+        : start_(start), largest_(keep) {}
+
+    // One file the walk counted, with its name in its directory.
+    template <class MakePath>
+    void Add(std::string_view name, int64_t size, int64_t other, int64_t mtime,
+             MakePath&& makePath) {
+        ages_[static_cast<size_t>(AgeOf(mtime, start_))].Add(size, other);
+        CountKind(name, size, other);
+        largest_.Offer(size, other, mtime, makePath);
+    }
+
+    // Adds another tally's files (the same start and keep).
+    void Merge(const FileTally& other);
+
+    int64_t start() const { return start_; }
+    const LargestFiles& largest() const { return largest_; }
+    const std::array<FileCount, kAgeClasses>& ages() const { return ages_; }
+    // Kinds by counted bytes, larger first; equal bytes by kind in byte order.
+    std::vector<KindCount> Kinds() const;
+    FileCount Total() const;
+    // What the tally holds now: the kept files with their paths, the kinds' table.
+    size_t MemoryBytes() const;
+
+    // For a tally read back from a save.
+    void SetAge(AgeClass age, const FileCount& c) { ages_[static_cast<size_t>(age)] = c; }
+    void SetKind(std::string_view kind, const FileCount& c);
+    void Keep(const KeptFile& f) { largest_.Offer(f); }
+
+  private:
+    void CountKind(std::string_view name, int64_t size, int64_t other);
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>()(s);
+        }
+    };
+    int64_t start_;
+    std::array<FileCount, kAgeClasses> ages_{};
+    std::unordered_map<std::string, FileCount, Hash, std::equal_to<>> kinds_;
+    LargestFiles largest_;
+};
+
+}  // namespace talvek
