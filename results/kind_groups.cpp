@@ -46,15 +46,24 @@ std::string EnglishComment(std::string_view xml) {
 
 std::string_view GroupLabel(KindGroup g) {
     switch (g) {
-        case KindGroup::Image: return "image";
-        case KindGroup::Video: return "video";
-        case KindGroup::Audio: return "audio";
-        case KindGroup::Text: return "text and documents";
-        case KindGroup::Source: return "source code";
-        case KindGroup::Archive: return "archive";
-        case KindGroup::Package: return "package";
-        case KindGroup::Executable: return "executable and library";
-        case KindGroup::Other: return "other";
+        case KindGroup::Image:
+            return "image";
+        case KindGroup::Video:
+            return "video";
+        case KindGroup::Audio:
+            return "audio";
+        case KindGroup::Text:
+            return "text and documents";
+        case KindGroup::Source:
+            return "source code";
+        case KindGroup::Archive:
+            return "archive";
+        case KindGroup::Package:
+            return "package";
+        case KindGroup::Executable:
+            return "executable and library";
+        case KindGroup::Other:
+            return "other";
     }
     return "other";
 }
@@ -120,8 +129,9 @@ KindGroup MimeGroups::GroupOf(std::string_view kind) {
 
 KindGroup MimeGroups::GroupOfType(const std::string& type) {
     const std::string_view media = std::string_view(type).substr(0, type.find('/'));
-    const std::string_view subtype =
-        type.find('/') == std::string::npos ? "" : std::string_view(type).substr(type.find('/') + 1);
+    const std::string_view subtype = type.find('/') == std::string::npos
+                                         ? ""
+                                         : std::string_view(type).substr(type.find('/') + 1);
     const auto iconAt = icons_.find(type);
     const std::string icon = iconAt == icons_.end() ? std::string() : iconAt->second;
     if (media == "image" || icon == "image-x-generic") return KindGroup::Image;
@@ -130,8 +140,7 @@ KindGroup MimeGroups::GroupOfType(const std::string& type) {
     const std::string comment = EnglishComment(read_(type + ".xml"));
     // "script" as a word: "PostScript document" is a document.
     const bool script = Has(comment, " script") || comment.starts_with("script");
-    if (Has(comment, "source code") || script || icon == "text-x-script")
-        return KindGroup::Source;
+    if (Has(comment, "source code") || script || icon == "text-x-script") return KindGroup::Source;
     if (Has(comment, "package") || Has(subtype, "package")) return KindGroup::Package;
     if (Has(comment, "archive") || icon == "package-x-generic") return KindGroup::Archive;
     if (Has(comment, "executable") || Has(comment, "library") || Has(comment, "object code") ||

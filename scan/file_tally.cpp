@@ -32,14 +32,22 @@ AgeClass AgeOf(int64_t mtime, int64_t start) {
 
 std::string_view AgeLabel(AgeClass age) {
     switch (age) {
-        case AgeClass::Day: return "< 1 day";
-        case AgeClass::Week: return "< 1 week";
-        case AgeClass::Month: return "< 1 month";
-        case AgeClass::Year: return "< 1 year";
-        case AgeClass::TwoYears: return "< 2 years";
-        case AgeClass::FiveYears: return "< 5 years";
-        case AgeClass::Older: return "> 5 years";
-        case AgeClass::Future: return "future";
+        case AgeClass::Day:
+            return "< 1 day";
+        case AgeClass::Week:
+            return "< 1 week";
+        case AgeClass::Month:
+            return "< 1 month";
+        case AgeClass::Year:
+            return "< 1 year";
+        case AgeClass::TwoYears:
+            return "< 2 years";
+        case AgeClass::FiveYears:
+            return "< 5 years";
+        case AgeClass::Older:
+            return "> 5 years";
+        case AgeClass::Future:
+            return "future";
     }
     return "";
 }
@@ -115,8 +123,8 @@ FileCount FileTally::Total() const {
 size_t FileTally::MemoryBytes() const {
     // A node of the table: its link, the key and the count, and the cached hash.
     constexpr size_t kNode = sizeof(void*) + sizeof(std::string) + sizeof(FileCount) + 8;
-    size_t bytes = sizeof(*this) + largest_.MemoryBytes() +
-                   kinds_.bucket_count() * sizeof(void*) + kinds_.size() * kNode;
+    size_t bytes = sizeof(*this) + largest_.MemoryBytes() + kinds_.bucket_count() * sizeof(void*) +
+                   kinds_.size() * kNode;
     for (const auto& entry : kinds_)
         if (entry.first.capacity() > 15) bytes += entry.first.capacity() + 1;
     return bytes;

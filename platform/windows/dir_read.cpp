@@ -37,8 +37,8 @@ bool IsDotOrDotDot(const wchar_t* n) {
 
 // A FILETIME (100 ns ticks since 1601) as whole seconds since 1970, floored.
 int64_t UnixSeconds(const FILETIME& t) {
-    const auto ticks = static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) |
-                                            t.dwLowDateTime);
+    const auto ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
     constexpr int64_t kTicksPerSecond = 10'000'000;
     constexpr int64_t kEpochGap = 11'644'473'600;  // seconds from 1601 to 1970
     return ticks / kTicksPerSecond - kEpochGap;
@@ -100,8 +100,8 @@ DirCursor::Result EntryReader::ReadAll(const std::wstring& path, std::string& na
             const bool isDir = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                !IsLink(d.dwFileAttributes, d.dwReserved0);
             const int64_t size = CountedSize(d);
-            Listed x{names.size(), name.size(), isDir, false, size, size, {0, 0},
-                     UnixSeconds(d.ftLastWriteTime)};
+            Listed x{names.size(), name.size(), isDir,  false,
+                     size,         size,        {0, 0}, UnixSeconds(d.ftLastWriteTime)};
             // A file that cannot be opened keeps its apparent size as its allocated one.
             if (details && !isDir && !FileDetails(path + d.cFileName, x.disk, x.multiLink, x.key))
                 x.disk = size;
