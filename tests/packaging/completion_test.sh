@@ -34,7 +34,8 @@ expect() {
 options=$(talvek-cli --help | grep -oE -- '--[[:alnum:]-]+' | sort -u | paste -sd ' ')
 expect "--" "$options"
 expect "--t" "--threads --trash --tree"
-expect "--all --g" "--gr"
+expect "--all --g" "--gr --groups"
+expect "--all --gro" "--groups"
 # A value is not completed, whatever its option.
 expect "--gr " ""
 expect "--less " ""
