@@ -161,14 +161,6 @@ class CliHost final : public RunHost, public OptionBoxes, public Protocol::Liste
     bool sawError_ = false;
 };
 
-// The boxes of a run that lists files instead of rows: no row passes the filter.
-Options ShowingNoRows(Options o) {
-    o.all = false;
-    o.greater = std::to_string(std::numeric_limits<int64_t>::max());
-    o.less = std::to_string(std::numeric_limits<int64_t>::min());
-    return o;
-}
-
 int Run(const Options& o) {
     ScanState state;
     RunOptions run;
@@ -179,7 +171,7 @@ int Run(const Options& o) {
     if (o.Listing() || !o.save.empty()) state.Files = std::make_unique<FileTally>();
     ScanWriters writers(state, o, run.threads);
     if (const int refused = writers.Open(); refused != 0) return refused;
-    const Options boxes = o.Listing() ? ShowingNoRows(o) : o;
+    const Options boxes = o.Listing() ? NoRowsShown(o) : o;
     CliHost host(state, boxes, writers.RowsShown());
     state.Log.SetListener(&host);
     if (platform::StderrIsTerminal()) host.StartTicker();

@@ -2,6 +2,7 @@
 
 #include "cli/cluster_commands.h"
 #include "cli/directory.h"
+#include "cli/file_listings.h"
 #include "cli/option_boxes.h"
 #include "cli/row_writer.h"
 
@@ -85,12 +86,20 @@ int RunOpen(const Options& o) {
     // a signal ends the rows at a row's end.
     platform::StopOnInterrupt(&state.StopRequested);
     store::AdoptScan(state, header, std::move(dirs));
-    PrintHost host(o, state);
+    if (o.Listing())
+        if (const std::string why = ListingRefused(o, state.Files.get()); !why.empty())
+            return Fail(o.open, why);
+    const Options boxes = o.Listing() ? NoRowsShown(o) : o;
+    PrintHost host(boxes, state);
     state.Log.SetListener(&host);
     for (const std::string& line : header.lines) state.Log.Add(line);
     const platform::TimePoint sorted = header.sorted;
     state.Now = [sorted] { return sorted; };
     RefreshList(state, host);
+    if (o.Listing() && !state.StopRequested) {
+        std::vector<std::string> lines = SplitLines(ListingText(o, *state.Files));
+        host.AddRows(lines);
+    }
     state.Log.SetListener(nullptr);
     const int written = host.Finish();
     if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
@@ -107,6 +116,21 @@ int RunDiff(const Options& o) {
     if (!error.empty()) return Fail(o.diffOld, error);
     error = store::OpenScan(o.diffNew, newHeader, newDirs, list);
     if (!error.empty()) return Fail(o.diffNew, error);
+    if (o.Listing()) {
+        if (std::string why = ListingRefused(o, oldHeader.files.get()); !why.empty())
+            return Fail(o.diffOld, why);
+        if (std::string why = ListingRefused(o, newHeader.files.get()); !why.empty())
+            return Fail(o.diffNew, why);
+        RowWriter rows;
+        for (const std::string& line :
+             SplitLines(GrowthText(o, *oldHeader.files, *newHeader.files)))
+            rows.Add(line);
+        rows.Flush();
+        if (rows.Failure() != 0)
+            platform::WriteErr(WriteErrorLine("standard output", rows.Failure()));
+        if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;
+        return rows.Failure() != 0 ? 1 : 0;
+    }
     const store::DiffResult d = store::DiffScans(oldHeader, oldDirs, newHeader, newDirs, o.all);
     if (!d.error.empty()) return Fail(o.diffOld, d.error);
     std::atomic<bool> stop{false};

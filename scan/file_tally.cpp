@@ -99,6 +99,7 @@ void FileTally::SetKind(std::string_view kind, const FileCount& c) {
 
 void FileTally::Merge(const FileTally& other) {
     for (size_t i = 0; i < kAgeClasses; ++i) ages_[i].Add(other.ages_[i]);
+    timesKnown_ = timesKnown_ && other.timesKnown_;
     for (const auto& [kind, count] : other.kinds_) kinds_[kind].Add(count);
     largest_.Merge(other.largest_);
 }

@@ -160,6 +160,9 @@ class FileTally {
     void SetAge(AgeClass age, const FileCount& c) { ages_[static_cast<size_t>(age)] = c; }
     void SetKind(std::string_view kind, const FileCount& c);
     void Keep(const KeptFile& f) { largest_.Offer(f); }
+    // Whether the files' modification times are known (an export may have none).
+    bool TimesKnown() const { return timesKnown_; }
+    void SetTimesKnown(bool known) { timesKnown_ = known; }
 
   private:
     void CountKind(std::string_view name, int64_t size, int64_t other);
@@ -173,6 +176,7 @@ class FileTally {
     std::array<FileCount, kAgeClasses> ages_{};
     std::unordered_map<std::string, FileCount, Hash, std::equal_to<>> kinds_;
     LargestFiles largest_;
+    bool timesKnown_ = true;
 };
 
 }  // namespace talvek

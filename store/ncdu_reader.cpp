@@ -7,6 +7,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -185,6 +186,8 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         bool named = false;
         int64_t asize = 0;
         int64_t dsize = 0;
+        int64_t mtime = 0;
+        bool timed = false;  // it had an "mtime" (ncdu -e writes one)
         bool readError = false;
         std::string excluded;
     };
@@ -217,6 +220,10 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         if (InEntry()) {
             if (key_ == "asize") entry_.asize = v;
             if (key_ == "dsize") entry_.dsize = v;
+            if (key_ == "mtime") {
+                entry_.mtime = v;
+                entry_.timed = true;
+            }
             return true;
         }
         if (InMeta()) {
@@ -248,7 +255,11 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             std::string segment = entry_.name;
             if (segment.empty() || segment.back() != platform::kSeparator)
                 segment.push_back(platform::kSeparator);
-            if (root) header_.root = segment;
+            if (root) {
+                header_.root = segment;
+                // Every file is listed: the largest files, kinds and ages as a walk keeps them.
+                header_.files = std::make_shared<FileTally>(timestamp_);
+            }
             const DirList::PathId id =
                 dirs_.AddPath(root ? DirList::kNoPath : frames_.back().id, segment);
             if (id == DirList::kNoPath) return Fail("too many directories");
@@ -263,9 +274,21 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             dirs_.PushDir(id, 0, 0);
             return true;
         }
+        if (entry_.excluded.empty()) CountFile();
         frames_.back().rootsize = Plus(frames_.back().rootsize, entry_.asize);
         frames_.back().rootOther = Plus(frames_.back().rootOther, entry_.dsize);
         return true;
+    }
+
+    void CountFile() {
+        FileTally& files = *header_.files;
+        if (!entry_.timed) files.SetTimesKnown(false);
+        const DirList::PathId dir = frames_.back().id;
+        files.Add(entry_.name, std::max<int64_t>(entry_.asize, 0),
+                  std::max<int64_t>(entry_.dsize, 0), entry_.mtime, [&](std::string& out) {
+                      dirs_.AppendPath(dir, out);
+                      out.append(entry_.name);
+                  });
     }
 
     void LeaveDir() {

@@ -51,6 +51,7 @@ void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
     state.TotalBytes = header.totalBytes;
     state.TotalOtherBytes = header.totalOtherBytes;
     state.Options = header.options;
+    state.Files = header.files ? std::make_unique<FileTally>(*header.files) : nullptr;
     state.Dirs = std::move(dirs);
 }
 
@@ -74,6 +75,7 @@ SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsig
     h.sizeKinds = SizeKindsFor(state.Options);
     h.threads = threads;
     h.machine = platform::ThisMachine();
+    if (state.Files) h.files = std::make_shared<FileTally>(*state.Files);
     return h;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/output.h"
 #include "platform/platform.h"
 #include "scan/dirlist.h"
+#include "scan/file_tally.h"
 #include "scan/walk_options.h"
 #include "store/byte_source.h"
 
@@ -56,6 +57,8 @@ struct SaveHeader {
     // The machine the scan was made on (tags 16 and 17); empty in saves made before the field
     // and in ncdu exports, which name none.
     platform::Machine machine;
+    // The largest files, kinds and ages (store/save_files.h); none in saves made before them.
+    std::shared_ptr<FileTally> files;
     // Not in the file: the file the header was read from, as the user named it (OpenScan).
     std::string file;
 };

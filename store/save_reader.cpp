@@ -1,4 +1,5 @@
 #include "store/read_limits.h"
+#include "store/save_files.h"
 #include "store/save_format.h"
 #include "store/varint.h"
 
@@ -74,6 +75,7 @@ uint64_t FieldBound(uint64_t tag) {
         case 17:
             return kMaxName;
         default:
+            if (const uint64_t files = FilesFieldBound(tag); files != 0) return files;
             return tag <= 14 ? kMaxNumberField : 0;
     }
 }
@@ -118,6 +120,8 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
             h.machine.host = *bytes;
         } else if (*tag == 17) {
             h.machine.id = *bytes;
+        } else if (FilesFieldBound(*tag) != 0) {
+            if (std::string e = TakeFilesField(*tag, *bytes, h.files); !e.empty()) return e;
         } else if (*tag <= 14) {
             const auto v = SignedField(*bytes);
             if (!v) return "a header field is corrupt";

@@ -1,3 +1,4 @@
+#include "store/save_files.h"
 #include "store/save_format.h"
 #include "store/varint.h"
 
@@ -95,6 +96,7 @@ void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
     for (const std::string& pattern : o.excludes) PutField(out, 15, pattern);
     if (!h.machine.host.empty()) PutField(out, 16, h.machine.host);
     if (!h.machine.id.empty()) PutField(out, 17, h.machine.id);
+    if (h.files) PutFiles(out, *h.files);
     PutVarint(out, 0);
 }
 
