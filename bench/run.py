@@ -14,6 +14,11 @@ the trees that stress one part of the walk each (made by bench/make_tree --shape
 with every leaf listed after the branch below it (late-comb), one directory of 300,000 files and
 one of 500,000 empty subdirectories.
 
+--files times the largest-files listing instead: talvek-cli --files 100 (and --kinds) against
+find DIR -type f -printf '%s %p\n' | sort -n | tail -100 and du -a DIR | sort -n | tail, with the
+plain walk (talvek-cli --all) beside them, hot and cold; bench/files_bench then times the walk alone
+with and without the file tally.
+
 --target DIR (repeatable) times those trees only; --talvek-only leaves the peers out;
 --against CLI adds another talvek-cli (say, a copy from the build before a change) to every table,
 so that before and after take turns in the same rounds.
@@ -21,7 +26,7 @@ so that before and after take turns in the same rounds.
   bench/run.py [--build DIR] [--tree DIR] [--repeat N] [--cold-repeat N] [--no-usr]
                [--cpus N] [--sweep 1,2,4,...] [--shapes] [--shape-dir DIR] [--shape-repeat N]
                [--target DIR]... [--talvek-only] [--against CLI] [--no-hot] [--no-cold]
-               [--cold-programs] [--lock FILE]
+               [--cold-programs] [--lock FILE] [--files]
 """
 
 import argparse
@@ -117,7 +122,35 @@ def measure_all(argvs, repeat, cold):
              max(m for _, m in r), min(w for w, _ in r), max(w for w, _ in r)) for r in runs]
 
 
+def file_commands(build, target, cpus, talvek_only=False, against=None):
+    """The largest files of `target` by TALVEK and by the peers' usual pipelines."""
+    cli = os.path.join(build, "cli", "talvek-cli")
+    out = [
+        ("talvek-cli --files 100", [cli, "--files", "100", target]),
+        ("talvek-cli --files 100 --threads 1", [cli, "--files", "100", "--threads", "1", target]),
+        ("talvek-cli --kinds", [cli, "--kinds", target]),
+        ("talvek-cli --all (the rows)", [cli, "--all", target]),
+    ]
+    if against:
+        out.append(("before: talvek-cli --all", [against, "--all", target]))
+    if not talvek_only:
+        # The tree is the script's argument, the last one, as for every command (cold runs load
+        # the programs on an empty directory first).
+        out += [
+            ("find -printf | sort -n | tail -100",
+             ["sh", "-c", "find \"$1\" -type f -printf '%s %p\\n' | sort -n | tail -100", "sh",
+              target]),
+            ("du -a | sort -n | tail", ["sh", "-c", "du -a \"$1\" | sort -n | tail", "sh", target]),
+        ]
+    if cpus:
+        pin = ["taskset", "-c", f"0-{cpus - 1}"]
+        out = [(name, pin + argv) for name, argv in out]
+    return out
+
+
 def commands(build, target, cpus, talvek_only=False, against=None):
+    if OPTIONS.get("files"):
+        return file_commands(build, target, cpus, talvek_only, against)
     cli = os.path.join(build, "cli", "talvek-cli")
     # On fewer cores talvek-cli is told the thread count its default gives there.
     default = ["--threads", str(min(max(4 * cpus, 8), 64))] if cpus else []
@@ -211,8 +244,10 @@ def main():
     p.add_argument("--cold-programs", action="store_true",
                    help="cold runs also load the programs from a dropped cache")
     p.add_argument("--lock", help="flock this file around each run")
+    p.add_argument("--files", action="store_true",
+                   help="time the largest-files listing against find | sort and du -a | sort")
     a = p.parse_args()
-    OPTIONS.update(cold_programs=a.cold_programs, lock=a.lock)
+    OPTIONS.update(cold_programs=a.cold_programs, lock=a.lock, files=a.files)
 
     if not a.target and not os.path.isdir(a.tree):
         print(f"generating {a.tree} ...", flush=True)
@@ -245,6 +280,11 @@ def main():
                   a.cpus, *extra)
     elif not a.no_cold:
         print("\ncold cache: not measured (cannot write /proc/sys/vm/drop_caches)")
+    if a.files and not a.no_hot:
+        for t, repeat in targets:
+            print(f"\nthe walk alone, with and without the file tally: {t}", flush=True)
+            subprocess.run([os.path.join(a.build, "bench", "files_bench"), "--rounds",
+                            str(repeat), t], check=True)
 
 
 if __name__ == "__main__":
