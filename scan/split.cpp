@@ -48,8 +48,9 @@ std::string CountEntries(const std::string& root, const WalkOptions& options,
         const uint32_t depth = nodes[f.node].depth;
         dirRel =
             nodes[f.node].rel.empty() ? std::string() : nodes[f.node].rel + platform::kSeparator;
+        // `f` is not read once a child's frame is pushed: the push may move the frames.
         bool entered = false;
-        while (f.next < entries.size() && !entered) {
+        while (!entered && f.next < entries.size()) {
             const size_t i = f.next++;
             if (!entries[i].isDir || depth >= kSplitDepth || nodes.size() >= kMaxNodes) continue;
             if (excluded.Excluded(dirRel, entries[i].name)) continue;
