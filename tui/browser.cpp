@@ -40,12 +40,58 @@ void Browser::Load() {
     top_ = 0;
 }
 
+namespace {
+
+// One line's sort key in integers, so that a directory of 100,000 lines sorts without touching
+// its names but where two names share their first eight bytes: the sizes, then the name's first
+// bytes in big-endian order (zero-padded: a shorter name sorts first, as a byte comparison
+// has it).
+struct Order {
+    int64_t first, second;
+    uint64_t prefix;
+    uint32_t line;
+};
+
+uint64_t Prefix(std::string_view name) {
+    uint64_t p = 0;
+    for (size_t i = 0; i < 8; ++i)
+        p = (p << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return p;
+}
+
+Order OrderOf(const Entry& e, SortKey key, uint32_t line) {
+    switch (key) {
+        case SortKey::Tree:
+            return {e.tree, 0, Prefix(e.name), line};
+        case SortKey::Root:
+            return {e.root, 0, Prefix(e.name), line};
+        case SortKey::Growth:
+            return {e.Growth(), e.tree, Prefix(e.name), line};
+        case SortKey::Name:
+            break;
+    }
+    return {0, 0, Prefix(e.name), line};
+}
+
+}  // namespace
+
 void Browser::SortLines() {
-    const SortKey key = key_;
+    std::vector<Order> order(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i)
+        order[i] = OrderOf(lines_[i], key_, static_cast<uint32_t>(i));
     const bool reversed = reversed_;
-    std::sort(lines_.begin(), lines_.end(), [key, reversed](const Entry& a, const Entry& b) {
-        return ComesBefore(a, b, key, reversed);
+    const SortKey key = key_;
+    const std::vector<Entry>& lines = lines_;
+    std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
+        const Order& x = reversed ? b : a;
+        const Order& y = reversed ? a : b;
+        if (x.first != y.first) return x.first > y.first;
+        if (x.second != y.second) return x.second > y.second;
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        return ComesBefore(lines[a.line], lines[b.line], key, reversed);
     });
+    order_.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) order_[i] = order[i].line;
 }
 
 void Browser::SetRows(size_t rows) {
@@ -84,8 +130,8 @@ bool Browser::Up() {
     const Entry left = path_.back();
     path_.pop_back();
     Load();
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].handle == left.handle) selected_ = i;
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (lines_[order_[i]].handle == left.handle) selected_ = i;
     KeepInView();
     return true;
 }
@@ -100,14 +146,14 @@ void Browser::Sort(SortKey key) {
     const Entry* e = Selected();
     const Handle keep = e ? e->handle : Handle{};
     SortLines();
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].handle == keep) selected_ = i;
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (lines_[order_[i]].handle == keep) selected_ = i;
     KeepInView();
 }
 
 void Browser::SelectName(std::string_view name) {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].name == name) selected_ = i;
+    for (size_t i = 0; i < order_.size(); ++i)
+        if (lines_[order_[i]].name == name) selected_ = i;
     KeepInView();
 }
 

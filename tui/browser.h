@@ -6,6 +6,7 @@
 #include "tui/source.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,10 +23,24 @@ class Browser {
     // The directory shown and the levels above it, top first.
     const Entry& Current() const { return path_.back(); }
     std::span<const Entry> Path() const { return path_; }
-    std::span<const Entry> Lines() const { return lines_; }
+    // The lines in their sorted order (the listing is kept as it came; the order is a
+    // permutation of it, so that a sort moves 4 bytes a line).
+    class LineView {
+      public:
+        LineView(const std::vector<Entry>& lines, const std::vector<uint32_t>& order)
+            : lines_(lines), order_(order) {}
+        size_t size() const { return order_.size(); }
+        bool empty() const { return order_.empty(); }
+        const Entry& operator[](size_t i) const { return lines_[order_[i]]; }
+
+      private:
+        const std::vector<Entry>& lines_;
+        const std::vector<uint32_t>& order_;
+    };
+    LineView Lines() const { return {lines_, order_}; }
     const Source& Src() const { return *source_; }
     // The selected line, or nullptr in a directory without subdirectories.
-    const Entry* Selected() const { return lines_.empty() ? nullptr : &lines_[selected_]; }
+    const Entry* Selected() const { return order_.empty() ? nullptr : &lines_[order_[selected_]]; }
     size_t SelectedIndex() const { return selected_; }
     // The first line shown, given the number of rows set by SetRows.
     size_t Top() const { return top_; }
@@ -68,7 +83,8 @@ class Browser {
 
     const Source* source_;
     std::vector<Entry> path_;
-    std::vector<Entry> lines_;
+    std::vector<Entry> lines_;     // in listing order
+    std::vector<uint32_t> order_;  // lines_ sorted
     SortKey key_;
     bool reversed_ = false;
     size_t selected_ = 0;

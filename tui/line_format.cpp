@@ -128,7 +128,7 @@ std::string KeyLine(bool actions, bool comparing, size_t width) {
     std::vector<const char*> keys = {
         "q quit", "? help", "Enter open", "h up", comparing ? "s/t/n/g sort" : "s/t/n sort",
         "i info"};
-    if (actions) keys.insert(keys.end(), {"r rescan", "c clear", "d delete"});
+    if (actions) keys.insert(keys.end(), {"r rescan", "c clear", "d delete", "x trash"});
     std::string t;
     for (const char* key : keys) {
         const std::string next = t.empty() ? " " + std::string(key) : "  " + std::string(key);

@@ -2,11 +2,15 @@
 
 #include "platform/shell.h"
 #include "results/dir_action_text.h"
+#include "results/trash_text.h"
 #include "scan/rescan.h"
+#include "tui/name_text.h"
 #include "tui/scan_source.h"
 #include "tui/size_text.h"
 
+#include <cerrno>
 #include <chrono>
+#include <future>
 
 namespace talvek::tui {
 
@@ -86,6 +90,12 @@ bool Session::Handle(const KeyPress& k) {
         case 'd':
             if (!Refused()) Ask(Asked::Delete);
             break;
+        case 'x':
+            if (!Refused()) AskTrash();
+            break;
+        case 'u':
+            if (actions_) Undo();
+            break;
         default:
             break;
     }
@@ -122,6 +132,10 @@ void Session::Answer(const KeyPress& k) {
     // The line may have moved while the box was open (it cannot here, but the directory asked
     // about is the one acted on).
     const std::string& root = state_.ScanRoot;
+    if (what == Asked::Trash) {
+        Trash();
+        return;
+    }
     if (what == Asked::Clear) {
         const int code = platform::DeleteFilesIn(root, askedDir_);
         // A Clear that failed part-way changed the directory too.
@@ -136,11 +150,19 @@ void Session::Answer(const KeyPress& k) {
 }
 
 void Session::Rescan(const std::string& why) {
-    const Entry* e = browser_.Selected();
+    if (const Entry* e = browser_.Selected()) RescanPath(source_->PathText(e->handle), why);
+}
+
+void Session::RescanPath(const std::string& path, const std::string& why) {
     auto* scan = dynamic_cast<ScanSource*>(source_.get());
-    if (!e || !scan) return;
-    const DirList::PathId id = scan->Index().Path(e->handle.now);
-    const std::string name(e->name);
+    if (!scan) return;
+    const TreeIndex::Node node = scan->Index().Find(path);
+    if (node == TreeIndex::kNone || !scan->Index().HasRecord(node)) {
+        look_.message = why + "(not in the scan: rescan its parent)";
+        return;
+    }
+    const DirList::PathId id = scan->Index().Path(node);
+    const std::string name(scan->Index().Name(node));
     // The entries point into the list's names, which the rescan may move: only `place` is
     // used until the new source is built.
     const Browser::Place place = browser_.Where();
@@ -167,6 +189,68 @@ void Session::Rescan(const std::string& why) {
     look_.total = state_.TotalBytes;
     look_.message =
         r.gone ? why + name + ": gone" : why + name + ": " + ChangeText(r.delta, look_.style.si);
+}
+
+void Session::ShowBox(const std::string& text) {
+    look_.box.clear();
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        look_.box.push_back(EscapeName(text.substr(from, nl - from), look_.style.utf8));
+    look_.box.push_back(EscapeName(text.substr(from), look_.style.utf8));
+}
+
+void Session::AskTrash() {
+    askedDir_ = source_->PathText(browser_.Selected()->handle);
+    look_.message = "Measuring what the move frees ... (q stops)";
+    Paint();
+    // The measuring walk on a thread of its own, so that q can stop it.
+    std::atomic<bool> stop{false};
+    const std::string item = askedDir_;
+    auto measured =
+        std::async(std::launch::async, [&stop, item] { return WhatTrashFrees(item, &stop); });
+    while (measured.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const KeyPress k = screen_.Read(0);
+        if (k.key == Key::Interrupt || (k.key == Key::Char && k.ch == 'q') ||
+            platform::InterruptSignal() != 0)
+            stop = true;
+    }
+    const TrashFrees frees = measured.get();
+    look_.message.clear();
+    if (stop) {
+        look_.message = "Nothing done";
+        return;
+    }
+    asked_ = Asked::Trash;
+    ShowBox(TrashQuestion(askedDir_, frees) + "\n\ny: yes    any other key: no");
+}
+
+void Session::Trash() {
+    const platform::TrashResult r = platform::MoveToTrash(state_.ScanRoot, askedDir_);
+    if (r.error != 0) {
+        ShowBox(TrashRefused(askedDir_, r.reason));
+        return;
+    }
+    moves_.push_back(r.ticket);
+    RescanPath(askedDir_, "Moved to the trash (u puts it back): ");
+}
+
+void Session::Undo() {
+    if (moves_.empty()) {
+        look_.message = "Nothing to put back";
+        return;
+    }
+    const platform::TrashTicket ticket = moves_.back();
+    const platform::TrashResult r = platform::RestoreFromTrash(ticket);
+    if (r.error != 0) {
+        ShowBox(UndoRefused(ticket.path, r.reason));
+        return;
+    }
+    moves_.pop_back();
+    // The parent gets it back: a rescan of the directory that holds it.
+    std::string parent = ticket.path;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    parent.erase(parent.rfind('/') + 1);
+    RescanPath(parent, "Put back from the trash; rescanned ");
 }
 
 }  // namespace talvek::tui

@@ -1,7 +1,9 @@
 // One browsing session on an open screen: the keys, the boxes and the actions on the tree.
 #pragma once
 
+#include "platform/trash.h"
 #include "scan/scan_state.h"
+#include "scan/trash_frees.h"
 #include "tui/browser.h"
 #include "tui/screen.h"
 #include "tui/view.h"
@@ -21,14 +23,22 @@ class Session {
     void Run();
 
   private:
-    enum class Asked { Nothing, Clear, Delete };
+    enum class Asked { Nothing, Clear, Delete, Trash };
 
     void Paint();
     // One key; false to quit.
     bool Handle(const KeyPress& k);
     void Answer(const KeyPress& k);
     void Ask(Asked what);
+    // Rescans the selected directory, or the one at `path` (its record's path text).
     void Rescan(const std::string& why);
+    void RescanPath(const std::string& path, const std::string& why);
+    // Move to Trash: what it frees is measured first (q stops), then the question.
+    void AskTrash();
+    void Trash();
+    void Undo();
+    // A text of several lines as a box.
+    void ShowBox(const std::string& text);
     bool Refused();
 
     Screen& screen_;
@@ -40,6 +50,7 @@ class Session {
     unsigned threads_;
     Asked asked_ = Asked::Nothing;
     std::string askedDir_;  // the directory a question is about, in its own bytes
+    std::vector<platform::TrashTicket> moves_;  // moved to the trash, the last one first undone
 };
 
 }  // namespace talvek::tui

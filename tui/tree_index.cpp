@@ -84,6 +84,21 @@ TreeIndex::Node TreeIndex::Child(Node n, std::string_view name) const {
     return kNone;
 }
 
+TreeIndex::Node TreeIndex::Find(std::string_view path) const {
+    if (root_ == kNone || !HasRecord(root_)) return kNone;
+    const std::string top = PathText(root_);
+    if (path.size() + 1 == top.size() && top.starts_with(path)) return root_;
+    if (!path.starts_with(top)) return kNone;
+    path.remove_prefix(top.size());
+    Node n = root_;
+    while (!path.empty() && n != kNone) {
+        const size_t end = path.find(platform::kSeparator);
+        n = Child(n, path.substr(0, end));
+        path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+    }
+    return n;
+}
+
 size_t TreeIndex::MemoryBytes() const {
     return (parent_.capacity() + first_.capacity() + children_.capacity() + below_.capacity()) *
            sizeof(uint32_t);

@@ -55,6 +55,9 @@ class TreeIndex {
     std::string PathText(Node n) const;
     // The child of `n` named `name`, or kNone (a linear search of its children).
     Node Child(Node n, std::string_view name) const;
+    // The node whose full path is `path` (ending with the separator or not), found name by name
+    // from the top; kNone when there is none.
+    Node Find(std::string_view path) const;
 
     size_t MemoryBytes() const;
 

@@ -132,6 +132,7 @@ std::vector<std::string> HelpBox(bool actions, bool comparing) {
         box.push_back("r                rescan the selected directory");
         box.push_back("c                Clear: delete the files directly in it");
         box.push_back("d                Delete it (only when empty)");
+        box.push_back("x                Move it to the trash; u puts it back");
     }
     box.push_back("?                this help");
     box.push_back("q, Ctrl-C        quit");

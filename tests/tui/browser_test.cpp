@@ -32,7 +32,7 @@ struct Fixture {
 
 std::vector<std::string> Names(const Browser& b) {
     std::vector<std::string> names;
-    for (const Entry& e : b.Lines()) names.emplace_back(e.name);
+    for (size_t i = 0; i < b.Lines().size(); ++i) names.emplace_back(b.Lines()[i].name);
     return names;
 }
 

@@ -225,6 +225,36 @@ TEST_F(Terminal, ClearAndDeleteAskFirstAndRefuseWhatTheWindowRefuses) {
     ASSERT_TRUE(tmux.WaitForExit());
 }
 
+// Move to Trash with the window's question and its undo, into a trash inside the tree's own file
+// system.
+TEST_F(Terminal, MovesToTheTrashAndPutsBack) {
+    Tree tree;
+    Tmux tmux({"env", "LANG=C.UTF-8", "XDG_DATA_HOME=" + tree.t.root() + "xdg", TALVEK_CLI,
+               "--browse", tree.t.root()},
+              120, 30);
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    tmux.Keys({"j", "x"});  // mid
+    ASSERT_TRUE(tmux.WaitForText("Frees once the trash is emptied:", &screen)) << screen;
+    EXPECT_NE(screen.find("Do you want to move to the trash:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(tree.t.root() + "mid/"), std::string::npos) << screen;
+    tmux.Keys({"y"});
+    ASSERT_TRUE(tmux.WaitForText("Moved to the trash (u puts it back): mid: gone", &screen))
+        << screen;
+    EXPECT_FALSE(Exists(tree.t / "mid"));
+    EXPECT_TRUE(Exists(tree.t / "xdg/Trash/files/mid/file"));
+    EXPECT_EQ(Names(tmux.Screen()),
+              (std::vector<std::string>{"big", "small", "esc\\x1b[31mred", "empty"}));
+    tmux.Keys({"u"});
+    ASSERT_TRUE(tmux.WaitForText("Put back from the trash", &screen)) << screen;
+    EXPECT_TRUE(Exists(tree.t / "mid/file"));
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) { return !Names(s).empty() && Names(s)[1] == "mid"; }, &screen))
+        << screen;
+    tmux.Keys({"q"});
+    ASSERT_TRUE(tmux.WaitForExit());
+}
+
 TEST_F(Terminal, RedrawsAtEverySize) {
     Tree tree;
     tree.t.Dir("a-directory-name-long-enough-to-need-cutting-at-forty-columns");
@@ -335,8 +365,9 @@ TEST_F(Terminal, ComparesTwoSavesByGrowth) {
 TEST_F(Terminal, StoppingTheWalkBrowsesWhatWasFound) {
     test::TempTree t;
     for (int i = 0; i < 200; ++i) {
-        const std::string top = "d" + std::to_string(i) + "/";
-        for (int j = 0; j < 150; ++j) t.Dir(top + std::to_string(j));
+        const std::string top = t.root() + "d" + std::to_string(i) + "/";
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        for (int j = 0; j < 150; ++j) ASSERT_EQ(mkdir((top + std::to_string(j)).c_str(), 0755), 0);
     }
     for (const char* key : {"C-c", "q"}) {
         SCOPED_TRACE(key);

@@ -1,0 +1,89 @@
+// The terminal browser's own costs on a real tree, without a terminal: the tree index's build
+// time and bytes, and entering the directory with the most subdirectories (its listing, sort and
+// the frame drawn for an 80 x 24 screen), as the browser does on Enter.
+//
+//   browse_bench DIR [THREADS [ROUNDS]]
+
+#include "scan/walk.h"
+#include "tui/browser.h"
+#include "tui/scan_source.h"
+#include "tui/view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvek;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: browse_bench DIR [THREADS [ROUNDS]]\n");
+        return 2;
+    }
+    std::string root = argv[1];
+    if (root.back() != '/') root += '/';
+    const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 15;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    ScanState state;
+    auto t0 = Clock::now();
+    Walk(state, root, threads, [] {});
+    std::printf("walk: %zu directories, %.0f ms\n", state.Dirs.size(), Ms(Clock::now() - t0));
+    t0 = Clock::now();
+    tui::ScanSource source(state.Dirs);
+    const auto& index = source.Index();
+    std::printf("index: %.1f ms, %.1f bytes a directory (records: %.1f)\n",
+                Ms(Clock::now() - t0),
+                static_cast<double>(index.MemoryBytes()) / static_cast<double>(state.Dirs.size()),
+                static_cast<double>(state.Dirs.MemoryBytes()) /
+                    static_cast<double>(state.Dirs.size()));
+    // The directory with the most subdirectories, and the path to it from the top.
+    tui::TreeIndex::Node widest = index.Root();
+    for (tui::TreeIndex::Node n = 0; n < index.Records(); ++n)
+        if (index.Children(n).size() > index.Children(widest).size()) widest = n;
+    std::vector<std::string> names;
+    for (auto n = widest; n != index.Root(); n = index.Parent(n)) names.emplace_back(index.Name(n));
+    std::reverse(names.begin(), names.end());
+    std::vector<double> enter;
+    for (int r = 0; r < rounds; ++r) {
+        tui::Browser b(source);
+        // Down to the widest one's parent, its line selected.
+        tui::Browser::Place place{{names.begin(), names.end() - 1}, names.back()};
+        b.Reload(source, place);
+        tui::BrowseLook look;
+        look.total = state.TotalBytes;
+        const auto start = Clock::now();
+        b.Enter();
+        b.SetRows(tui::LineRows(24));
+        const tui::Frame f = tui::BrowseFrame(b, look, 24, 80);
+        enter.push_back(Ms(Clock::now() - start));
+        if (f.rows.size() != 24 || b.Lines().size() != index.Children(widest).size()) return 1;
+    }
+    // Its parts: the listing alone, then Enter (listing and sort) alone.
+    {
+        std::vector<tui::Entry> lines;
+        const auto t = Clock::now();
+        source.Children({widest}, lines);
+        const double listing = Ms(Clock::now() - t);
+        tui::Browser b(source);
+        b.Reload(source, {{names.begin(), names.end() - 1}, names.back()});
+        const auto u = Clock::now();
+        b.Enter();
+        std::printf("of which: listing %.1f ms; listing and sorting %.1f ms\n", listing,
+                    Ms(Clock::now() - u));
+    }
+    std::sort(enter.begin(), enter.end());
+    std::printf("enter %s (%zu subdirectories) and draw 80 x 24: median %.1f ms, max %.1f ms\n",
+                index.PathText(widest).c_str(), index.Children(widest).size(),
+                enter[enter.size() / 2], enter.back());
+    return 0;
+}
