@@ -1,6 +1,11 @@
 // The terminal browser's state, without a screen: the directory shown (the path of entries from
 // the top to it), its children sorted, the selected line and the first line shown. The screen
 // layer (screen.h) draws it and feeds it keys; tests drive it directly.
+//
+// Sorting one directory: the lines keep their listing order and a permutation of 32-bit line
+// numbers is sorted on integer keys (the sizes, then the name's first eight bytes big-endian);
+// names are compared only where those are equal. Sorting the entries themselves by name on each
+// tie took 61 ms for a directory of 100,000 subdirectories (bench/browse_bench).
 #pragma once
 
 #include "tui/source.h"
