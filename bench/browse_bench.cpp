@@ -41,11 +41,10 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     tui::ScanSource source(state.Dirs);
     const auto& index = source.Index();
-    std::printf("index: %.1f ms, %.1f bytes a directory (records: %.1f)\n",
-                Ms(Clock::now() - t0),
-                static_cast<double>(index.MemoryBytes()) / static_cast<double>(state.Dirs.size()),
-                static_cast<double>(state.Dirs.MemoryBytes()) /
-                    static_cast<double>(state.Dirs.size()));
+    std::printf(
+        "index: %.1f ms, %.1f bytes a directory (records: %.1f)\n", Ms(Clock::now() - t0),
+        static_cast<double>(index.MemoryBytes()) / static_cast<double>(state.Dirs.size()),
+        static_cast<double>(state.Dirs.MemoryBytes()) / static_cast<double>(state.Dirs.size()));
     // The directory with the most subdirectories, and the path to it from the top.
     tui::TreeIndex::Node widest = index.Root();
     for (tui::TreeIndex::Node n = 0; n < index.Records(); ++n)
