@@ -68,4 +68,24 @@ std::optional<int> RowOfDir(const std::vector<std::string>& rows, std::string_vi
     return std::nullopt;
 }
 
+std::string GapsTitle(const ScanGaps& gaps) {
+    if (gaps.stopped) return "scan stopped, sizes are lower bounds";
+    if (gaps.unread > 0) return "incomplete scan, sizes are lower bounds";
+    return {};
+}
+
+std::string GapsSentence(const ScanGaps& gaps) {
+    if (!gaps.Any()) return {};
+    std::string unread;
+    if (gaps.unread > 0)
+        unread =
+            std::to_string(gaps.unread) +
+            (gaps.unread == 1 ? " directory could not be read" : " directories could not be read");
+    std::string s;
+    if (gaps.stopped) s = "The scan was stopped before it was through";
+    if (gaps.stopped && !unread.empty()) s += ", and ";
+    s += unread;
+    return s + ": every size shown is a lower bound.";
+}
+
 }  // namespace talvek

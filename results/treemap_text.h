@@ -1,6 +1,8 @@
 // The map's texts: sizes in human units, shares, the hover text, and the list row of a record.
 #pragma once
 
+#include "scan/scan_state.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@ std::string ShareText(int64_t part, int64_t whole);
 
 // The hover text: the path, then its root size, tree size and share of the scan, one a line.
 std::string MapHoverText(std::string_view path, int64_t rootsize, int64_t treesize, int64_t total);
+
+// What the map says of a scan whose figures are lower bounds (scan_state.h, ScanGaps); empty for
+// a whole scan. The title's few words, and the sentence of the status line and details pane.
+std::string GapsTitle(const ScanGaps& gaps);
+std::string GapsSentence(const ScanGaps& gaps);
 
 // The index of the list row that shows the directory `path` (the two sizes, then exactly that
 // path), or none.

@@ -16,6 +16,7 @@ std::string DiskLine(const char* label, int64_t bytes) {
 
 RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
     state.Log.Clear();
+    state.Gaps = {};
     state.StartTime = state.Now();
     state.Log.Add(platform::DateTimeText(*state.StartTime));
     host.SetDirectoryEnabled(false);
@@ -44,10 +45,13 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
         state.Files = std::make_unique<FileTally>(start.time_since_epoch().count(),
                                                   state.Files->largest().keep());
     }
+    const size_t linesBefore = state.Log.Lines().size();
     const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
     if (end.outOfMemory)
         state.Log.Add(
             ErrorLine(platform::kOutOfMemory, end.path.empty() ? state.ScanRoot : end.path));
+    // The walk writes error lines only.
+    state.Gaps = {state.StopRequested.load(), state.Log.Lines().size() - linesBefore};
     state.Status.Set({});
     state.Log.Add(state.StampSinceStart());
     state.Log.Add(TotalLine(state.TotalBytes));

@@ -58,6 +58,15 @@ class StatusText {
     std::string text_;
 };
 
+// What a scan's figures leave out: a walk that STOP (or a close) ended, and directories it could
+// not read (its error lines). Either makes every size and count a lower bound. ScanRun sets it;
+// opening a saved scan counts the error lines of its protocol.
+struct ScanGaps {
+    bool stopped = false;
+    size_t unread = 0;  // error lines the walk wrote
+    bool Any() const { return stopped || unread > 0; }
+};
+
 struct ScanState {
     std::string ScanRoot;
     // Local time of the last START; empty before the first run (the zero date-time value).
@@ -78,6 +87,7 @@ struct ScanState {
     // run starts it afresh with the run's start time and the same kept count). Not kept by
     // default: a plain walk does no work per file beyond its sizes.
     std::unique_ptr<FileTally> Files;
+    ScanGaps Gaps;
 
     // The clock behind every time line; tests replace it.
     std::function<platform::TimePoint()> Now = [] { return std::chrono::system_clock::now(); };

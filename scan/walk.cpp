@@ -23,7 +23,8 @@ void ShowWalkStatus(ScanState& state, std::string_view path) {
 }
 
 std::string ErrorLine(int code, const std::string& path) {
-    return "Error: " + std::to_string(code) + " (" + platform::ErrorText(code) + ") " + path;
+    return std::string(kErrorLinePrefix) + std::to_string(code) + " (" + platform::ErrorText(code) +
+           ") " + path;
 }
 
 WalkScope BeginWalk(ScanState& state, const std::string& root) {

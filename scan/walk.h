@@ -45,5 +45,7 @@ void ShowWalkStatus(ScanState& state, std::string_view path);
 
 // "Error: CODE (TEXT) PATH".
 std::string ErrorLine(int code, const std::string& path);
+// How every error line starts (and no other line of a walk's protocol).
+inline constexpr std::string_view kErrorLinePrefix = "Error: ";
 
 }  // namespace talvek

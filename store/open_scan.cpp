@@ -1,5 +1,6 @@
 #include "store/open_scan.h"
 
+#include "scan/walk.h"
 #include "store/ncdu_reader.h"
 
 #include <charconv>
@@ -53,6 +54,10 @@ void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
     state.Options = header.options;
     state.Files = header.files ? std::make_unique<FileTally>(*header.files) : nullptr;
     state.Dirs = std::move(dirs);
+    // A save is made of a finished walk; its protocol keeps the walk's error lines.
+    state.Gaps = {};
+    for (const std::string& line : header.lines)
+        if (line.starts_with(kErrorLinePrefix)) ++state.Gaps.unread;
 }
 
 SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsigned threads) {

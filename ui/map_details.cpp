@@ -34,8 +34,20 @@ class Item final : public QTreeWidgetItem {
 }  // namespace
 
 MapDetails::MapDetails(QWidget* parent)
-    : QWidget(parent), figures_(new QLabel(this)), list_(new QTreeWidget(this)) {
+    : QWidget(parent),
+      caveat_(new QLabel(this)),
+      figures_(new QLabel(this)),
+      list_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("MapDetails"));
+    caveat_->setObjectName(QStringLiteral("MapCaveat"));
+    caveat_->setWordWrap(true);
+    caveat_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caveat_->setFrameShape(QFrame::StyledPanel);
+    caveat_->setMargin(4);
+    QFont bold = caveat_->font();
+    bold.setBold(true);
+    caveat_->setFont(bold);
+    caveat_->hide();
     figures_->setObjectName(QStringLiteral("MapFigures"));
     figures_->setWordWrap(true);
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -55,11 +67,17 @@ MapDetails::MapDetails(QWidget* parent)
     list_->header()->setStretchLastSection(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(caveat_);
     layout->addWidget(figures_);
     layout->addWidget(list_, 1);
     connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         Q_EMIT Chosen(static_cast<MapTree::Node>(item->data(kName, kNodeRole).toUInt()));
     });
+}
+
+void MapDetails::SetCaveat(const QString& text) {
+    caveat_->setText(text);
+    caveat_->setVisible(!text.isEmpty());
 }
 
 void MapDetails::Show(const MapTree* tree, MapTree::Node node) {

@@ -21,6 +21,9 @@ class MapDetails final : public QWidget {
     explicit MapDetails(QWidget* parent = nullptr);
 
     void Show(const MapTree* tree, MapTree::Node node);
+    // A warning above the figures, that they are lower bounds, say; hidden when empty.
+    void SetCaveat(const QString& text);
+    QLabel* Caveat() const { return caveat_; }
     QLabel* Figures() const { return figures_; }
     QTreeWidget* Largest() const { return list_; }
 
@@ -29,6 +32,7 @@ class MapDetails final : public QWidget {
     void Chosen(MapTree::Node node);
 
   private:
+    QLabel* caveat_;
     QLabel* figures_;
     QTreeWidget* list_;
 };

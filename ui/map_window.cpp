@@ -31,6 +31,7 @@ namespace {
 const QString kWalking =
     QStringLiteral("A walk or a refresh is in progress; the map follows when it is done.");
 const QString kNoScan = QStringLiteral("No scan yet: choose a directory and press START.");
+const QString kTitle = QStringLiteral("TALVEK Map");
 
 }  // namespace
 
@@ -43,7 +44,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       status_(new QLabel(this)),
       menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("MapWindow"));
-    setWindowTitle(QStringLiteral("TALVEK Map"));
+    setWindowTitle(kTitle);
     status_->setObjectName(QStringLiteral("MapStatus"));
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(view_);
@@ -118,7 +119,9 @@ void MapWindow::ShowNoTree(const QString& message) {
     view_->SetMessage(message);
     breadcrumb_->Show(nullptr, MapTree::kNone);
     details_->Show(nullptr, MapTree::kNone);
+    details_->SetCaveat({});
     status_->clear();
+    setWindowTitle(kTitle);
     tree_.reset();
 }
 
@@ -169,8 +172,19 @@ void MapWindow::TreeReady(Built& built) {
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
-    status_->setText(FromBytes(std::to_string(tree_->Records()) + " directories, " +
-                               HumanSize(tree_->TreeSize(tree_->Root()))));
+    ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
+                       HumanSize(tree_->TreeSize(tree_->Root()))));
+}
+
+// A stopped or incomplete scan says so in the title, the status line and the details pane, so
+// that its figures are not taken for the disk's.
+void MapWindow::ShowGaps(const QString& figures) {
+    const ScanGaps& gaps = link_.state->Gaps;
+    const QString title = FromBytes(GapsTitle(gaps));
+    const QString sentence = FromBytes(GapsSentence(gaps));
+    setWindowTitle(title.isEmpty() ? kTitle : kTitle + QStringLiteral(" - ") + title);
+    status_->setText(sentence.isEmpty() ? figures : figures + QStringLiteral(". ") + sentence);
+    details_->SetCaveat(sentence);
 }
 
 void MapWindow::Selected(MapTree::Node node) {

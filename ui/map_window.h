@@ -90,6 +90,7 @@ class MapWindow final : public QWidget {
         MapFrame frame;
     };
     void TreeReady(Built& built);
+    void ShowGaps(const QString& figures);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);

@@ -3,6 +3,8 @@
 // following the main window's scans.
 
 #include "ui/map_window.h"
+#include "scan/walk.h"
+#include "store/open_scan.h"
 #include "tests/actions/scratch.h"
 #include "tests/support/qt/modal_answers.h"
 #include "tests/ui/window_fixture.h"
@@ -18,7 +20,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -418,6 +422,55 @@ TEST_F(MapWindowTest, TopLevelColoursStayWithTheirDirectoriesThroughZoomsAndResc
     Scan();
     ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
     EXPECT_TRUE(near(hue("mid/"), big)) << hue("mid/") << " " << big;
+}
+
+TEST_F(MapWindowTest, AStoppedOrIncompleteScanSaysItsFiguresAreLowerBounds) {
+    for (int i = 0; i < 40; ++i) s.File("many/d" + std::to_string(i) + "/f", "f");
+    form.SetYieldInterval(std::chrono::milliseconds(0));
+    // STOP once the walk has recorded a few directories.
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!form.Busy() || form.State().Dirs.size() < 5) return;
+        form.Button2Click();
+        stopper.stop();
+    });
+    stopper.start();
+    test::StartScan(form, s.root().substr(0, s.root().size() - 1));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    ASSERT_LT(Tree().Records(), 48u);
+    EXPECT_EQ(map->windowTitle(), "TALVEK Map - scan stopped, sizes are lower bounds");
+    const QString sentence =
+        "The scan was stopped before it was through: every size shown is a "
+        "lower bound.";
+    EXPECT_TRUE(map->findChild<QLabel*>("MapStatus")->text().endsWith(sentence))
+        << map->findChild<QLabel*>("MapStatus")->text().toStdString();
+    EXPECT_TRUE(map->Details()->Caveat()->isVisible());
+    EXPECT_EQ(map->Details()->Caveat()->text(), sentence);
+
+    // A whole scan says nothing of the kind.
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    EXPECT_EQ(Tree().Records(), 48u);
+    EXPECT_EQ(map->windowTitle(), "TALVEK Map");
+    EXPECT_FALSE(map->Details()->Caveat()->isVisible());
+
+    // An opened save whose walk could not read a directory (its protocol has the error line).
+    QTemporaryDir io;
+    const QString file = io.filePath(QStringLiteral("s.tvk"));
+    QProcess cli;
+    cli.start(QStringLiteral(TALVEK_CLI),
+              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    store::SaveHeader header;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");
+    header.lines.insert(header.lines.end() - 2, ErrorLine(13, s / "many/d7/"));
+    form.ShowSavedScan(header, std::move(dirs));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    EXPECT_EQ(map->windowTitle(), "TALVEK Map - incomplete scan, sizes are lower bounds");
+    EXPECT_EQ(map->Details()->Caveat()->text(),
+              "1 directory could not be read: every size shown is a lower bound.");
 }
 
 }  // namespace

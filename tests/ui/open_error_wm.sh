@@ -15,14 +15,20 @@ done
 printf 'TALVEK save\n\001\002 not a scan' >"$work/damaged.tvk"
 QT_QPA_PLATFORM=xcb "$talvek" --open "$work/damaged.tvk" >"$work/out" 2>"$work/err" </dev/null &
 app=$!
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Error$' | head -n 1)
-[ -n "$box" ] || { echo "no error box"; cat "$work/err"; exit 1; }
-timeout 20 xdotool search --sync --onlyvisible --name '^TALVEK ' >/dev/null ||
-  { echo "no main window"; exit 1; }
+# A search walks the window tree, and fails when a window goes during the walk: it is tried again.
+find_window() {
+  for _ in $(seq 1 200); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+box=$(find_window '^Error$') || { echo "no error box"; cat "$work/err"; exit 1; }
+window=$(find_window '^TALVEK ') || { echo "no main window"; exit 1; }
 # The box's OK, then the window's close through the window manager.
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-while xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; do sleep 0.1; done
-window=$(xdotool search --onlyvisible --name '^TALVEK ' | head -n 1)
+while xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; do sleep 0.1; done
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 status=0
 timeout 20 tail --pid="$app" -f /dev/null || { echo "still running"; kill "$app"; exit 1; }
