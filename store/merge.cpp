@@ -2,11 +2,13 @@
 
 #include "platform/platform.h"
 #include "scan/exclusions.h"
+#include "scan/file_tally.h"
 #include "scan/scan_run.h"
 #include "scan/walk_options.h"
 #include "store/tree_builder.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace talvek::store {
 
@@ -128,11 +130,22 @@ std::vector<std::string> MergedExcludes(const ScanPart& base, const std::vector<
     return kept;
 }
 
+// The largest files, kinds and ages of every part together, when every part keeps them (each
+// part's ages are against its own scan's start); none otherwise.
+std::shared_ptr<FileTally> MergedFiles(const ScanPart& base, const std::vector<ScanPart>& pieces) {
+    if (!base.header.files) return nullptr;
+    for (const ScanPart& piece : pieces)
+        if (!piece.header.files) return nullptr;
+    auto files = std::make_shared<FileTally>(*base.header.files);
+    for (const ScanPart& piece : pieces) files->Merge(*piece.header.files);
+    return files;
+}
+
 // The protocol: the base's, its options' line for the merged options, a line for the base and
 // each piece (with the piece's error lines), the base's last time stamp and the new total.
 std::vector<std::string> MergedLines(const ScanPart& base, const std::vector<ScanPart>& pieces,
                                      const WalkOptions& options, int64_t total,
-                                     const std::vector<std::string>& unordered) {
+                                     const std::vector<std::string>& unordered, bool files) {
     const std::vector<std::string>& from = base.header.lines;
     std::vector<std::string> lines;
     const size_t stamp = from.size() >= 2 ? from.size() - 2 : from.size();
@@ -151,6 +164,13 @@ std::vector<std::string> MergedLines(const ScanPart& base, const std::vector<Sca
         for (const std::string& line : piece.header.lines)
             if (line.starts_with("Error: ")) lines.push_back(line);
     }
+    const bool someKeep = base.header.files ||
+                          std::any_of(pieces.begin(), pieces.end(),
+                                      [](const ScanPart& p) { return p.header.files != nullptr; });
+    if (!files && someKeep)
+        lines.push_back(
+            "Merged: the largest files, kinds and ages are left out: not every "
+            "scan keeps them");
     for (const std::string& dir : unordered)
         lines.push_back("Merged: " + dir + " could not be listed: its pieces follow its other " +
                         "subdirectories");
@@ -217,7 +237,9 @@ std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader
     header.options.excludes = MergedExcludes(base, pieces);
     header.totalBytes = totals.counted;
     header.totalOtherBytes = totals.other;
-    header.lines = MergedLines(base, pieces, header.options, totals.counted, unordered);
+    header.files = MergedFiles(base, pieces);
+    header.lines = MergedLines(base, pieces, header.options, totals.counted, unordered,
+                               header.files != nullptr);
     for (const ScanPart& piece : pieces)
         header.sorted = std::max(header.sorted, piece.header.sorted);
     return {};

@@ -13,6 +13,9 @@
 // leave out more: the patterns that leave out a piece's root are dropped from the merged
 // scan's options).
 //
+// The largest files, kinds and ages are those of every part together when every part keeps them
+// (each part's ages against its own scan's start), else left out with a protocol line.
+//
 // Hard links: with --links-once a file linked from two pieces counts in both (each piece's walk
 // counts its links once).
 //

@@ -1,6 +1,8 @@
 // Scans in pieces: --split, the scans of the pieces and of the base, --merge; and the file lists
 // other tools write, opened as scans.
 
+#include "store/merge.h"
+#include "store/open_scan.h"
 #include "tests/store/cli_run.h"
 #include "tests/support/temp_tree.h"
 
@@ -8,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace talvek {
@@ -48,6 +51,11 @@ void MakeTree(const test::TempTree& t) {
 // The rows of every view: the default filter and all rows, by root and by tree size.
 std::vector<std::vector<std::string>> Views() {
     return {{}, {"--tree"}, {"--all"}, {"--all", "--tree"}};
+}
+
+// And what a save keeps of the files: the largest, the kinds, the ages.
+std::vector<std::vector<std::string>> FileViews() {
+    return {{"--files", "1000"}, {"--kinds"}, {"--kinds", "--groups"}, {"--ages"}};
 }
 
 std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -92,6 +100,12 @@ TEST(SplitMerge, TheMergedPiecesGiveTheRowsOfOneScan) {
             for (const auto& view : Views()) {
                 const Result one = Cli(With(With(options, view), {t.root()}));
                 const Result fromPieces = Cli(With(view, {"--open", merged}));
+                EXPECT_EQ(fromPieces.out, one.out) << testing::PrintToString(view);
+            }
+            for (const auto& view : FileViews()) {
+                const Result one = Cli(With(With(options, view), {t.root()}));
+                const Result fromPieces = Cli(With(view, {"--open", merged}));
+                EXPECT_EQ(fromPieces.status, 0) << fromPieces.err;
                 EXPECT_EQ(fromPieces.out, one.out) << testing::PrintToString(view);
             }
         }
@@ -173,6 +187,30 @@ TEST(SplitMerge, TheProtocolNamesTheBaseAndEachPieceWithTheirErrors) {
     t.Mode("top2/s3", 0755);
     if (rc == test::kSkipped) GTEST_SKIP() << test::SkipReason();
     EXPECT_EQ(rc, 0);
+}
+
+TEST(SplitMerge, APieceWithoutFilesLeavesThemOutAndSaysSo) {
+    test::TempTree io, t;
+    MakeTree(t);
+    ASSERT_EQ(Cli({"--save", io / "base.tvk", "--exclude", "[/t]op1", t.root()}).status, 0);
+    ASSERT_EQ(Cli({"--save", io / "top1.tvk", t / "top1"}).status, 0);
+    store::ScanPart base;
+    std::vector<store::ScanPart> pieces(1);
+    base.file = io / "base.tvk";
+    pieces[0].file = io / "top1.tvk";
+    ASSERT_EQ(store::OpenScan(base.file, base.header, base.dirs), "");
+    ASSERT_EQ(store::OpenScan(pieces[0].file, pieces[0].header, pieces[0].dirs), "");
+    ASSERT_TRUE(base.header.files && pieces[0].header.files);
+    pieces[0].header.files = nullptr;  // as a save made before the files were kept
+    store::SaveHeader merged;
+    DirList dirs;
+    ASSERT_EQ(store::MergeScans(base, pieces, merged, dirs), "");
+    EXPECT_EQ(merged.files, nullptr);
+    EXPECT_NE(std::find(merged.lines.begin(), merged.lines.end(),
+                        "Merged: the largest files, kinds and ages are left out: not every scan "
+                        "keeps them"),
+              merged.lines.end());
+    EXPECT_FALSE(dirs.empty());
 }
 
 // --- file lists --------------------------------------------------------------------------
