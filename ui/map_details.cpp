@@ -70,6 +70,12 @@ MapDetails::MapDetails(QWidget* parent)
     layout->addWidget(caveat_);
     layout->addWidget(figures_);
     layout->addWidget(list_, 1);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        if (QTreeWidgetItem* item = list_->itemAt(at))
+            Q_EMIT MenuRequested(static_cast<MapTree::Node>(item->data(kName, kNodeRole).toUInt()),
+                                 list_->viewport()->mapToGlobal(at));
+    });
     connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         Q_EMIT Chosen(static_cast<MapTree::Node>(item->data(kName, kNodeRole).toUInt()));
     });

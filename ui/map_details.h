@@ -30,6 +30,8 @@ class MapDetails final : public QWidget {
   Q_SIGNALS:
     // A subdirectory in the list was activated (double click, Enter).
     void Chosen(MapTree::Node node);
+    // The menu was asked for on a subdirectory in the list, at `globalPos`.
+    void MenuRequested(MapTree::Node node, QPoint globalPos);
 
   private:
     QLabel* caveat_;

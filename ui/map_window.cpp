@@ -11,6 +11,7 @@
 #include "ui/map_view.h"
 #include "ui/row_list_view.h"
 #include "ui/text_bytes.h"
+#include "ui/trash_actions.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -42,7 +43,8 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       view_(new MapView(this)),
       details_(new MapDetails(this)),
       status_(new QLabel(this)),
-      menu_(new QMenu(this)) {
+      menu_(new QMenu(this)),
+      trashActions_(new TrashActions(this, link.actions)) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(kTitle);
     status_->setObjectName(QStringLiteral("MapStatus"));
@@ -67,6 +69,10 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     console_ = menu_->addAction(QStringLiteral("Console"));
     clear_ = menu_->addAction(QStringLiteral("Clear"));
     delete_ = menu_->addAction(QStringLiteral("Delete"));
+    trash_ = menu_->addAction(QStringLiteral("Move to Trash"));
+    undoTrash_ = menu_->addAction(QStringLiteral("Undo Move to Trash"));
+    undoTrash_->setEnabled(false);
+    connect(trashActions_, &TrashActions::UndoAvailable, undoTrash_, &QAction::setEnabled);
     menu_->addSeparator();
     rescan_ = menu_->addAction(QStringLiteral("Rescan"));
 
@@ -74,6 +80,9 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     connect(view_, &MapView::ZoomChanged, this, &MapWindow::Zoomed);
     connect(view_, &MapView::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
         // From the event loop, once the view's mouse event is done.
+        QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
+    });
+    connect(details_, &MapDetails::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
         QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
@@ -227,6 +236,7 @@ void MapWindow::SelectRowOf(const std::string& path) {
 void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
     if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
     const std::string path = tree_->PathText(node);
+    trash_->setEnabled(path != link_.state->ScanRoot);
     QAction* chosen = menu_->exec(globalPos);
     if (!chosen) return;
     // The menu let events run: a walk may have started and the tree may be another.
@@ -237,6 +247,14 @@ void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
     if (chosen == clear_) DoAction(DirAction::Clear, node);
     if (chosen == delete_) DoAction(DirAction::Delete, node);
     if (chosen == rescan_ && link_.actions->MayRescan()) RescanNode(node);
+    if (chosen == trash_) MoveToTrash(node);
+    if (chosen == undoTrash_) trashActions_->Undo();
+}
+
+void MapWindow::MoveToTrash(MapTree::Node node) {
+    if (!tree_) return;
+    // The tree is of the scan under the current root (it is dropped when a walk starts).
+    trashActions_->Move(link_.state->ScanRoot, tree_->PathText(node));
 }
 
 void MapWindow::DoAction(DirAction action, MapTree::Node node) {

@@ -40,6 +40,7 @@ struct ScanState;
 namespace talvek::ui {
 
 class DirActions;
+class TrashActions;
 class MapBreadcrumb;
 class MapDetails;
 class MapView;
@@ -73,6 +74,8 @@ class MapWindow final : public QWidget {
     MapDetails* Details() const { return details_; }
     QMenu* Menu() const { return menu_; }
     QAction* RescanItem() const { return rescan_; }
+    QAction* TrashItem() const { return trash_; }
+    QAction* UndoTrashItem() const { return undoTrash_; }
     const MapTree* Tree() const { return tree_.get(); }
 
     // The menu's actions for a directory of the tree.
@@ -92,6 +95,7 @@ class MapWindow final : public QWidget {
     void TreeReady(Built& built);
     void ShowGaps(const QString& figures);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
+    void MoveToTrash(MapTree::Node node);
     void Selected(MapTree::Node node);
     void Zoomed(MapTree::Node top);
     void SelectRowOf(const std::string& path);
@@ -120,6 +124,10 @@ class MapWindow final : public QWidget {
     QAction* clear_;
     QAction* delete_;
     QAction* rescan_;
+    // Move to Trash and its Undo (the map's own: the main window's row menu stays as it is).
+    TrashActions* trashActions_;
+    QAction* trash_;
+    QAction* undoTrash_;
 };
 
 }  // namespace talvek::ui

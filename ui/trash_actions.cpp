@@ -26,38 +26,63 @@ std::string ParentOf(const std::string& item) {
     return item.substr(0, end);
 }
 
+// Marks a request in progress for its duration.
+class InProgress {
+  public:
+    explicit InProgress(bool& flag) : flag_(flag) { flag_ = true; }
+    ~InProgress() { flag_ = false; }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+
+  private:
+    bool& flag_;
+};
+
 }  // namespace
 
 TrashActions::TrashActions(QWidget* window, DirActions* actions)
     : QObject(window), window_(window), actions_(actions) {}
 
-// The walk runs on a thread of its own; this waits in an event loop of its own, which the
-// worker's queued call ends. A dialog with Cancel appears only when the walk takes long.
-TrashFrees TrashActions::Measure(const std::string& item) {
-    std::atomic<bool> stop{false};
-    TrashFrees result;
+// `work` runs on a thread of its own; this waits in an event loop of its own, which the
+// worker's queued call ends, so the window serves its events meanwhile. A dialog with Cancel
+// (which sets `stop`) appears only when the work takes long.
+void TrashActions::AwaitWorker(const QString& what, const std::function<void()>& work,
+                               std::atomic<bool>* stop) {
     QEventLoop loop;
-    QProgressDialog progress(QStringLiteral("Measuring what the move frees\u2026"),
-                             QStringLiteral("Cancel"), 0, 0, window_);
+    QProgressDialog progress(what, stop ? QStringLiteral("Cancel") : QString(), 0, 0, window_);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(800);
-    connect(&progress, &QProgressDialog::canceled, &loop, [&stop] { stop = true; });
+    if (stop) connect(&progress, &QProgressDialog::canceled, &loop, [stop] { *stop = true; });
     std::future<void> worker = std::async(std::launch::async, [&] {
-        result = WhatTrashFrees(item, &stop);
+        work();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     worker.wait();
+}
+
+TrashFrees TrashActions::Measure(const std::string& item) {
+    std::atomic<bool> stop{false};
+    TrashFrees result;
+    AwaitWorker(
+        QStringLiteral("Measuring what the move frees\u2026"),
+        [&] { result = WhatTrashFrees(item, &stop); }, &stop);
     if (stop) result.error = ECANCELED;
     return result;
 }
 
 bool TrashActions::Move(const std::string& root, const std::string& item) {
-    if (!actions_->MayDestroy()) return false;
+    // The waits let events run: a second request meanwhile is not taken.
+    if (busy_ || !actions_->MayDestroy()) return false;
+    const InProgress busy(busy_);
     frees_ = Measure(item);
     if (frees_.error == ECANCELED) return false;
     if (!AskWarningBox(window_, FromBytes(TrashQuestion(item, frees_)))) return false;
-    const platform::TrashResult r = platform::MoveToTrash(root, item);
+    // A directory's size for the trash's cache is one more walk: not on the window's thread.
+    platform::TrashResult r;
+    AwaitWorker(
+        QStringLiteral("Moving to the trash\u2026"), [&] { r = platform::MoveToTrash(root, item); },
+        nullptr);
     if (r.error != 0) {
         ShowErrorBox(window_, FromBytes(TrashRefused(item, r.reason)));
         return false;
@@ -69,9 +94,13 @@ bool TrashActions::Move(const std::string& root, const std::string& item) {
 }
 
 bool TrashActions::Undo() {
-    if (moves_.empty()) return false;
+    if (busy_ || moves_.empty()) return false;
+    const InProgress busy(busy_);
     const platform::TrashTicket ticket = moves_.back();
-    const platform::TrashResult r = platform::RestoreFromTrash(ticket);
+    platform::TrashResult r;
+    AwaitWorker(
+        QStringLiteral("Putting back from the trash\u2026"),
+        [&] { r = platform::RestoreFromTrash(ticket); }, nullptr);
     if (r.error != 0) {
         ShowErrorBox(window_, FromBytes(UndoRefused(ticket.path, r.reason)));
         return false;

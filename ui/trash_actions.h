@@ -11,9 +11,12 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
+class QString;
 class QWidget;
 
 namespace talvek::ui {
@@ -32,6 +35,7 @@ class TrashActions final : public QObject {
     bool Move(const std::string& root, const std::string& item);
 
     bool CanUndo() const { return !moves_.empty(); }
+    bool Busy() const { return busy_; }
     // Puts the latest move's item back; true when it went back. A refusal is shown and the move
     // stays for another try.
     bool Undo();
@@ -43,12 +47,15 @@ class TrashActions final : public QObject {
     void UndoAvailable(bool available);
 
   private:
+    void AwaitWorker(const QString& what, const std::function<void()>& work,
+                     std::atomic<bool>* stop);
     TrashFrees Measure(const std::string& item);
 
     QWidget* window_;
     DirActions* actions_;
     std::vector<platform::TrashTicket> moves_;
     TrashFrees frees_;
+    bool busy_ = false;
 };
 
 }  // namespace talvek::ui
