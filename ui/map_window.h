@@ -11,7 +11,8 @@
 // click opens the row menu's actions for the directory (DirActions, the same boxes as from the
 // list) and Rescan, which the main window runs as an engine call of its own. After a Clear or
 // Delete, from either window, the main window rescans that directory, and the map follows as after
-// any engine call.
+// any engine call. Move to Trash and its Undo are the map's own (TrashActions): after either,
+// the main window rescans the item's parent.
 #pragma once
 
 #include "platform/platform.h"
