@@ -1,40 +1,34 @@
 #include "store/diff.h"
 
 #include "scan/scan_run.h"
+#include "store/tree_pairing.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace talvek::store {
 
 namespace {
 
-struct Sizes {
-    int64_t root = 0, tree = 0;
-    bool matched = false;
-};
-
+// A row before its text: the path is made only once the rows are in order.
 struct Change {
-    std::string relative;
+    uint64_t rank;       // of the relative path (tree_pairing.h)
     int64_t root, tree;  // bytes, new minus old
     const char* mark;
+    bool old;  // `path` is the old scan's
+    DirList::PathId path;
 };
 
 int64_t Minus(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-// Each record's path below the root segment of its tree.
-template <typename F>
-void ForEachRelative(const DirList& dirs, F&& f) {
-    std::string path;
-    for (const DirList::Slot& s : dirs.slots()) {
-        DirList::PathId top = s.path;
-        while (dirs.Parent(top) != DirList::kNoPath) top = dirs.Parent(top);
-        path.clear();
-        dirs.AppendPath(s.path, path);
-        f(std::string_view(path).substr(dirs.Segment(top).size()), s);
-    }
+// The slot of each path of `dirs` that has a record, else kUnpaired.
+std::vector<uint32_t> RecordOf(const DirList& dirs) {
+    std::vector<uint32_t> record(dirs.PathCount(), kUnpaired);
+    const auto slots = dirs.slots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (record[slots[i].path] == kUnpaired) record[slots[i].path] = static_cast<uint32_t>(i);
+    return record;
 }
 
 bool CountedOnDisk(const SaveHeader& h) { return h.sizeKinds & kCountedOnDisk; }
@@ -63,27 +57,31 @@ DiffResult DiffScans(const SaveHeader& oldHeader, const DirList& oldDirs,
     const auto rootOf = oldOther ? &DirList::Slot::rootOther : &DirList::Slot::rootsize;
     const auto treeOf = oldOther ? &DirList::Slot::dirOther : &DirList::Slot::dirsize;
     const int64_t oldTotal = oldOther ? oldHeader.totalOtherBytes : oldHeader.totalBytes;
-    std::unordered_map<std::string, Sizes> old;
-    old.reserve(oldDirs.size());
-    ForEachRelative(oldDirs, [&](std::string_view rel, const DirList::Slot& s) {
-        old.emplace(std::string(rel), Sizes{s.*rootOf, s.*treeOf});
-    });
+    const TreePairing pairing = PairTrees(oldDirs, newDirs);
+    const std::vector<uint32_t> oldRecord = RecordOf(oldDirs);
+    const auto oldSlots = oldDirs.slots();
+    std::vector<bool> matched(oldSlots.size(), false);
     std::vector<Change> changes;
-    ForEachRelative(newDirs, [&](std::string_view rel, const DirList::Slot& s) {
-        auto it = old.find(std::string(rel));
-        if (it == old.end()) {
-            changes.push_back({std::string(rel), s.rootsize, s.dirsize, " (new)"});
-            return;
+    for (const DirList::Slot& s : newDirs.slots()) {
+        const uint32_t partner = pairing.oldOf[s.path];
+        const uint32_t o = partner == kUnpaired ? kUnpaired : oldRecord[partner];
+        const uint64_t rank = pairing.newRank[s.path];
+        if (o == kUnpaired || matched[o]) {
+            changes.push_back({rank, s.rootsize, s.dirsize, " (new)", false, s.path});
+            continue;
         }
-        it->second.matched = true;
-        const int64_t root = Minus(s.rootsize, it->second.root);
-        const int64_t tree = Minus(s.dirsize, it->second.tree);
-        if (all || root != 0 || tree != 0) changes.push_back({std::string(rel), root, tree, ""});
-    });
-    for (const auto& [rel, sizes] : old)
-        if (!sizes.matched) changes.push_back({rel, -sizes.root, -sizes.tree, " (gone)"});
+        matched[o] = true;
+        const int64_t root = Minus(s.rootsize, oldSlots[o].*rootOf);
+        const int64_t tree = Minus(s.dirsize, oldSlots[o].*treeOf);
+        if (all || root != 0 || tree != 0) changes.push_back({rank, root, tree, "", false, s.path});
+    }
+    for (size_t o = 0; o < oldSlots.size(); ++o)
+        if (!matched[o])
+            changes.push_back({pairing.oldRank[oldSlots[o].path], -(oldSlots[o].*rootOf),
+                               -(oldSlots[o].*treeOf), " (gone)", true, oldSlots[o].path});
     std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
-        return a.tree != b.tree ? a.tree > b.tree : a.relative < b.relative;
+        if (a.tree != b.tree) return a.tree > b.tree;
+        return a.rank != b.rank ? a.rank < b.rank : a.old < b.old;
     });
 
     size_t w1 = 0, w2 = 0;
@@ -101,7 +99,7 @@ DiffResult DiffScans(const SaveHeader& oldHeader, const DirList& oldDirs,
         row += tree;
         row += " KB ";
         row += newHeader.root;
-        row += c.relative;
+        row += RelativePath(c.old ? oldDirs : newDirs, c.path);
         row += c.mark;
         d.rows.push_back(std::move(row));
     }

@@ -1,9 +1,12 @@
 #include "store/open_scan.h"
 
 #include "scan/walk.h"
+#include "store/merge_names.h"
 #include "store/ncdu_reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace talvek::store {
 
@@ -20,12 +23,17 @@ int64_t KilobytesAfter(const std::vector<std::string>& lines, std::string_view l
     return -1;
 }
 
-}  // namespace
+// Says before the total line (or at the end) that `merged` directories were merged.
+void NoteMerged(size_t merged, std::vector<std::string>& lines) {
+    auto at = std::find_if(lines.rbegin(), lines.rend(),
+                           [](const std::string& l) { return l.starts_with("Total bytes:"); });
+    lines.insert(at == lines.rend() ? lines.end() : std::prev(at.base()),
+                 "Merged " + std::to_string(merged) +
+                     " directories named as another in the same directory (sizes added)");
+}
 
-std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
-                     std::optional<ListFormat> list) {
-    ByteSource in(path);
-    if (!in.error().empty()) return in.error();
+std::string ReadAny(const std::string& path, ByteSource& in, SaveHeader& header, DirList& dirs,
+                    std::optional<ListFormat> list) {
     const bool save = !list && LooksLikeSave(in);
     std::optional<ListFormat> format = list;
     if (save || (!list && LooksLikeNcduExport(in))) {
@@ -44,6 +52,18 @@ std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
     if (!in.error().empty()) return in.error();
     return in.Peek(1).empty() ? "the file is empty"
                               : "neither a TALVEK save, an ncdu JSON export nor a file list";
+}
+
+}  // namespace
+
+std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
+                     std::optional<ListFormat> list) {
+    ByteSource in(path);
+    if (!in.error().empty()) return in.error();
+    const std::string error = ReadAny(path, in, header, dirs, list);
+    if (error.empty())
+        if (const size_t merged = MergeRepeatedNames(dirs)) NoteMerged(merged, header.lines);
+    return error;
 }
 
 void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {

@@ -36,9 +36,9 @@ inline const char* BadName(std::string_view name, char separator) {
 inline constexpr char kCappedLine[] =
     "Sizes held at 9223372036854775807 bytes: some sums are larger";
 
-// a + b for sizes (both at least 0), held at INT64_MAX instead of wrapping; `capped` is set then.
+// a + b for sizes (b at least 0), held at INT64_MAX instead of wrapping; `capped` is set then.
 inline int64_t AddSizes(int64_t a, int64_t b, bool& capped) {
-    if (a > std::numeric_limits<int64_t>::max() - b) {
+    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) {
         capped = true;
         return std::numeric_limits<int64_t>::max();
     }
