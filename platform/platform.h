@@ -187,6 +187,14 @@ void CloseDirNode(DirNode& node);
 // separators alike, no escapes.
 bool MatchGlob(const std::string& pattern, const std::string& text);
 
+// Patterns without wildcards, looked up instead of matched (thousands of names to leave out):
+// GlobIsLiteral(p) says MatchGlob(p, t) holds exactly when GlobKey(p) equals GlobKey(t). POSIX:
+// no "*", "?", "[" or "\\" (an escape), and the key is the text itself; Windows: no "*", "?" or
+// "[", and the key has ASCII letters in lower case and "/" as "\\". GlobKey returns `text` itself
+// or `scratch`, filled.
+bool GlobIsLiteral(std::string_view pattern);
+const std::string& GlobKey(const std::string& text, std::string& scratch);
+
 // The system's message text for an error code, without trailing full stops, blanks and line
 // breaks; empty when the system has none.
 std::string ErrorText(int code);

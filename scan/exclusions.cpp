@@ -19,20 +19,33 @@ Exclusions::Exclusions(const std::vector<std::string>& patterns) {
         if (p.empty()) continue;
         bool path = false;
         for (char c : p) path |= IsSeparator(c);
-        (path ? paths_ : names_).push_back(std::move(p));
+        (path ? paths_ : names_).Add(std::move(p));
     }
+}
+
+void Exclusions::Patterns::Add(std::string pattern) {
+    if (!platform::GlobIsLiteral(pattern)) {
+        globs.push_back(std::move(pattern));
+        return;
+    }
+    std::string scratch;
+    literals.insert(platform::GlobKey(pattern, scratch));
+}
+
+bool Exclusions::Patterns::Match(const std::string& text, std::string& key) const {
+    if (!literals.empty() && literals.contains(platform::GlobKey(text, key))) return true;
+    for (const std::string& p : globs)
+        if (platform::MatchGlob(p, text)) return true;
+    return false;
 }
 
 bool Exclusions::Excluded(std::string_view dir, std::string_view name) {
     if (empty()) return false;
     scratch_.assign(name);
-    for (const std::string& p : names_)
-        if (platform::MatchGlob(p, scratch_)) return true;
+    if (names_.Match(scratch_, key_)) return true;
     if (paths_.empty()) return false;
     scratch_.assign(dir).append(name);
-    for (const std::string& p : paths_)
-        if (platform::MatchGlob(p, scratch_)) return true;
-    return false;
+    return paths_.Match(scratch_, key_);
 }
 
 }  // namespace talvek

@@ -41,6 +41,16 @@ bool MatchClass(const std::string& pattern, size_t p, unsigned char c, size_t& e
 
 }  // namespace
 
+bool GlobIsLiteral(std::string_view pattern) {
+    return pattern.find_first_of("*?[") == std::string_view::npos;
+}
+
+const std::string& GlobKey(const std::string& text, std::string& scratch) {
+    scratch.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) scratch[i] = static_cast<char>(Fold(text[i]));
+    return scratch;
+}
+
 bool MatchGlob(const std::string& pattern, const std::string& text) {
     // Iterative, with one backtrack point for the last "*": linear in practice.
     size_t p = 0, t = 0, starP = std::string::npos, starT = 0;

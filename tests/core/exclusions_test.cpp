@@ -66,6 +66,40 @@ TEST(Exclusions, ByNameAndByPathBelowTheRoot) {
     EXPECT_TRUE(Exclusions(std::vector<std::string>{"/"}).empty());
 }
 
+// A pattern without wildcards is looked up rather than matched; the answer must be the matcher's
+// for every pattern and name, whatever the platform folds (case on Windows) or escapes (POSIX).
+TEST(Exclusions, LookedUpPatternsAnswerAsTheMatcher) {
+    const char* patterns[] = {"node_modules", "Node_Modules", "a\\b", "a.b", "[x", "x]",
+                              "caf\xc3\xa9",  "bad\xff",      "a b",  "-",   "a*", "a?b"};
+    const char* names[] = {
+        "node_modules", "NODE_MODULES", "node_modules2", "a\\b",    "ab",  "a.b", "axb", "[x",
+        "x]",           "caf\xc3\xa9",  "CAF\xc3\xa9",   "bad\xff", "a b", "-",   "a",   "a?b"};
+    for (const char* p : patterns)
+        for (const char* n : names)
+            EXPECT_EQ(Exclusions({p}).Excluded("", n), platform::MatchGlob(p, n))
+                << p << " against " << n;
+    const std::string sep(1, platform::kSeparator);
+    for (const char* p : {"src/build", "SRC/build", "src\\build"})
+        for (const std::string& dir : {"src" + sep, "SRC" + sep, "x" + sep})
+            EXPECT_EQ(Exclusions({p}).Excluded(dir, "build"), platform::MatchGlob(p, dir + "build"))
+                << p << " against " << dir;
+}
+
+TEST(Exclusions, ThousandsOfNamesAreLookedUpNotMatchedOneByOne) {
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 10000; ++i) patterns.push_back("name" + std::to_string(i));
+    patterns.insert(patterns.end(), {"*.iso", "cache/*.tmp", "top/dir"});
+    Exclusions x(patterns);
+    EXPECT_EQ(x.Matched(), 2u);
+    const std::string sep(1, platform::kSeparator);
+    EXPECT_TRUE(x.Excluded("a" + sep, "name9999"));
+    EXPECT_FALSE(x.Excluded("a" + sep, "name10000"));
+    EXPECT_TRUE(x.Excluded("", "x.iso"));
+    EXPECT_TRUE(x.Excluded("top" + sep, "dir"));
+    EXPECT_FALSE(x.Excluded("a" + sep + "top" + sep, "dir"));
+    EXPECT_TRUE(x.Excluded("cache" + sep, "f.tmp"));
+}
+
 TEST(Exclusions, SizesLineNamesWhatIsInForce) {
     WalkOptions o;
     EXPECT_EQ(SizesLine(o), "");
