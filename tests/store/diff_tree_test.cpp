@@ -83,14 +83,16 @@ TEST(DiffTree, EqualChangesListInTheOrderOfTheirPaths) {
 }
 
 // A chain 30,000 directories deep: whole paths as keys would take about 1 GB; the trees match
-// within a small address space.
+// within a small address space. (The files grow smaller with depth, so that the largest files
+// an opened export keeps are shallow ones.)
 TEST(DiffTree, ADeepChainComparesInLittleMemory) {
     test::TempTree io;
     auto chain = [](bool extra) {
         std::string j = R"([1,2,{},[{"name":"/r"},{"name":"f","asize":100})";
         if (extra) j += R"(,[{"name":"new"},{"name":"f","asize":4096}])";
         for (int i = 0; i < 30000; ++i)
-            j += R"(,[{"name":"d)" + std::to_string(i % 10) + R"("},{"name":"f","asize":7})";
+            j += R"(,[{"name":"d)" + std::to_string(i % 10) + R"("},{"name":"f","asize":)" +
+                 std::to_string(60000 - i) + "}";
         return j + std::string(30000, ']') + "]]";
     };
     stest::Spit(io / "old.json", chain(false));
@@ -105,6 +107,7 @@ TEST(DiffTree, ADeepChainComparesInLittleMemory) {
                                  TALVEK_CLI, io / "old.json", io / "new.json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, " 0 KB  +4 KB /r/\n+4 KB  +4 KB /r/new/ (new)\n");
+    EXPECT_EQ(Cli({"--diff", io / "new.json", io / "new.json"}).out, "");
 }
 
 }  // namespace
