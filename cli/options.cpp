@@ -166,6 +166,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         p.error = "--save and --export-ncdu need two different files";
     } else if (o.browse && (!o.save.empty() || !o.exportNcdu.empty())) {
         p.error = "--browse takes no --save or --export-ncdu";
+    } else if (o.browse && (o.open == "-" || o.diffOld == "-" || o.diffNew == "-")) {
+        p.error = "--browse reads its keys from standard input: it takes no scan from there";
     } else if (o.si && !o.browse) {
         p.error = "--si is for --browse";
     } else if ((o.files > 0) + o.kinds + o.ages > 1) {

@@ -411,19 +411,36 @@ TEST_F(Terminal, StoppingTheWalkBrowsesWhatWasFound) {
     }
 }
 
-TEST_F(Terminal, StandardOutputThatIsNotATerminalIsAUsageError) {
+// Usage errors (exit 2 and a message), standard output that is not a terminal among them.
+TEST_F(Terminal, RefusesWhatItCannotBrowse) {
     Tree tree;
-    const std::string command = std::string(TALVEK_CLI) + " --browse " + tree.t.root() +
-                                " > /dev/null 2> " + tree.t.root() + "err.txt";
-    const int status = system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    FILE* f = fopen((tree.t.root() + "err.txt").c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    char buf[256] = {};
-    EXPECT_GT(fread(buf, 1, sizeof buf - 1, f), 0u);
-    fclose(f);
-    EXPECT_NE(std::string(buf).find("needs a terminal"), std::string::npos) << buf;
+    const std::string root = tree.t.root();
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--browse " + root, "--browse needs a terminal"},
+        {"--browse --save " + root + "s.tvk " + root, "--browse takes no --save"},
+        {"--browse --open -", "takes no scan from there"},
+        {"--browse --diff - " + root + "new.tvk", "takes no scan from there"},
+        {"--si " + root, "--si is for --browse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string err = root + "err.txt";
+        const std::string command =
+            std::string(TALVEK_CLI) + " " + c.args + " > /dev/null 2> " + err + " < /dev/null";
+        const int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        FILE* f = fopen(err.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[512] = {};
+        EXPECT_GT(fread(buf, 1, sizeof buf - 1, f), 0u);
+        fclose(f);
+        EXPECT_NE(std::string(buf).find(c.message), std::string::npos) << buf;
+    }
 }
 
 }  // namespace
