@@ -100,6 +100,8 @@ int BrowseWalk(const BrowseRequest& r, ScanState& state) {
     BrowseLook look;
     look.style = {r.si, screen->Utf8(), false};
     WalkHost host(state, *screen, r, look.style);
+    // The largest files, kinds and ages of the whole walk, for the f box.
+    state.Files = std::make_unique<FileTally>();
     const RunOutcome outcome = ScanRun(state, host, r.run);
     if (outcome == RunOutcome::NoDrive || host.NoDrive()) {
         screen.reset();

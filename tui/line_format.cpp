@@ -127,7 +127,7 @@ std::string TopLine(std::string_view path, int64_t total, bool partial, const Li
 std::string KeyLine(bool actions, bool comparing, size_t width) {
     std::vector<const char*> keys = {
         "q quit", "? help", "Enter open", "h up", comparing ? "s/t/n/g sort" : "s/t/n sort",
-        "i info"};
+        "i info", "f files"};
     if (actions) keys.insert(keys.end(), {"r rescan", "c clear", "d delete", "x trash"});
     std::string t;
     for (const char* key : keys) {

@@ -8,6 +8,7 @@
 #include "tui/scan_source.h"
 #include "tui/size_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -81,6 +82,11 @@ bool Session::Handle(const KeyPress& k) {
             look_.box = DetailsBox(browser_, look_, state_.Options.diskUsage);
             if (look_.box.empty()) look_.message = "No directory selected";
             break;
+        case 'f': {
+            const size_t files = std::clamp<size_t>(screen_.Rows() / 4, 3, 10);
+            look_.box = FilesBox(state_.Files.get(), look_.style, files, 6);
+            break;
+        }
         case 'r':
             if (!Refused()) Rescan("Rescanned ");
             break;

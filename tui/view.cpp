@@ -128,6 +128,7 @@ std::vector<std::string> HelpBox(bool actions, bool comparing) {
     };
     if (comparing) box.push_back("g                sort by growth (again: reverse)");
     box.push_back("i                details of the selected directory");
+    box.push_back("f                the scan's largest files, kinds and ages");
     if (actions) {
         box.push_back("r                rescan the selected directory");
         box.push_back("c                Clear: delete the files directly in it");
@@ -172,6 +173,40 @@ std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bo
     box.push_back("Share of its parent: " + PercentText(e->tree, b.Current().tree) +
                   "   of the scan: " + PercentText(e->tree, look.total));
     // Kinds and ages of the files join here once the engine keeps them per directory.
+    return box;
+}
+
+std::vector<std::string> FilesBox(const FileTally* tally, const LineStyle& s, size_t files,
+                                  size_t kinds) {
+    if (!tally) return {"This scan kept no list of files, kinds or ages."};
+    const auto right = [](std::string text, size_t width) {
+        return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+    };
+    std::vector<std::string> box = {"Largest files of the scan (as the walk found them)"};
+    const std::vector<KeptFile> kept = tally->largest().Sorted();
+    for (size_t i = 0; i < kept.size() && i < files; ++i)
+        box.push_back(right(SizeText(kept[i].size, s.si), 8) + "  " +
+                      EscapeName(kept[i].path, s.utf8));
+    box.push_back("");
+    box.push_back("Kinds          files      bytes");
+    const std::vector<KindCount> all = tally->Kinds();
+    for (size_t i = 0; i < all.size() && i < kinds; ++i)
+        box.push_back(EscapeName(all[i].kind, s.utf8) +
+                      std::string(all[i].kind.size() < 10 ? 10 - all[i].kind.size() : 1, ' ') +
+                      right(Grouped(static_cast<uint64_t>(all[i].count.files)), 10) + " " +
+                      right(SizeText(all[i].count.bytes, s.si), 10));
+    if (tally->TimesKnown()) {
+        box.push_back("");
+        box.push_back("Ages           files      bytes");
+        for (size_t a = 0; a < kAgeClasses; ++a) {
+            const FileCount& c = tally->ages()[a];
+            if (c.files == 0) continue;
+            const std::string label(AgeLabel(static_cast<AgeClass>(a)));
+            box.push_back(label + std::string(label.size() < 10 ? 10 - label.size() : 1, ' ') +
+                          right(Grouped(static_cast<uint64_t>(c.files)), 10) + " " +
+                          right(SizeText(c.bytes, s.si), 10));
+        }
+    }
     return box;
 }
 

@@ -2,6 +2,7 @@
 // lines, and the boxes over it (help, details, a question, a message). No terminal here.
 #pragma once
 
+#include "scan/file_tally.h"
 #include "tui/browser.h"
 #include "tui/frame.h"
 #include "tui/line_format.h"
@@ -43,5 +44,9 @@ Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t 
 std::vector<std::string> HelpBox(bool actions, bool comparing);
 std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk);
 std::vector<std::string> QuestionBox(const std::string& question, bool utf8);
+// The scan's largest files (up to `files`), its kinds (up to `kinds`) and the ages of its files,
+// as the walk kept them; a line saying so when it kept none.
+std::vector<std::string> FilesBox(const FileTally* tally, const LineStyle& style, size_t files,
+                                  size_t kinds);
 
 }  // namespace talvek::tui
