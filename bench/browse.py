@@ -118,6 +118,7 @@ def main():
     ap.add_argument("--enter", help="a directory of the tree's root to enter")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--lock", default="/tmp/talvek-bench.lock")
+    ap.add_argument("--tools", default="talvek,ncdu,gdu", help="which browsers, by name")
     a = ap.parse_args()
     tree = os.path.abspath(a.tree)
     cli = os.path.join(a.build, "cli/talvek-cli")
@@ -141,6 +142,7 @@ def main():
         "ncdu": (["ncdu", tree], ncdu_ready),
         "gdu": (["gdu", "--no-mouse", tree], gdu_ready),
     }
+    tools = {k: v for k, v in tools.items() if k in a.tools.split(",")}
     results = {k: [] for k in tools}
     cli_runs = []
     for key, (argv, ready) in tools.items():  # one warm-up each, not counted

@@ -14,6 +14,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The largest files the f box can show: each walker thread keeps its own list until they are
+// merged, so the engine's 1,000 cost the browser 16 % over talvek-cli --all's peak on 1,000,000
+// directories (116.7 against 100.4 MiB).
+constexpr size_t kBrowserKeptFiles = 50;
+
 int Fail(const std::string& what) {
     platform::WriteErr("talvek-cli: " + what + "\n");
     return 2;
@@ -100,8 +105,9 @@ int BrowseWalk(const BrowseRequest& r, ScanState& state) {
     BrowseLook look;
     look.style = {r.si, screen->Utf8(), false};
     WalkHost host(state, *screen, r, look.style);
-    // The largest files, kinds and ages of the whole walk, for the f box.
-    state.Files = std::make_unique<FileTally>();
+    // The largest files, kinds and ages of the whole walk, for the f box (the start is set by
+    // the run).
+    state.Files = std::make_unique<FileTally>(0, kBrowserKeptFiles);
     const RunOutcome outcome = ScanRun(state, host, r.run);
     if (outcome == RunOutcome::NoDrive || host.NoDrive()) {
         screen.reset();
