@@ -58,7 +58,11 @@ void MapBreadcrumb::Show(const MapTree* tree, MapTree::Node top) {
         for (MapTree::Node n = top; n != MapTree::kNone; n = tree->Parent(n)) chain_.push_back(n);
     std::reverse(chain_.begin(), chain_.end());
     for (size_t i = 0; i < chain_.size(); ++i) {
-        if (i > 0) layout_->addWidget(new QLabel(QStringLiteral(" \u203a "), this));
+        if (i > 0) {
+            auto* separator = new QLabel(QStringLiteral(" \u203a "), this);
+            layout_->addWidget(separator);
+            separator->show();  // now, not on the layout's next turn: no empty bar meanwhile
+        }
         auto* b = new QToolButton(this);
         names_.push_back(SegmentText(*tree, chain_[i]));
         b->setText(names_.back());
@@ -75,6 +79,7 @@ void MapBreadcrumb::Show(const MapTree* tree, MapTree::Node top) {
         const MapTree::Node n = chain_[i];
         connect(b, &QToolButton::clicked, this, [this, n] { Q_EMIT Chosen(n); });
         layout_->addWidget(b);
+        b->show();
         buttons_.push_back(b);
     }
     layout_->addStretch();
@@ -109,7 +114,9 @@ void MapBreadcrumb::Fit() {
     int used = 0;
     for (size_t i = 0; i < above; ++i) {
         QToolButton* b = buttons_[i];
-        const int text = std::max(0, std::min(b->sizeHint().width(), share) - ButtonPadding(b));
+        // An ellipsis at the least, so each directory above still shows a button to click.
+        const int least = b->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2;
+        const int text = std::max(least, std::min(b->sizeHint().width(), share) - ButtonPadding(b));
         b->setText(b->fontMetrics().elidedText(names_[i], Qt::ElideMiddle, text));
         used += b->sizeHint().width();
     }

@@ -66,6 +66,7 @@ TEST(MapOnScreen, OpensWithinTheScreenAndNeverGrowsByItself) {
     ASSERT_EQ(buttons.size(), 9);
     EXPECT_EQ(buttons.back()->toolTip(), QString(60, 'h'));
     EXPECT_LE(buttons.back()->geometry().right(), map->Breadcrumb()->width());
+    test::Screenshot("map-deep-zoom");
     buttons.front()->click();
     QTest::qWait(0);
     EXPECT_EQ(map->View()->Top(), tree.Root());

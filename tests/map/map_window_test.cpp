@@ -353,6 +353,7 @@ TEST_F(MapWindowTest, ChoosingARowInTheListChoosesItsDirectoryOnTheMap) {
         }
     }
     EXPECT_EQ(map->View()->Top(), Tree().Root());
+    test::Screenshot("map-follows-list");
 }
 
 TEST_F(MapWindowTest, DetailsColumnsSayWhatTheyHoldAndShowItWhole) {
@@ -447,6 +448,7 @@ TEST_F(MapWindowTest, AStoppedOrIncompleteScanSaysItsFiguresAreLowerBounds) {
         << map->findChild<QLabel*>("MapStatus")->text().toStdString();
     EXPECT_TRUE(map->Details()->Caveat()->isVisible());
     EXPECT_EQ(map->Details()->Caveat()->text(), sentence);
+    test::Screenshot("map-stopped");
 
     // A whole scan says nothing of the kind.
     Scan();

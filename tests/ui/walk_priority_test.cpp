@@ -29,8 +29,13 @@ std::map<std::string, Task> Tasks() {
     std::map<std::string, Task> tasks;
     std::error_code error;
     for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream in(e.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string stat;
+        try {
+            std::ifstream in(e.path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;  // the thread ended while its file was read
+        }
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         // After the name: state, then fields 4..19 of proc(5); nice is the 19th.
@@ -51,6 +56,9 @@ TEST(WalkPriority, TheWindowsWalkRunsItsWorkersBelowTheWindowsThread) {
         for (int b = 0; b < 100; ++b) tree.Dir("d" + std::to_string(a) + "/e" + std::to_string(b));
     auto form = ShowWindow();
     form->SetThreads(8);
+    // Every yield of the walk serves the event loop, and with it the sampling timer: a walk
+    // that a loaded machine gives little time still turns it while its workers are there.
+    form->SetYieldInterval(std::chrono::milliseconds(0));
     const std::map<std::string, Task> before = Tasks();
     const std::string self = std::to_string(gettid());
     const Task window = before.at(self);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace talvek::test {
@@ -74,3 +76,13 @@ void StartScan(ui::TForm1& form, const std::string& path) {
 }
 
 }  // namespace talvek::test
+
+void talvek::test::Screenshot(const char* name) {
+    const QByteArray dir = qgetenv("TALVEK_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) (void)QTest::qWaitForWindowExposed(w);
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + "/" +
+                                                         QString::fromLatin1(name) + ".png");
+}

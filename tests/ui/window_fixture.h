@@ -48,6 +48,10 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000);
 // Clicks a check box on its indicator (Qt takes only the indicator and caption as the box).
 void ClickBox(QCheckBox* box);
 
+// With TALVEK_SCREENSHOTS set to a directory, the whole screen goes to NAME.png there once
+// the events queued by now have run (to look at a case under Xvfb); nothing otherwise.
+void Screenshot(const char* name);
+
 // Types `path` into the directory box and clicks START.
 void StartScan(ui::TForm1& form, const std::string& path);
 
