@@ -122,7 +122,13 @@ TEST_F(Terminal, ShowsTheEngineFiguresLargestFirstAndNamesEscaped) {
     const std::string total = tui::SizeText(figures.at(tree.t.root()), false);
     EXPECT_NE(Rows(screen)[0].find("Total " + total), std::string::npos) << screen;
     EXPECT_NE(Rows(screen)[0].find(tree.t.root()), std::string::npos) << screen;
-    tmux.Keys({"q"});
+    // The walk's largest files, kinds and ages.
+    tmux.Keys({"f"});
+    ASSERT_TRUE(tmux.WaitForText("Largest files of the scan", &screen)) << screen;
+    EXPECT_NE(screen.find("3.00 MiB  " + tree.t.root() + "big/file"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(none)             5   6.00 MiB"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("< 1 day            5   6.00 MiB"), std::string::npos) << screen;
+    tmux.Keys({"x", "q"});
     ASSERT_TRUE(tmux.WaitForExit());
     EXPECT_EQ(tmux.ExitStatus(), 0);
 }
