@@ -10,6 +10,7 @@
 #include "ui/focus_return.h"
 #include "ui/form_host.h"
 #include "ui/map_window.h"
+#include "ui/open_saved.h"
 #include "ui/row_actions.h"
 #include "ui/start_directory.h"
 #include "ui/text_bytes.h"
@@ -133,6 +134,7 @@ void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box
     RunExclusive([this] {
         host_->Slicer().Restart();
         dirActions_->SetOrigin({});  // the records are this machine's walk from now on
+        opened_.reset();
         ScanRun(*state_, *host_, runOptions_);
     });
 }
@@ -209,9 +211,12 @@ void TForm1::Timer2Timer() {
 
 void TForm1::b_mapClick() {
     if (!map_) {
-        map_ = new MapWindow({state_.get(), c_.ListBox1, dirActions_,
-                              [this](DirList::PathId dir) { RescanDir(dir); }},
-                             this);
+        map_ = new MapWindow(
+            {state_.get(), c_.ListBox1, dirActions_,
+             [this](DirList::PathId dir) { RescanDir(dir); }, [this] { return ShownHeader(); },
+             [this](const std::string& file) { return OpenSavedFile(*this, file); },
+             [this] { return ShownFile(); }},
+            this);
         NotifyMap(!busy_);
     }
     map_->show();
@@ -256,7 +261,13 @@ void TForm1::NotifyMap(bool done) {
 
 void TForm1::RunRefresh() {
     refreshPending_ = false;  // this refresh reads the boxes as they are now
-    RefreshList(*state_, *host_);
+    {
+        // The refresh's last reading of the clock is its end line's time, which a save keeps.
+        auto clock = state_->Now;
+        state_->Now = [this, &clock] { return sorted_ = clock(); };
+        RefreshList(*state_, *host_);
+        state_->Now = std::move(clock);
+    }
     Rows().Show();
     Rows().Trim();
 }
@@ -281,6 +292,7 @@ void TForm1::RunExclusive(Work&& work) {
         host_->Slicer().Restart();
         if (start) {
             dirActions_->SetOrigin({});
+            opened_.reset();
             ScanRun(*state_, *host_, runOptions_);
         } else if (refresh) {
             RunRefresh();
@@ -332,6 +344,7 @@ void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     state_->Log.Clear();
     store::AdoptScan(*state_, header, std::move(dirs));
     dirActions_->SetOrigin(store::OriginOf(header, platform::ThisMachine()));
+    opened_ = std::make_unique<store::SaveHeader>(header);
     for (const std::string& line : header.lines) state_->Log.Add(line);
     RunExclusive([this, sorted = header.sorted] {
         // The refresh's end line carries the time the saved scan logged it.

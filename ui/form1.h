@@ -99,6 +99,11 @@ class TForm1 final : public QWidget {
     // Shows a saved scan as if it had just been made: its protocol, its rows
     // under the boxes as they are, and its root in the directory box for START.
     void ShowSavedScan(const store::SaveHeader& header, DirList&& dirs);
+    // The shown scan's header for a save (form1_saves.cpp): as the run left it, or as the file
+    // it was opened from said where the records cannot tell (the machine, the sizes it holds).
+    store::SaveHeader ShownHeader() const;
+    // The file the shown scan was opened from; empty for a scan made by START.
+    std::string ShownFile() const;
 
     // Handlers.
     void FormCreate(const std::optional<std::string>& firstArgument);
@@ -172,6 +177,9 @@ class TForm1 final : public QWidget {
 
     DirActions* dirActions_ = nullptr;
     MapWindow* map_ = nullptr;
+    // The header of the file the shown scan came from, and when the last refresh logged its end.
+    std::unique_ptr<store::SaveHeader> opened_;
+    platform::TimePoint sorted_{};
     // Rescans asked for while an engine call ran, each with the path it had then.
     std::vector<std::pair<DirList::PathId, std::string>> rescansPending_;
 };

@@ -7,6 +7,7 @@
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
 #include "ui/map_job.h"
+#include "ui/map_menu.h"
 #include "ui/map_render.h"
 #include "ui/map_view.h"
 #include "ui/row_list_view.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -43,6 +45,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       view_(new MapView(this)),
       details_(new MapDetails(this)),
       status_(new QLabel(this)),
+      fileMenu_(new MapFileMenu(link_, this)),
       menu_(new QMenu(this)),
       trashActions_(new TrashActions(this, link.actions)) {
     setObjectName(QStringLiteral("MapWindow"));
@@ -56,6 +59,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->setMenuBar(fileMenu_->Bar());
     layout->addWidget(breadcrumb_);
     layout->addWidget(split, 1);
     layout->addWidget(status_);
@@ -191,7 +195,10 @@ void MapWindow::ShowGaps(const QString& figures) {
     const ScanGaps& gaps = link_.state->Gaps;
     const QString title = FromBytes(GapsTitle(gaps));
     const QString sentence = FromBytes(GapsSentence(gaps));
-    setWindowTitle(title.isEmpty() ? kTitle : kTitle + QStringLiteral(" - ") + title);
+    QString name = kTitle;
+    if (const QString file = fileMenu_->FileTitle(); !file.isEmpty())
+        name += QStringLiteral(" \u2014 ") + file;
+    setWindowTitle(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
     status_->setText(sentence.isEmpty() ? figures : figures + QStringLiteral(". ") + sentence);
     details_->SetCaveat(sentence);
 }

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "results/treemap_tree.h"
 #include "scan/dirlist.h"
+#include "store/save_format.h"
 #include "ui/map_colours.h"
 #include "ui/map_job.h"
 
@@ -44,6 +45,7 @@ class DirActions;
 class TrashActions;
 class MapBreadcrumb;
 class MapDetails;
+class MapFileMenu;
 class MapView;
 class RowListView;
 enum class DirAction;
@@ -55,6 +57,11 @@ struct MapLink {
     DirActions* actions;
     // Rescans a directory (by its path id) as the main window's next engine call.
     std::function<void(DirList::PathId)> rescan;
+    // The File menu's: the shown scan's header for a save, a file opened into both windows (an
+    // error text, empty once it is shown) and the file shown (empty: a scan of this run).
+    std::function<store::SaveHeader()> header;
+    std::function<std::string(const std::string&)> open;
+    std::function<std::string()> shownFile;
 };
 
 class MapWindow final : public QWidget {
@@ -74,6 +81,7 @@ class MapWindow final : public QWidget {
     MapBreadcrumb* Breadcrumb() const { return breadcrumb_; }
     MapDetails* Details() const { return details_; }
     QMenu* Menu() const { return menu_; }
+    MapFileMenu* FileMenu() const { return fileMenu_; }
     QAction* RescanItem() const { return rescan_; }
     QAction* TrashItem() const { return trash_; }
     QAction* UndoTrashItem() const { return undoTrash_; }
@@ -119,6 +127,7 @@ class MapWindow final : public QWidget {
     MapView* view_;
     MapDetails* details_;
     QLabel* status_;
+    MapFileMenu* fileMenu_;
     QMenu* menu_;
     QAction* explore_;
     QAction* console_;

@@ -15,4 +15,8 @@ class TForm1;
 // could not be read, and then the error box opens as soon as the event loop runs.
 bool ShowSavedFile(TForm1& form, const std::string& file);
 
+// Reads `file` and shows it in `form` (and so in its map); the error text when it cannot, and
+// then what the window shows is as it was.
+std::string OpenSavedFile(TForm1& form, const std::string& file);
+
 }  // namespace talvek::ui

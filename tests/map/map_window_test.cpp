@@ -470,7 +470,11 @@ TEST_F(MapWindowTest, AStoppedOrIncompleteScanSaysItsFiguresAreLowerBounds) {
     header.lines.insert(header.lines.end() - 2, ErrorLine(13, s / "many/d7/"));
     form.ShowSavedScan(header, std::move(dirs));
     ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
-    EXPECT_EQ(map->windowTitle(), "TALVEK Map - incomplete scan, sizes are lower bounds");
+    // After the opened file's name and its scan's date.
+    EXPECT_TRUE(map->windowTitle().startsWith(QStringLiteral("TALVEK Map \u2014 ") + file +
+                                              QStringLiteral(", scanned ")))
+        << map->windowTitle().toStdString();
+    EXPECT_TRUE(map->windowTitle().endsWith(" - incomplete scan, sizes are lower bounds"));
     EXPECT_EQ(map->Details()->Caveat()->text(),
               "1 directory could not be read: every size shown is a lower bound.");
 }

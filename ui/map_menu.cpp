@@ -1,0 +1,128 @@
+#include "ui/map_menu.h"
+
+#include "platform/output.h"
+#include "scan/scan_state.h"
+#include "store/ncdu_export.h"
+#include "store/save_format.h"
+#include "store/save_name.h"
+#include "ui/message_boxes.h"
+#include "ui/text_bytes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <chrono>
+
+namespace talvek::ui {
+
+namespace {
+
+const QString kSaves = QStringLiteral("TALVEK scans (*.tvk);;All files (*)");
+const QString kOpenable =
+    QStringLiteral("Scans and ncdu exports (*.tvk *.json *.gz *.zst);;All files (*)");
+const QString kExports = QStringLiteral("ncdu exports (*.json);;All files (*)");
+
+}  // namespace
+
+MapFileMenu::MapFileMenu(const MapLink& link, MapWindow* window)
+    : QObject(window),
+      link_(link),
+      window_(window),
+      chooser_(MakeDialogChooser()),
+      report_([window](const QString& text) { ShowErrorBox(window, text); }),
+      bar_(new QMenuBar(window)) {
+    bar_->setObjectName(QStringLiteral("MapMenuBar"));
+    QMenu* file = bar_->addMenu(QStringLiteral("&File"));
+    save_ = file->addAction(QStringLiteral("&Save Scan\u2026"), QKeySequence::Save, this,
+                            &MapFileMenu::Save);
+    open_ = file->addAction(QStringLiteral("&Open Scan\u2026"), QKeySequence::Open, this,
+                            &MapFileMenu::Open);
+    export_ = file->addAction(QStringLiteral("&Export for ncdu\u2026"), this, &MapFileMenu::Export);
+    file->addSeparator();
+    close_ =
+        file->addAction(QStringLiteral("&Close"), QKeySequence::Close, window, &QWidget::close);
+}
+
+std::string MapFileMenu::Suggested(const char* extension) const {
+    const ScanState& state = *link_.state;
+    const std::string name = store::SuggestedSaveName(state.ScanRoot, state.StartTime,
+                                                      std::chrono::system_clock::now(), extension);
+    return folder_.empty() ? name : folder_ + platform::kSeparator + name;
+}
+
+void MapFileMenu::Remember(const std::string& file) {
+    const size_t slash = file.find_last_of(platform::kSeparator);
+    if (slash != std::string::npos) folder_ = file.substr(0, slash == 0 ? 1 : slash);
+}
+
+template <typename Write>
+std::string MapFileMenu::WriteFile(const std::string& file, Write&& write) {
+    int code = 0;
+    const std::unique_ptr<platform::Output> out = platform::OpenOutput(file, code);
+    if (!out) return platform::ErrorText(code);
+    std::string error = write(*out);
+    if (out->Failure() != 0) return platform::ErrorText(out->Failure());
+    if (!error.empty()) return error;
+    // Without Commit the output's end removes the temporary file, leaving the old one.
+    if (const int failed = out->Commit(); failed != 0) return platform::ErrorText(failed);
+    return {};
+}
+
+void MapFileMenu::Fail(const std::string& what, const std::string& file, const std::string& why) {
+    report_(FromBytes("Cannot " + what + " " + file + ":\n" + why));
+}
+
+void MapFileMenu::Save() {
+    if (window_->Tree() == nullptr)
+        return ShowSimpleBox(window_, QStringLiteral("There is no finished scan to save."));
+    const std::string file =
+        chooser_->SaveName(window_, QStringLiteral("Save Scan"), Suggested(".tvk"), kSaves);
+    if (file.empty()) return;
+    Remember(file);
+    // The chooser let events run: the scan may have gone meanwhile.
+    if (window_->Tree() == nullptr)
+        return ShowSimpleBox(window_, QStringLiteral("There is no finished scan to save."));
+    const store::SaveHeader header = link_.header();
+    const std::string error = WriteFile(file, [&](platform::Output& out) {
+        return store::WriteSave(header, link_.state->Dirs, out);
+    });
+    if (!error.empty()) Fail("save", file, error);
+}
+
+void MapFileMenu::Open() {
+    const std::string file =
+        chooser_->OpenName(window_, QStringLiteral("Open Scan"), folder_, kOpenable);
+    if (file.empty()) return;
+    Remember(file);
+    const std::string error = link_.open(file);
+    if (!error.empty()) Fail("open", file, error);
+}
+
+// The export walks the directory itself, as `talvek-cli --export-ncdu` does; the window waits
+// for it.
+void MapFileMenu::Export() {
+    if (window_->Tree() == nullptr)
+        return ShowSimpleBox(window_, QStringLiteral("There is no finished scan to export."));
+    const std::string file = chooser_->SaveName(window_, QStringLiteral("Export for ncdu"),
+                                                Suggested(".json"), kExports);
+    if (file.empty()) return;
+    Remember(file);
+    if (window_->Tree() == nullptr) return;
+    const std::string root = link_.state->ScanRoot;
+    const WalkOptions options = link_.state->Options;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string error = WriteFile(
+        file, [&](platform::Output& out) { return store::WriteNcduExport(root, out, options); });
+    QApplication::restoreOverrideCursor();
+    if (!error.empty()) Fail("export to", file, error);
+}
+
+QString MapFileMenu::FileTitle() const {
+    const std::string file = link_.shownFile();
+    if (file.empty()) return {};
+    return FromBytes(store::ShownFileTitle(file, link_.state->StartTime));
+}
+
+}  // namespace talvek::ui
