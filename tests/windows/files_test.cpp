@@ -34,12 +34,12 @@ TEST(WindowsFiles, LargestKindsAndAgesFromTheListing) {
     constexpr int64_t start = 1'800'000'000, day = 86400;
     t.File("a\\Big.ISO", int64_t{5} << 30);  // beyond 32 bits
     t.File("a\\b\\clip.mp4", 3000);
-    t.File("a\\b\\notes.", 2000);
+    t.File("a\\b\\notes", 2000);
     t.File("c\\\xc3\xa9t\xc3\xa9.TXT", 1000);
     t.File("c\\README", 1000);
     Dated(t, "a\\Big.ISO", start - 3 * day);
     Dated(t, "a\\b\\clip.mp4", start - 400 * day);
-    Dated(t, "a\\b\\notes.", start + day);
+    Dated(t, "a\\b\\notes", start + day);
     Dated(t, "c\\\xc3\xa9t\xc3\xa9.TXT", start - 10 * 365 * day);
     Dated(t, "c\\README", start - 60);
     std::string first;
@@ -54,7 +54,7 @@ TEST(WindowsFiles, LargestKindsAndAgesFromTheListing) {
                                         t / "a\\Big.ISO"}));
         EXPECT_EQ(largest[1].path, t / "a\\b\\clip.mp4");
         EXPECT_EQ(largest[1].mtime, start - 400 * day);
-        EXPECT_EQ(largest[2].path, t / "a\\b\\notes.");
+        EXPECT_EQ(largest[2].path, t / "a\\b\\notes");
         std::map<std::string, int64_t> kinds;
         for (const KindCount& k : s.Files->Kinds()) kinds[k.kind] = k.count.files;
         EXPECT_EQ(kinds, (std::map<std::string, int64_t>{
