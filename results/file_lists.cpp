@@ -136,9 +136,10 @@ std::string KindsGrowth(const std::vector<KindCount>& before, const std::vector<
     for (const KindCount& k : now) change[k.kind].Add(k.count);
     for (const KindCount& k : before) {
         FileCount& c = change[k.kind];
-        c.files -= k.count.files;
-        c.bytes -= k.count.bytes;
-        c.other -= k.count.other;
+        // Counts are never negative: the differences are held, never wrap.
+        c.files = FileCount::Held(c.files, -k.count.files);
+        c.bytes = FileCount::Held(c.bytes, -k.count.bytes);
+        c.other = FileCount::Held(c.other, -k.count.other);
     }
     std::vector<std::pair<std::string_view, FileCount>> rows;
     for (const auto& [kind, c] : change)

@@ -27,20 +27,26 @@ namespace talvek {
 
 inline constexpr size_t kMostKeptFiles = 1000;
 
-// Files and bytes (both measures) of a set of files.
+// Files and bytes (both measures) of a set of files. Sums are held at the largest value rather
+// than wrapping (an opened export may hold sizes no disk has).
 struct FileCount {
     int64_t files = 0;
     int64_t bytes = 0;  // counted measure
     int64_t other = 0;  // the other measure
+    static int64_t Held(int64_t a, int64_t b) {
+        int64_t sum;
+        if (!__builtin_add_overflow(a, b, &sum)) return sum;
+        return b < 0 ? INT64_MIN : INT64_MAX;
+    }
     void Add(int64_t counted, int64_t otherBytes) {
         ++files;
-        bytes += counted;
-        other += otherBytes;
+        bytes = Held(bytes, counted);
+        other = Held(other, otherBytes);
     }
     void Add(const FileCount& c) {
-        files += c.files;
-        bytes += c.bytes;
-        other += c.other;
+        files = Held(files, c.files);
+        bytes = Held(bytes, c.bytes);
+        other = Held(other, c.other);
     }
     bool operator==(const FileCount&) const = default;
 };
