@@ -1,7 +1,7 @@
 #include "scan/parallel_tree.h"
 
 #include "scan/entered_set.h"
-#include "scan/hard_links.h"
+#include "scan/record_builder.h"
 #include "scan/walk.h"
 
 #include <algorithm>
@@ -283,135 +283,108 @@ std::span<const LinkedFile> LinkedIndex::Of(const ParallelNode& n) const {
     return {};
 }
 
-bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
-                  const std::function<void()>& yield, const BuildInputs& inputs) {
-    NodeRelease* const release = inputs.release;
+namespace {
+
+// The parallel walk's feed of the record builder: the nodes in the sequential walk's order,
+// depth first, each node's linked files before the subdirectory listed after them.
+class NodeFeed {
+  public:
+    NodeFeed(ScanState& state, const std::function<void()>& yield, const BuildInputs& inputs)
+        : state_(state), yield_(yield), inputs_(inputs), builder_(state, inputs.repeats) {}
+
+    bool Run(const ParallelNode& root, const std::string& rootPath) {
+        builder_.EnterRoot(rootPath);  // not even this: std::bad_alloc
+        frames_.reserve(64);
+        Open(root);
+        if (inputs_.peakBytes) Measure();
+        for (uint32_t turn = 1; !frames_.empty(); ++turn) {
+            try {
+                if (inputs_.peakBytes && turn % 1024 == 0) Measure();
+                if (clock_.Due()) {
+                    yield_();
+                    clock_.Restart();
+                }
+                Step();
+            } catch (const std::bad_alloc&) {
+                builder_.OutOfMemory();  // the one place this build decides the cut
+            }
+        }
+        if (inputs_.peakBytes) {
+            Measure();
+            *inputs_.peakBytes = peak_;
+        }
+        return builder_.Cut();
+    }
+
+  private:
     struct Frame {
         const ParallelNode* node;
         std::span<const LinkedFile> linked;
-        DirList::PathId path;
         uint32_t next = 0;
-        int64_t own, ownOther;
-        int64_t tree, treeOther;
         uint32_t nextLinked = 0;
         bool complete = true;  // every subdirectory was reached
-        bool logged = false;
+    };
 
-        Frame(const ParallelNode* n, DirList::PathId p, std::span<const LinkedFile> l)
-            : node(n),
-              linked(l),
-              path(p),
-              own(n->own),
-              ownOther(n->ownOther),
-              tree(own),
-              treeOther(ownOther) {}
-    };
-    auto linkedOf = [&inputs](const ParallelNode& n) {
-        return inputs.linked ? inputs.linked->Of(n) : std::span<const LinkedFile>();
-    };
-    LinkLedger& links = state.Links;
-    // Counts the linked files listed before subdirectory `child` that no earlier directory did.
-    auto countLinked = [&links, &state](Frame& f, uint32_t child) {
-        for (; f.nextLinked < f.linked.size() && f.linked[f.nextLinked].before <= child;
-             ++f.nextLinked) {
-            const LinkedFile& l = f.linked[f.nextLinked];
-            if (!links.FirstSight(l.id, f.path)) continue;
-            if (state.Files)
-                state.Files->Add(l.name, l.counted, l.other, l.mtime, [&](std::string& out) {
-                    state.Dirs.AppendPath(f.path, out);
-                    out.append(l.name);
-                });
-            f.own += l.counted;
-            f.tree += l.counted;
-            f.ownOther += l.other;
-            f.treeOther += l.other;
-        }
-    };
-    // Only identities met more than once can be "entered before": the exact set holds those.
-    const RepeatFilter* const repeats = inputs.repeats;
-    auto mayRepeat = [repeats](const platform::DirNode& d) {
-        return !repeats || repeats->MayRepeat(d.device, d.inode);
-    };
-    EnteredSet entered;
-    std::vector<Frame> frames;
-    size_t peak = 0;
-    auto measure = [&] {
-        const size_t now = (release ? release->LiveBytes() : 0) + state.Dirs.UsedBytes() +
-                           entered.MemoryBytes() + (repeats ? repeats->MemoryBytes() : 0) +
-                           frames.capacity() * sizeof(Frame);
-        peak = std::max(peak, now);
-    };
-    std::string segment, path;
-    state.Dirs.Reserve(1, 0);
-    frames.emplace_back(&root, state.Dirs.AddPath(DirList::kNoPath, rootPath), linkedOf(root));
-    int64_t total = 0, totalOther = 0;
-    bool cut = false;  // memory ran out: no more subdirectories, the records reached so far
-    YieldClock clock;
-    // One step: the next subdirectory of the innermost directory, or its record.
-    auto step = [&] {
-        Frame& f = frames.back();
-        if (f.nextLinked < f.linked.size() && !cut) countLinked(f, f.next);
-        if (f.next < f.node->childCount) {
-            // The children before this one are records now: a wide directory gives them back.
-            if (release && f.next % kReleaseEvery == 0 && f.next > 0)
-                release->ReleaseFront(f.node->children, f.next);
-            const ParallelNode& c = f.node->children[f.next++];
-            if (c.state == ParallelNode::State::Waiting || cut) {
-                f.complete = false;
-                return;
-            }
-            // Room for this record and those of the directories still open, first: a walk cut
-            // short by memory can always close them.
-            state.Dirs.Reserve(frames.size() + 1, 0);
-            segment.assign(c.dir.name()).push_back(platform::kSeparator);
-            const DirList::PathId id = state.Dirs.AddPath(f.path, segment);
-            if (mayRepeat(c.dir) && entered.Contains(c.dir.device, c.dir.inode)) {
-                state.Dirs.PushDir(id, 0, 0);  // counted under the name it was entered by
-                return;
-            }
-            frames.emplace_back(&c, id, linkedOf(c));  // `f` is not used after this
-            return;
-        }
+    void Open(const ParallelNode& n) {
+        frames_.push_back(
+            {&n, inputs_.linked ? inputs_.linked->Of(n) : std::span<const LinkedFile>()});
+        builder_.Files(n.own, n.ownOther);
+    }
+
+    // The next subdirectory of the innermost directory, or its record.
+    void Step() {
+        Frame& f = frames_.back();
+        // The linked files listed before this subdirectory.
+        for (; f.nextLinked < f.linked.size() && f.linked[f.nextLinked].before <= f.next &&
+               !builder_.Cut();
+             ++f.nextLinked)
+            builder_.Linked(f.linked[f.nextLinked]);
+        if (f.next < f.node->childCount) return Child(f);
         const ParallelNode& n = *f.node;
-        if (n.state == ParallelNode::State::Read && !cut && mayRepeat(n.dir))
-            entered.Insert(n.dir.device, n.dir.inode);
-        if (n.error != 0 && f.complete && !n.stopped && !std::exchange(f.logged, true)) {
-            path.clear();
-            state.Dirs.AppendPath(f.path, path);
-            state.Log.Add(ErrorLine(n.error, path));
-        }
-        state.Dirs.PushDir(f.path, f.own, f.tree, f.ownOther, f.treeOther);
-        total = f.tree;
-        totalOther = f.treeOther;
-        frames.pop_back();
+        builder_.Leave({n.state == ParallelNode::State::Read, n.error, f.complete && !n.stopped});
+        frames_.pop_back();
         // Nothing reads the children again (those of a directory counted under another name
         // stay until the arena goes).
-        if (release && n.childCount > 0) release->Release(n.children, n.childCount);
-        if (!frames.empty()) {
-            frames.back().tree += total;
-            frames.back().treeOther += totalOther;
-        }
-    };
-    if (inputs.peakBytes) measure();
-    for (uint32_t turn = 1; !frames.empty(); ++turn) {
-        try {
-            if (inputs.peakBytes && turn % 1024 == 0) measure();
-            if (clock.Due()) {
-                yield();
-                clock.Restart();
-            }
-            step();
-        } catch (const std::bad_alloc&) {
-            cut = true;
-        }
+        if (inputs_.release && n.childCount > 0) inputs_.release->Release(n.children, n.childCount);
     }
-    state.TotalBytes += total;
-    state.TotalOtherBytes += totalOther;
-    if (inputs.peakBytes) {
-        measure();
-        *inputs.peakBytes = peak;
+
+    void Child(Frame& f) {
+        NodeRelease* const release = inputs_.release;
+        // The children before this one are records now: a wide directory gives them back.
+        if (release && f.next % kReleaseEvery == 0 && f.next > 0)
+            release->ReleaseFront(f.node->children, f.next);
+        const ParallelNode& c = f.node->children[f.next++];
+        if (c.state == ParallelNode::State::Waiting || builder_.Cut()) {
+            f.complete = false;
+            return;
+        }
+        if (frames_.size() == frames_.capacity()) frames_.reserve(2 * frames_.size());
+        if (builder_.Enter(c.dir.name(), {c.dir.device, c.dir.inode})) Open(c);  // `f` is stale
     }
-    return cut;
+
+    void Measure() {
+        const RepeatFilter* repeats = inputs_.repeats;
+        const size_t now = (inputs_.release ? inputs_.release->LiveBytes() : 0) +
+                           state_.Dirs.UsedBytes() + builder_.MemoryBytes() +
+                           (repeats ? repeats->MemoryBytes() : 0) +
+                           frames_.capacity() * sizeof(Frame);
+        peak_ = std::max(peak_, now);
+    }
+
+    ScanState& state_;
+    const std::function<void()>& yield_;
+    const BuildInputs& inputs_;
+    RecordBuilder builder_;
+    std::vector<Frame> frames_;
+    YieldClock clock_;
+    size_t peak_ = 0;
+};
+
+}  // namespace
+
+bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
+                  const std::function<void()>& yield, const BuildInputs& inputs) {
+    return NodeFeed(state, yield, inputs).Run(root, rootPath);
 }
 
 }  // namespace talvek

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "scan/entered_set.h"
+#include "scan/record_builder.h"
 #include "scan/scan_state.h"
 
 #include <cstdint>
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace talvek {
-
-// A file with several hard links, met in a directory's listing when links count once: whether
-// it counts there is decided in the sequential walk's order, by BuildRecords.
-struct LinkedFile {
-    platform::DirCursor::Identity id;
-    int64_t counted;  // its bytes in the counted measure, and in the other one
-    int64_t other;
-    uint32_t before;  // subdirectories listed before it
-    int64_t mtime = 0;
-    std::string_view name;  // in its LinkedFiles' names, kept only when files are tallied
-};
 
 struct ParallelNode {
     // 32 bits, as the fields it shares a word with: a bit-field packs only with others of its
@@ -170,14 +160,12 @@ class NodeRelease {
     size_t live_ = 0;
 };
 
-// Pushes one record per directory that was read, failed or skipped (and always one for the
-// root), children before their parent, the later-listed first; adds the error lines in the
-// sequential walk's order and the bytes counted to TotalBytes. A directory whose read or whose
-// subdirectories a stop cut short gets its record with the sizes reached but no error line.
-// A directory read before, in this order, under another name gets a zero record and nothing
-// below it, as in the sequential walk. Files in `linked` count where the sequential walk would
-// have met them first. `yield` runs at least every 10 ms, so that a front end
-// stays served on a huge tree.
+// Feeds the record builder (record_builder.h) the nodes in the sequential walk's order: one
+// record per directory that was read, failed or skipped (and always one for the root), with the
+// builder's rules. A directory counts as complete (its error line goes in) when its read and
+// every subdirectory were reached; the linked files of a node go to the builder before the
+// subdirectory listed after them. `yield` runs at least every 10 ms, so that a front end stays
+// served on a huge tree.
 //
 // Should memory run out, the records stop at the directories reached by then, with sizes that add
 // up, and the result is true (std::bad_alloc only when not even the root's record fits).

@@ -1,35 +1,13 @@
 #include "scan/scan_dir.h"
 
-#include "scan/entered_set.h"
 #include "scan/exclusions.h"
-#include "scan/hard_links.h"
+#include "scan/record_builder.h"
 #include "scan/walk.h"
 
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace talvek {
-
-namespace {
-
-// One directory being walked.
-struct Frame {
-    DirList::PathId pathId;
-    size_t pathLength;  // length of the walk's path buffer for this directory
-    int64_t entryTotal;
-    int64_t entryOther;
-    platform::DirCursor::Identity id{0, 0};
-    int64_t own = 0;
-    int64_t ownOther = 0;
-    size_t next = 0;   // index of the next entry to handle
-    size_t count = 0;  // entries read
-    int error = 0;     // failure to report after the entries
-    bool entered = false;
-    bool read = false;  // its entries were read: a later arrival under another name is a repeat
-};
-
-}  // namespace
 
 WalkEnd NoRoomToWalk(ScanState& state, const std::string& root) {
     state.StopRequested = true;
@@ -44,127 +22,148 @@ WalkEnd NoRoomToWalk(ScanState& state, const std::string& root) {
 
 namespace {
 
-WalkEnd WalkTree(ScanState& state, const std::string& rootPath,
-                 const std::function<void()>& yield) {
-    const WalkOptions& options = state.Options;
-    const WalkScope scope = BeginWalk(state, rootPath);
-    platform::DirCursor cursor(scope.read);
-    Exclusions exclusions(options.excludes);
-    LinkLedger& links = state.Links;
-    EnteredSet entered;
-    std::vector<Frame> frames;
-    std::string path = rootPath;
-    WalkEnd end;
+// The walk on the calling thread: the cursor goes down and up the tree, and each step (an entry
+// of the innermost directory, or leaving it) is fed to the record builder as it happens.
+class SequentialWalk {
+  public:
+    SequentialWalk(ScanState& state, const std::string& rootPath,
+                   const std::function<void()>& yield)
+        : state_(state),
+          yield_(yield),
+          scope_(BeginWalk(state, rootPath)),
+          cursor_(scope_.read),
+          exclusions_(state.Options.excludes),
+          step_(state.Options, state.Files.get()),
+          builder_(state),
+          path_(rootPath) {}
 
-    // The record a directory gets when its frame is left is room made before it is entered, so
-    // that a walk that ran out of memory can still close every frame it opened.
-    auto enter = [&](DirList::PathId id, bool root, size_t index) {
-        state.Dirs.Reserve(frames.size() + 1, 0);
-        frames.push_back({id, path.size(), state.TotalBytes, state.TotalOtherBytes});
-        Frame& f = frames.back();
-        if (!root) f.id = cursor.IdentityOf(index);
-        WalkProgress::Add(state.Progress.dirs, 1);
-        ShowWalkStatus(state, path);
-        if (state.StopRequested.load(std::memory_order_relaxed)) return;
+    WalkEnd Run() {
         try {
-            const auto r = root ? cursor.EnterRoot(path) : cursor.EnterChild(index);
+            frames_.reserve(64);
+            builder_.EnterRoot(path_);
+            Enter(true, 0);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        }
+        while (!frames_.empty()) {
+            try {
+                Step();
+            } catch (const std::bad_alloc&) {
+                OutOfMemory();
+            }
+        }
+        return end_;
+    }
+
+  private:
+    // One directory the cursor is in (the builder keeps its record's part).
+    struct Frame {
+        size_t pathLength;  // of path_ for this directory
+        size_t next = 0;    // index of the next entry to handle
+        size_t count = 0;   // entries read
+        int error = 0;      // failure to report after the entries
+        bool entered = false;
+        bool read = false;
+    };
+
+    bool Stopped() const { return state_.StopRequested.load(std::memory_order_relaxed); }
+
+    // The builder has entered the directory path_ names: the cursor follows.
+    void Enter(bool root, size_t index) {
+        frames_.push_back({path_.size()});  // room was made
+        Frame& f = frames_.back();
+        WalkProgress::Add(state_.Progress.dirs, 1);
+        ShowWalkStatus(state_, path_);
+        if (Stopped()) return;
+        try {
+            const auto r = root ? cursor_.EnterRoot(path_) : cursor_.EnterChild(index);
             f.error = r.error;
             f.read = r.status == platform::DirCursor::Status::Read;
-            if (f.read) f.count = cursor.Entries().size();
+            if (f.read) f.count = cursor_.Entries().size();
         } catch (const std::bad_alloc&) {
-            f.entered = cursor.Depth() == frames.size();
+            f.entered = cursor_.Depth() == frames_.size();
             throw;
         }
         f.entered = true;
-    };
+    }
 
-    // One step: an entry of the innermost directory, or leaving it.
-    auto step = [&] {
-        Frame& f = frames.back();
-        if (f.next < f.count && !state.StopRequested.load(std::memory_order_relaxed)) {
-            yield();
-            const size_t index = f.next++;
-            const auto& e = cursor.Entries()[index];
-            if (!exclusions.empty() &&
-                exclusions.Excluded(std::string_view(path).substr(scope.relativeFrom), e.name))
-                return;
-            if (!e.isDir) {
-                if (options.linksOnce && e.multiLink &&
-                    !links.FirstSight(cursor.IdentityOf(index), f.pathId))
-                    return;  // counted where the walk met it first
-                const EntrySizes sizes = SizesOf(e, options.diskUsage);
-                state.TotalBytes += sizes.counted;
-                state.TotalOtherBytes += sizes.other;
-                f.own += sizes.counted;
-                f.ownOther += sizes.other;
-                WalkProgress::Add(state.Progress.files, 1);
-                state.Progress.bytes.store(state.TotalBytes, std::memory_order_relaxed);
-                if (state.Files)
-                    state.Files->Add(e.name, sizes.counted, sizes.other, e.mtime,
-                                     [&](std::string& out) { out.append(path).append(e.name); });
-                return;
-            }
-            path.append(e.name).push_back(platform::kSeparator);
-            const auto id =
-                state.Dirs.AddPath(f.pathId, std::string_view(path).substr(f.pathLength));
-            const auto child = cursor.IdentityOf(index);
-            if (entered.Contains(child.device, child.inode)) {
-                // Entered before under another name: it counts there only.
-                state.Dirs.Reserve(frames.size() + 1, 0);  // and still room for the open frames
-                state.Dirs.PushDir(id, 0, 0);
-                path.resize(f.pathLength);
-                return;
-            }
-            enter(id, false, index);  // may reallocate `frames`: `f` is not used after this
+    // An entry of the innermost directory, or leaving it.
+    void Step() {
+        Frame& f = frames_.back();
+        if (f.next >= f.count || Stopped()) return Leave();
+        yield_();
+        Entry(f.next++);
+    }
+
+    void Entry(size_t index) {
+        const size_t pathLength = frames_.back().pathLength;
+        const auto& e = cursor_.Entries()[index];
+        if (!exclusions_.empty() &&
+            exclusions_.Excluded(std::string_view(path_).substr(scope_.relativeFrom), e.name))
             return;
-        }
-        // Nothing in this step may be done twice: it is run again after a failure part-way.
-        if (f.read && !end.outOfMemory) entered.Insert(f.id.device, f.id.inode);
-        f.read = false;
-        // An enumeration that failed part-way reports after the entries it did return, unless a
-        // stop ended the loop before them.
-        if (const int error = std::exchange(f.error, 0); error != 0 && f.next == f.count)
-            state.Log.Add(ErrorLine(error, path));
-        state.Dirs.PushDir(f.pathId, f.own, state.TotalBytes - f.entryTotal, f.ownOther,
-                           state.TotalOtherBytes - f.entryOther);
-        if (f.entered) cursor.Leave();
-        frames.pop_back();
-        if (!frames.empty()) path.resize(frames.back().pathLength);
-    };
+        if (!e.isDir) return File(index);
+        path_.append(e.name).push_back(platform::kSeparator);
+        if (frames_.size() == frames_.capacity()) frames_.reserve(2 * frames_.size());
+        if (builder_.Enter(e.name, cursor_.IdentityOf(index))) return Enter(false, index);
+        path_.resize(pathLength);  // entered before under another name: not walked
+    }
 
-    auto outOfMemory = [&] {
-        state.StopRequested = true;
-        if (!end.outOfMemory) {
-            end.outOfMemory = true;
+    void File(size_t index) {
+        files_.own = files_.ownOther = 0;
+        files_.linked.clear();
+        step_.File(
+            cursor_.Entries()[index], [&] { return cursor_.IdentityOf(index); }, 0, files_,
+            [&](std::string& out) { out.append(path_); });
+        builder_.Files(files_.own, files_.ownOther);
+        bool counted = files_.linked.empty();
+        for (const LinkedFile& l : files_.linked) counted = builder_.Linked(l) || counted;
+        if (!counted) return;
+        WalkProgress::Add(state_.Progress.files, 1);
+        state_.Progress.bytes.store(state_.TotalBytes, std::memory_order_relaxed);
+    }
+
+    // Run again after a failure part-way: the builder does nothing twice.
+    void Leave() {
+        const Frame& f = frames_.back();
+        builder_.Leave({f.read, f.error, f.next == f.count});
+        if (f.entered) cursor_.Leave();
+        frames_.pop_back();
+        if (!frames_.empty()) path_.resize(frames_.back().pathLength);
+    }
+
+    // The one place this walk decides the cut: it ends as a stop would.
+    void OutOfMemory() {
+        state_.StopRequested = true;
+        builder_.OutOfMemory();
+        if (!end_.outOfMemory) {
+            end_.outOfMemory = true;
             try {
-                end.path = path;
+                end_.path = path_;
             } catch (const std::bad_alloc&) {
-                end.path.clear();
+                end_.path.clear();
             }
         }
-        if (!frames.empty()) path.resize(frames.back().pathLength);
-    };
+        if (!frames_.empty()) path_.resize(frames_.back().pathLength);
+    }
 
-    try {
-        enter(state.Dirs.AddPath(DirList::kNoPath, rootPath), true, 0);
-    } catch (const std::bad_alloc&) {
-        outOfMemory();
-    }
-    while (!frames.empty()) {
-        try {
-            step();
-        } catch (const std::bad_alloc&) {
-            outOfMemory();
-        }
-    }
-    return end;
-}
+    ScanState& state_;
+    const std::function<void()>& yield_;
+    const WalkScope scope_;
+    platform::DirCursor cursor_;
+    Exclusions exclusions_;
+    FileStep step_;
+    FileStep::Files files_;  // one file's, handed on at once
+    RecordBuilder builder_;
+    std::vector<Frame> frames_;
+    std::string path_;
+    WalkEnd end_;
+};
 
 }  // namespace
 
 WalkEnd ScanDir(ScanState& state, const std::string& rootPath, const std::function<void()>& yield) {
     try {
-        return WalkTree(state, rootPath, yield);
+        return SequentialWalk(state, rootPath, yield).Run();
     } catch (const std::bad_alloc&) {
         return NoRoomToWalk(state, rootPath);  // not even the cursor: nothing was entered
     }

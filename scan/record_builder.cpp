@@ -1,0 +1,80 @@
+#include "scan/record_builder.h"
+
+#include "scan/walk.h"
+
+namespace talvek {
+
+RecordBuilder::RecordBuilder(ScanState& state, const RepeatFilter* repeats)
+    : state_(state), repeats_(repeats), links_(state.Links) {
+    frames_.reserve(64);  // a tree's usual depth: the root's frame needs no growth
+}
+
+void RecordBuilder::Reserve() { state_.Dirs.Reserve(frames_.size() + 1, 0); }
+
+bool RecordBuilder::MayRepeat(const Identity& id) const {
+    return !repeats_ || repeats_->MayRepeat(id.device, id.inode);
+}
+
+void RecordBuilder::EnterRoot(const std::string& rootPath) {
+    Reserve();
+    frames_.push_back({state_.Dirs.AddPath(DirList::kNoPath, rootPath)});
+}
+
+bool RecordBuilder::Enter(std::string_view name, const Identity& id) {
+    Reserve();
+    segment_.assign(name).push_back(platform::kSeparator);
+    const DirList::PathId path = state_.Dirs.AddPath(frames_.back().path, segment_);
+    if (MayRepeat(id) && entered_.Contains(id.device, id.inode)) {
+        state_.Dirs.PushDir(path, 0, 0);  // counted under the name it was entered by
+        return false;
+    }
+    frames_.push_back({path, id});
+    return true;
+}
+
+void RecordBuilder::Files(int64_t own, int64_t ownOther) {
+    Frame& f = frames_.back();
+    f.own += own;
+    f.tree += own;
+    f.ownOther += ownOther;
+    f.treeOther += ownOther;
+    state_.TotalBytes += own;
+    state_.TotalOtherBytes += ownOther;
+}
+
+bool RecordBuilder::Linked(const LinkedFile& file) {
+    const DirList::PathId where = frames_.back().path;
+    if (cut_ || !links_.FirstSight(file.id, where)) return false;
+    Files(file.counted, file.other);
+    if (state_.Files)
+        state_.Files->Add(file.name, file.counted, file.other, file.mtime, [&](std::string& out) {
+            state_.Dirs.AppendPath(where, out);
+            out.append(file.name);
+        });
+    return true;
+}
+
+void RecordBuilder::Leave(const Outcome& outcome) {
+    Frame& f = frames_.back();
+    if (outcome.read && !cut_ && !f.noted && MayRepeat(f.id))
+        entered_.Insert(f.id.device, f.id.inode);
+    f.noted = true;
+    if (outcome.error != 0 && outcome.complete && !f.logged) {
+        f.logged = true;
+        path_.clear();
+        state_.Dirs.AppendPath(f.path, path_);
+        state_.Log.Add(ErrorLine(outcome.error, path_));
+    }
+    state_.Dirs.PushDir(f.path, f.own, f.tree, f.ownOther, f.treeOther);  // room was made
+    const int64_t tree = f.tree, treeOther = f.treeOther;
+    frames_.pop_back();
+    if (frames_.empty()) return;
+    frames_.back().tree += tree;
+    frames_.back().treeOther += treeOther;
+}
+
+size_t RecordBuilder::MemoryBytes() const {
+    return entered_.MemoryBytes() + frames_.capacity() * sizeof(Frame);
+}
+
+}  // namespace talvek
