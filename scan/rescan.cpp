@@ -57,6 +57,68 @@ void KeepLinks(LinkLedger& scan, const LinkLedger& fresh, InSubtree&& inSubtree,
     });
 }
 
+// Walks `path` again into `fresh`, as a part of the scan (BeginWalk): below its root, with its
+// options, and with the hard links it counted outside this subtree. False when a stop ended it.
+template <class InSubtree>
+bool WalkAgain(ScanState& state, const std::string& path, unsigned threads,
+               const std::function<void()>& yield, InSubtree&& inSubtree, ScanState& fresh) {
+    fresh.Options = state.Options;  // counted as the scan counted
+    if (state.Options.linksOnce) {
+        fresh.Links = state.Links;
+        fresh.Links.Forget(inSubtree);
+    }
+    // A stop asked of the scan (STOP, closing the window) ends this walk too.
+    fresh.StopRequested = state.StopRequested.load();
+    Walk(fresh, path, threads, [&] {
+        yield();
+        if (state.StopRequested.load(std::memory_order_relaxed)) fresh.StopRequested = true;
+    });
+    if (fresh.StopRequested.load() || state.StopRequested.load()) return false;
+    for (const std::string& line : fresh.Log.Lines()) state.Log.Add(line);
+    return true;
+}
+
+// The fresh walk's records with their paths made again under the directory's parent path
+// (fresh path 0 is its root); `id` gets the state's path id of every fresh one.
+std::vector<DirList::Slot> Readdressed(DirList& dirs, DirList::PathId dir, const DirList& fresh,
+                                       std::vector<DirList::PathId>& id) {
+    std::vector<DirList::Slot> added;
+    const std::span<const DirList::Slot> fs = fresh.slots();
+    if (fs.empty()) return added;
+    id.resize(fresh.PathCount());
+    id[0] = dirs.AddPath(dirs.Parent(dir), dirs.Segment(dir));
+    for (DirList::PathId p = 1; p < id.size(); ++p)
+        id[p] = dirs.AddPath(id[fresh.Parent(p)], fresh.Segment(p));
+    added.reserve(fs.size());
+    for (const DirList::Slot& s : fs)
+        added.push_back({s.rootsize, s.dirsize, s.rootOther, s.dirOther, id[s.path]});
+    return added;
+}
+
+// The old records with `added` in place of the subtree's (at `at`), each ancestor's tree sizes
+// moved by the change.
+template <class InSubtree>
+void Splice(DirList& dirs, DirList::PathId dir, const std::vector<DirList::Slot>& old, size_t at,
+            const std::vector<DirList::Slot>& added, InSubtree&& inSubtree, int64_t delta,
+            int64_t deltaOther) {
+    std::vector<bool> ancestor(dirs.PathCount(), false);
+    for (DirList::PathId p = dirs.Parent(dir); p != DirList::kNoPath; p = dirs.Parent(p))
+        ancestor[p] = true;
+    std::vector<DirList::Slot> slots;
+    slots.reserve(old.size() + added.size());
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (i == at) slots.insert(slots.end(), added.begin(), added.end());
+        DirList::Slot s = old[i];
+        if (inSubtree(s.path)) continue;
+        if (ancestor[s.path]) {
+            s.dirsize += delta;
+            s.dirOther += deltaOther;
+        }
+        slots.push_back(s);
+    }
+    dirs.ReplaceSlots(slots);  // copied into the list's own array
+}
+
 }  // namespace
 
 RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
@@ -76,67 +138,19 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     const std::vector<bool> drop = SubtreeOf(dirs, dir);
     const auto inSubtree = [&drop](DirList::PathId p) { return p < drop.size() && drop[p]; };
     ScanState fresh;
-    // The walk is a part of the scan (BeginWalk): below its root, with its options, and with the
-    // hard links it counted outside this subtree.
     fresh.ScanRoot = state.ScanRoot.empty() ? path : state.ScanRoot;
     result.gone = Gone(path, fresh.ScanRoot);
-    if (!result.gone) {
-        fresh.Options = state.Options;  // counted as the scan counted
-        if (state.Options.linksOnce) {
-            fresh.Links = state.Links;
-            fresh.Links.Forget(inSubtree);
-        }
-        // A stop asked of the scan (STOP, closing the window) ends this walk too.
-        fresh.StopRequested = state.StopRequested.load();
-        Walk(fresh, path, threads, [&] {
-            yield();
-            if (state.StopRequested.load(std::memory_order_relaxed)) fresh.StopRequested = true;
-        });
-        if (fresh.StopRequested.load() || state.StopRequested.load()) {
-            result.stopped = true;
-            return result;
-        }
-        for (const std::string& line : fresh.Log.Lines()) state.Log.Add(line);
+    if (!result.gone && !WalkAgain(state, path, threads, yield, inSubtree, fresh)) {
+        result.stopped = true;
+        return result;
     }
-
-    // The new paths, made again under the directory's parent path; fresh path 0 is its root.
-    std::vector<DirList::Slot> added;
-    const std::span<const DirList::Slot> fs = fresh.Dirs.slots();
-    int64_t newSize = 0, newOther = 0;
     std::vector<DirList::PathId> id;
-    if (!fs.empty()) {
-        id.resize(fresh.Dirs.PathCount());
-        id[0] = dirs.AddPath(dirs.Parent(dir), dirs.Segment(dir));
-        for (DirList::PathId p = 1; p < id.size(); ++p)
-            id[p] = dirs.AddPath(id[fresh.Dirs.Parent(p)], fresh.Dirs.Segment(p));
-        added.reserve(fs.size());
-        for (const DirList::Slot& s : fs)
-            added.push_back({s.rootsize, s.dirsize, s.rootOther, s.dirOther, id[s.path]});
-        newSize = fs.back().dirsize;  // the walk's root record is pushed last
-        newOther = fs.back().dirOther;
-    }
+    const std::vector<DirList::Slot> added = Readdressed(dirs, dir, fresh.Dirs, id);
     KeepLinks(state.Links, fresh.Links, inSubtree, id);
-    result.delta = newSize - old[at].dirsize;
-    const int64_t deltaOther = newOther - old[at].dirOther;
-
-    // Ancestors: the path chain above the directory.
-    std::vector<bool> ancestor(dirs.PathCount(), false);
-    for (DirList::PathId p = dirs.Parent(dir); p != DirList::kNoPath; p = dirs.Parent(p))
-        ancestor[p] = true;
-
-    std::vector<DirList::Slot> slots;
-    slots.reserve(old.size() + added.size());
-    for (size_t i = 0; i < old.size(); ++i) {
-        if (i == at) slots.insert(slots.end(), added.begin(), added.end());
-        DirList::Slot s = old[i];
-        if (inSubtree(s.path)) continue;
-        if (ancestor[s.path]) {
-            s.dirsize += result.delta;
-            s.dirOther += deltaOther;
-        }
-        slots.push_back(s);
-    }
-    dirs.ReplaceSlots(slots);  // copied into the list's own array
+    // The walk's root record is pushed last.
+    result.delta = (added.empty() ? 0 : added.back().dirsize) - old[at].dirsize;
+    const int64_t deltaOther = (added.empty() ? 0 : added.back().dirOther) - old[at].dirOther;
+    Splice(dirs, dir, old, at, added, inSubtree, result.delta, deltaOther);
     state.TotalBytes += result.delta;
     state.TotalOtherBytes += deltaOther;
     return result;

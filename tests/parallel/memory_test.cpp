@@ -2,6 +2,7 @@
 // tree, in what the records cost or in what the readers hold on to after a huge directory shows
 // here as bytes, whatever the machine's load.
 
+#include "scan/node_arena.h"
 #include "scan/parallel_tree.h"
 #include "scan/parallel_walk.h"
 #include "tests/support/temp_tree.h"
