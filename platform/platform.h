@@ -1,7 +1,12 @@
 // The operating system, as the engine sees it.
 //
-// This header is the whole contract between the engine (scan/, results/, the front ends) and the
-// operating system. One implementation per OS lives beside it (platform/posix/ and
+// The contract between the engine (scan/, results/, store/, the front ends) and the operating
+// system is this header and the few beside it, one part each: thread.h (threads of a chosen
+// stack), read_help.h (idle threads helping with a huge directory's read), stat_walk.h (every
+// entry with its details, for exports), shell.h (the row actions), trash.h (Move to Trash),
+// output.h (outputs replaced whole), line_piece.h (writes cut at whole lines), machine.h (which
+// machine this is) and drive.h (the drive check as a pure function). Nothing else of platform/
+// is the engine's to include. One implementation per OS lives beside them (platform/posix/ and
 // platform/windows/); CMake compiles exactly one of them. Nothing outside platform/ includes a
 // system header or tests for an OS.
 //
@@ -27,19 +32,7 @@ extern const char kSeparator;
 
 // ---------------------------------------------------------------------------------------------
 // Directory enumeration
-//
-// A DirCursor walks down and up a tree one level at a time. Entering a level opens that
-// directory relative to its parent, reads every entry (name, kind, size as the file system
-// reports it without following links), and finishes the enumeration before returning, so the
-// caller may descend at once. Depth is limited neither by path length nor by open descriptors:
-// the cursor keeps only a bounded number of directories open and reopens an ancestor by its
-// names when it needs one again.
-//
-// With ReadOptions::oneFileSystem, a directory on another file system than the root's is not
-// entered either (Skipped, as a virtual kernel file system).
-//
-// Call order: EnterRoot once, then any sequence of EnterChild/Leave that keeps the levels nested;
-// Entries() refers to the innermost entered level and stays valid until the next Enter or Leave.
+
 // What a reader is asked for beyond the entries themselves.
 struct ReadOptions {
     bool oneFileSystem = false;  // stay on the scan root's file system
@@ -56,6 +49,18 @@ struct ReadOptions {
     std::string scanRoot;
 };
 
+// A DirCursor walks down and up a tree one level at a time. Entering a level opens that
+// directory relative to its parent, reads every entry (name, kind, size as the file system
+// reports it without following links), and finishes the enumeration before returning, so the
+// caller may descend at once. Depth is limited neither by path length nor by open descriptors:
+// the cursor keeps only a bounded number of directories open and reopens an ancestor by its
+// names when it needs one again.
+//
+// With ReadOptions::oneFileSystem, a directory on another file system than the root's is not
+// entered either (Skipped, as a virtual kernel file system).
+//
+// Call order: EnterRoot once, then any sequence of EnterChild/Leave that keeps the levels nested;
+// Entries() refers to the innermost entered level and stays valid until the next Enter or Leave.
 class DirCursor {
   public:
     struct Entry {
@@ -123,8 +128,9 @@ class DirCursor {
 // the first other failure is the directory's error. A read directory stays open while its
 // subdirectories still need it (within a process-wide budget of descriptors), so that each is
 // opened relative to its parent; otherwise the parent is reopened from an open ancestor.
-// A walk keeps one per directory, so the name is a pointer and a length (packed beside `users`)
-// rather than a string_view: 48 bytes.
+//
+// A DirNode: a walk keeps one per directory, so the name is a pointer and a length (packed
+// beside `users`) rather than a string_view: 48 bytes.
 struct DirNode {
     DirNode* parent = nullptr;  // none for the root
     // The root: its whole path; otherwise the name in the parent.

@@ -68,6 +68,16 @@ class LinkedIndex {
     std::vector<const std::vector<LinkedFiles>*> lists_;
 };
 
+// What BuildRecords is given beside the tree.
+struct BuildInputs {
+    size_t reached = 0;  // nodes read: the records to make room for
+    // The identities read more than once (filled by CloseNodes); none: any may repeat.
+    const RepeatFilter* repeats = nullptr;
+    NodeRelease* release = nullptr;  // given: children are freed once their parent's record is made
+    const LinkedIndex* linked = nullptr;  // where nodes marked `linked` find their files
+    size_t* peakBytes = nullptr;  // gets the most that nodes, records and the build's sets held
+};
+
 // Feeds the record builder (record_builder.h) the nodes in the sequential walk's order: one
 // record per directory that was read, failed or skipped (and always one for the root), with the
 // builder's rules. A directory counts as complete (its error line goes in) when its read and
@@ -77,14 +87,6 @@ class LinkedIndex {
 //
 // Should memory run out, the records stop at the directories reached by then, with sizes that add
 // up, and the result is true (std::bad_alloc only when not even the root's record fits).
-struct BuildInputs {
-    size_t reached = 0;  // nodes read: the records to make room for
-    // The identities read more than once (filled by CloseNodes); none: any may repeat.
-    const RepeatFilter* repeats = nullptr;
-    NodeRelease* release = nullptr;  // given: children are freed once their parent's record is made
-    const LinkedIndex* linked = nullptr;  // where nodes marked `linked` find their files
-    size_t* peakBytes = nullptr;  // gets the most that nodes, records and the build's sets held
-};
 bool BuildRecords(ScanState& state, const ParallelNode& root, const std::string& rootPath,
                   const std::function<void()>& yield, const BuildInputs& inputs = {});
 

@@ -62,7 +62,6 @@ struct ParallelGrowth {
 // `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a
 // start fails no more are tried and the walk goes on with the workers it has; when not even the
 // first starts, the calling thread walks alone, as ScanDir.
-
 WalkEnd ParallelWalk(ScanState& state, const std::string& root, unsigned workers,
                      const std::function<void()>& yield, ParallelWalkStats* stats = nullptr,
                      const ParallelGrowth& growth = {}, const platform::ThreadStart& start = {});
