@@ -12,6 +12,7 @@
 #pragma once
 
 #include "scan/file_tally.h"
+#include "store/save_format.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,9 @@
 
 namespace talvek::store {
 
-inline constexpr uint64_t kFilesTag = 32;
-inline constexpr uint64_t kKindTag = 33;
-inline constexpr uint64_t kKeptTag = 34;
+inline constexpr uint64_t kFilesTag = kTagFiles;  // HeaderTag (save_format.h)
+inline constexpr uint64_t kKindTag = kTagKind;
+inline constexpr uint64_t kKeptTag = kTagKept;
 
 // Appends the fields of `files` to a header being written.
 void PutFiles(std::string& out, const FileTally& files);

@@ -33,6 +33,41 @@ namespace talvek::store {
 constexpr uint64_t kSaveVersion = 1;
 inline constexpr char kSaveMagic[] = "TALVEK save\n";
 
+// The header's field tags, the one list both sides use. A reader skips a tag it does not know, so
+// fields may be added without a new version; a tag once written keeps its meaning. Integer
+// fields (up to kLastNumberTag) hold one zigzag varint; text fields their bytes.
+enum HeaderTag : uint64_t {
+    kTagEnd = 0,  // ends the header
+    kTagSizeKinds = 1,
+    kTagRoot = 2,
+    kTagStart = 3,   // nanoseconds since the epoch
+    kTagSorted = 4,  // the same
+    kTagVolumeLabel = 5,
+    kTagDiskSizeKB = 6,
+    kTagDiskFreeKB = 7,
+    kTagLine = 8,  // one per protocol line
+    kTagTotalBytes = 9,
+    kTagThreads = 10,
+    kTagPathCount = 11,
+    kTagRecordCount = 12,
+    kTagTotalOtherBytes = 13,
+    kTagOptions = 14,  // OptionBits
+    kLastNumberTag = kTagOptions,
+    kTagExclude = 15,  // one per pattern
+    kTagMachineHost = 16,
+    kTagMachineId = 17,
+    kTagFiles = 32,  // the tally of files (save_files.h)
+    kTagKind = 33,
+    kTagKept = 34,
+};
+
+// The bits of the kTagOptions field: how the scan counted.
+enum OptionBits : uint32_t {
+    kOptionDiskUsage = 1,
+    kOptionLinksOnce = 2,
+    kOptionOneFileSystem = 4,
+};
+
 // Which sizes the records carry. A reader refuses a bit it does not know, so a save whose
 // counted sizes are on disk is refused by readers that would take them for apparent sizes.
 enum SizeKinds : uint32_t {

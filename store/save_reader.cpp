@@ -65,18 +65,18 @@ class Input {
 // The most bytes a header field of `tag` may hold; 0 for a field this version does not know.
 uint64_t FieldBound(uint64_t tag) {
     switch (tag) {
-        case 2:
+        case kTagRoot:
             return kMaxRoot;
-        case 5:
-        case 8:
-        case 15:
+        case kTagVolumeLabel:
+        case kTagLine:
+        case kTagExclude:
             return kMaxLine;
-        case 16:  // the machine's host name and identity
-        case 17:
+        case kTagMachineHost:
+        case kTagMachineId:
             return kMaxName;
         default:
             if (const uint64_t files = FilesFieldBound(tag); files != 0) return files;
-            return tag <= 14 ? kMaxNumberField : 0;
+            return tag <= kLastNumberTag ? kMaxNumberField : 0;
     }
 }
 
@@ -92,13 +92,56 @@ struct Counts {
     uint64_t paths = 0, records = 0;
 };
 
+// An integer field of the header, into its place.
+void TakeNumberField(uint64_t tag, int64_t v, SaveHeader& h, Counts& counts) {
+    switch (tag) {
+        case kTagSizeKinds:
+            h.sizeKinds = static_cast<uint32_t>(v);
+            break;
+        case kTagStart:
+            h.start = FromNanoseconds(v);
+            break;
+        case kTagSorted:
+            h.sorted = FromNanoseconds(v);
+            break;
+        case kTagDiskSizeKB:
+            h.diskSizeKB = v;
+            break;
+        case kTagDiskFreeKB:
+            h.diskFreeKB = v;
+            break;
+        case kTagTotalBytes:
+            h.totalBytes = v;
+            break;
+        case kTagThreads:
+            h.threads = static_cast<uint32_t>(v);
+            break;
+        case kTagPathCount:
+            counts.paths = static_cast<uint64_t>(v);
+            break;
+        case kTagRecordCount:
+            counts.records = static_cast<uint64_t>(v);
+            break;
+        case kTagTotalOtherBytes:
+            h.totalOtherBytes = v;
+            break;
+        case kTagOptions:
+            h.options.diskUsage = v & kOptionDiskUsage;
+            h.options.linksOnce = v & kOptionLinksOnce;
+            h.options.oneFileSystem = v & kOptionOneFileSystem;
+            break;
+        default:
+            break;
+    }
+}
+
 std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
     h = SaveHeader{};
     h.sizeKinds = 0;
     for (;;) {
         const auto tag = in.Varint();
         if (!tag) return "the header is cut short";
-        if (*tag == 0) break;
+        if (*tag == kTagEnd) break;
         // Other tags are fields of later versions that this one may ignore.
         if (FieldBound(*tag) == 0) {
             if (!in.SkipBytes()) return "the header is cut short";
@@ -108,62 +151,24 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
         if (!bytes)
             return in.overlong() ? "a header field is longer than it may be"
                                  : "the header is cut short";
-        if (*tag == 2) {
+        if (*tag == kTagRoot) {
             h.root = *bytes;
-        } else if (*tag == 5) {
+        } else if (*tag == kTagVolumeLabel) {
             h.volumeLabel = *bytes;
-        } else if (*tag == 8) {
+        } else if (*tag == kTagLine) {
             h.lines.push_back(*bytes);
-        } else if (*tag == 15) {
+        } else if (*tag == kTagExclude) {
             h.options.excludes.push_back(*bytes);
-        } else if (*tag == 16) {
+        } else if (*tag == kTagMachineHost) {
             h.machine.host = *bytes;
-        } else if (*tag == 17) {
+        } else if (*tag == kTagMachineId) {
             h.machine.id = *bytes;
         } else if (FilesFieldBound(*tag) != 0) {
             if (std::string e = TakeFilesField(*tag, *bytes, h.files); !e.empty()) return e;
-        } else if (*tag <= 14) {
+        } else if (*tag <= kLastNumberTag) {
             const auto v = SignedField(*bytes);
             if (!v) return "a header field is corrupt";
-            switch (*tag) {
-                case 1:
-                    h.sizeKinds = static_cast<uint32_t>(*v);
-                    break;
-                case 3:
-                    h.start = FromNanoseconds(*v);
-                    break;
-                case 4:
-                    h.sorted = FromNanoseconds(*v);
-                    break;
-                case 6:
-                    h.diskSizeKB = *v;
-                    break;
-                case 7:
-                    h.diskFreeKB = *v;
-                    break;
-                case 9:
-                    h.totalBytes = *v;
-                    break;
-                case 10:
-                    h.threads = static_cast<uint32_t>(*v);
-                    break;
-                case 11:
-                    counts.paths = static_cast<uint64_t>(*v);
-                    break;
-                case 12:
-                    counts.records = static_cast<uint64_t>(*v);
-                    break;
-                case 13:
-                    h.totalOtherBytes = *v;
-                    break;
-                case 14:
-                    h.options.diskUsage = *v & 1;
-                    h.options.linksOnce = *v & 2;
-                    h.options.oneFileSystem = *v & 4;
-                    break;
-                default:
-                    break;
-            }
+            TakeNumberField(*tag, *v, h, counts);
         }
     }
     constexpr uint32_t known = kApparentSizes | kDiskSizes | kCountedOnDisk;

@@ -77,25 +77,28 @@ void PutSignedField(std::string& out, uint64_t tag, int64_t v) {
 void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
     out.append(kSaveMagic);
     PutVarint(out, kSaveVersion);
-    PutSignedField(out, 1, h.sizeKinds);
-    PutField(out, 2, h.root);
-    if (h.start) PutSignedField(out, 3, Nanoseconds(*h.start));
-    PutSignedField(out, 4, Nanoseconds(h.sorted));
-    PutField(out, 5, h.volumeLabel);
-    PutSignedField(out, 6, h.diskSizeKB);
-    PutSignedField(out, 7, h.diskFreeKB);
-    for (const std::string& line : h.lines) PutField(out, 8, line);
-    PutSignedField(out, 9, h.totalBytes);
-    PutSignedField(out, 10, h.threads);
-    PutSignedField(out, 11, static_cast<int64_t>(dirs.PathCount()));
-    PutSignedField(out, 12, static_cast<int64_t>(dirs.size()));
-    PutSignedField(out, 13, h.totalOtherBytes);
+    PutSignedField(out, kTagSizeKinds, h.sizeKinds);
+    PutField(out, kTagRoot, h.root);
+    if (h.start) PutSignedField(out, kTagStart, Nanoseconds(*h.start));
+    PutSignedField(out, kTagSorted, Nanoseconds(h.sorted));
+    PutField(out, kTagVolumeLabel, h.volumeLabel);
+    PutSignedField(out, kTagDiskSizeKB, h.diskSizeKB);
+    PutSignedField(out, kTagDiskFreeKB, h.diskFreeKB);
+    for (const std::string& line : h.lines) PutField(out, kTagLine, line);
+    PutSignedField(out, kTagTotalBytes, h.totalBytes);
+    PutSignedField(out, kTagThreads, h.threads);
+    PutSignedField(out, kTagPathCount, static_cast<int64_t>(dirs.PathCount()));
+    PutSignedField(out, kTagRecordCount, static_cast<int64_t>(dirs.size()));
+    PutSignedField(out, kTagTotalOtherBytes, h.totalOtherBytes);
     const WalkOptions& o = h.options;
-    PutSignedField(out, 14,
-                   (o.diskUsage ? 1 : 0) | (o.linksOnce ? 2 : 0) | (o.oneFileSystem ? 4 : 0));
-    for (const std::string& pattern : o.excludes) PutField(out, 15, pattern);
-    if (!h.machine.host.empty()) PutField(out, 16, h.machine.host);
-    if (!h.machine.id.empty()) PutField(out, 17, h.machine.id);
+    uint32_t bits = 0;
+    if (o.diskUsage) bits |= kOptionDiskUsage;
+    if (o.linksOnce) bits |= kOptionLinksOnce;
+    if (o.oneFileSystem) bits |= kOptionOneFileSystem;
+    PutSignedField(out, kTagOptions, bits);
+    for (const std::string& pattern : o.excludes) PutField(out, kTagExclude, pattern);
+    if (!h.machine.host.empty()) PutField(out, kTagMachineHost, h.machine.host);
+    if (!h.machine.id.empty()) PutField(out, kTagMachineId, h.machine.id);
     if (h.files) PutFiles(out, *h.files);
     PutVarint(out, 0);
 }
