@@ -3,6 +3,7 @@
 #include "results/row_path.h"
 #include "results/treemap_text.h"
 #include "scan/scan_state.h"
+#include "ui/details_tabs.h"
 #include "ui/dir_actions.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
@@ -43,7 +44,8 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       link_(link),
       breadcrumb_(new MapBreadcrumb(this)),
       view_(new MapView(this)),
-      details_(new MapDetails(this)),
+      tabs_(new DetailsTabs(this)),
+      details_(tabs_->Details()),
       status_(new QLabel(this)),
       fileMenu_(new MapFileMenu(link_, this)),
       menu_(new QMenu(this)),
@@ -53,7 +55,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     status_->setObjectName(QStringLiteral("MapStatus"));
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(view_);
-    split->addWidget(details_);
+    split->addWidget(tabs_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
@@ -91,6 +93,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
+    connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MapWindow::FollowList);
 }
@@ -133,6 +136,7 @@ void MapWindow::ShowNoTree(const QString& message) {
     breadcrumb_->Show(nullptr, MapTree::kNone);
     details_->Show(nullptr, MapTree::kNone);
     details_->SetCaveat({});
+    tabs_->ShowScan(nullptr);
     status_->clear();
     setWindowTitle(kTitle);
     tree_.reset();
@@ -185,6 +189,7 @@ void MapWindow::TreeReady(Built& built) {
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
+    tabs_->ShowScan(link_.state);
     ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
                        HumanSize(tree_->TreeSize(tree_->Root()))));
 }
@@ -224,6 +229,17 @@ void MapWindow::FollowList(const QModelIndex& current) {
     if (above == MapTree::kNone) view_->ZoomTo(tree_->Root());
     view_->Select(n);
     followingList_ = false;
+}
+
+// A directory named by its path (a largest file's), selected as a click on its tile would; one
+// outside the zoom brings the whole scan back into view.
+void MapWindow::SelectDir(const std::string& path) {
+    const MapTree::Node n = tree_ ? tree_->FindPath(path) : MapTree::kNone;
+    if (n == MapTree::kNone) return;
+    MapTree::Node above = n;
+    while (above != MapTree::kNone && above != view_->Top()) above = tree_->Parent(above);
+    if (above == MapTree::kNone) view_->ZoomTo(tree_->Root());
+    view_->Select(n);
 }
 
 void MapWindow::Zoomed(MapTree::Node top) {

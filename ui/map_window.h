@@ -44,6 +44,7 @@ namespace talvek::ui {
 class DirActions;
 class TrashActions;
 class MapBreadcrumb;
+class DetailsTabs;
 class MapDetails;
 class MapFileMenu;
 class MapView;
@@ -80,6 +81,7 @@ class MapWindow final : public QWidget {
     MapView* View() const { return view_; }
     MapBreadcrumb* Breadcrumb() const { return breadcrumb_; }
     MapDetails* Details() const { return details_; }
+    DetailsTabs* Tabs() const { return tabs_; }
     QMenu* Menu() const { return menu_; }
     MapFileMenu* FileMenu() const { return fileMenu_; }
     QAction* RescanItem() const { return rescan_; }
@@ -109,6 +111,7 @@ class MapWindow final : public QWidget {
     void Zoomed(MapTree::Node top);
     void SelectRowOf(const std::string& path);
     void FollowList(const QModelIndex& current);
+    void SelectDir(const std::string& path);
 
     MapLink link_;
     std::unique_ptr<MapTree> tree_;
@@ -125,6 +128,7 @@ class MapWindow final : public QWidget {
 
     MapBreadcrumb* breadcrumb_;
     MapView* view_;
+    DetailsTabs* tabs_;
     MapDetails* details_;
     QLabel* status_;
     MapFileMenu* fileMenu_;

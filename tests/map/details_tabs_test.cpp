@@ -1,0 +1,197 @@
+// The map's details tabs on the real main window (offscreen): the scan's largest files, kinds
+// and ages against the engine's tally, a file's click selecting its directory, the keys, and
+// the errors of an opened save that holds no file sections.
+
+#include "ui/details_tabs.h"
+#include "platform/platform.h"
+#include "results/tally_rows.h"
+#include "scan/scan_state.h"
+#include "scan/walk.h"
+#include "store/open_scan.h"
+#include "tests/actions/scratch.h"
+#include "tests/support/qt/modal_answers.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/form1.h"
+#include "ui/map_view.h"
+#include "ui/map_window.h"
+#include "ui/row_list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+namespace talvek {
+namespace {
+
+using test::Scratch;
+using test::WaitFor;
+using ui::DetailsTabs;
+
+class DetailsTabsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        s.File("r", std::string(3000, 'r'));
+        s.File("big/f", std::string(60000, 'b'));
+        s.File("big/disc.iso", std::string(30000, 'i'));
+        s.File("big/inner/g", std::string(20000, 'g'));
+        s.File("mid/notes.txt", std::string(2000, 'n'));
+        s.File("mid/sub/x.txt", std::string(4000, 'x'));
+        s.Dir("empty");
+        form.SetThreads(1);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        test::ClickBox(form.Controls().cb_show);             // every directory gets a row
+        form.State().Files = std::make_unique<FileTally>();  // the walk keeps files
+        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
+        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
+        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
+        map = form.Map();
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+        map->resize(900, 500);
+        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
+        tabs = map->Tabs();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(answers.Unexpected().isEmpty())
+            << answers.Unexpected().join(" | ").toStdString();
+    }
+    static std::vector<std::vector<std::string>> Texts(const QTreeWidget* list) {
+        std::vector<std::vector<std::string>> out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            std::vector<std::string>& row = out.emplace_back();
+            for (int c = 0; c < list->columnCount(); ++c)
+                row.push_back(list->topLevelItem(i)->text(c).toStdString());
+        }
+        return out;
+    }
+    static std::vector<std::vector<std::string>> Expected(const std::vector<ShareRow>& rows) {
+        std::vector<std::vector<std::string>> out;
+        for (const ShareRow& r : rows) out.push_back({r.label, r.files, r.size, r.share});
+        return out;
+    }
+
+    Scratch s;
+    test::ModalAnswers answers;
+    ui::TForm1 form;
+    ui::MapWindow* map = nullptr;
+    DetailsTabs* tabs = nullptr;
+};
+
+TEST_F(DetailsTabsTest, FilesKindsAndAgesAreTheScansTally) {
+    ASSERT_EQ(tabs->count(), 5);
+    const QStringList titles = {"Subdirectories", "Largest files", "Kinds", "Ages", "Errors (0)"};
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), titles[i]);
+    const FileTally& tally = *form.State().Files;
+    ASSERT_EQ(tally.largest().size(), 6u);
+
+    std::vector<std::vector<std::string>> files;
+    for (const FileRow& r : FileRows(tally, platform::IsoDateText, platform::kSeparator))
+        files.push_back({r.size, r.modified, r.path});
+    EXPECT_EQ(Texts(tabs->LargestFiles()), files);
+    EXPECT_EQ(files[0][2], s / "big/f");
+    EXPECT_EQ(files[0][0], "58.6 KB");
+    EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(tally)));
+    EXPECT_EQ(tabs->Kinds()->topLevelItem(0)->text(0), "(none)");
+    EXPECT_EQ(tabs->Kinds()->topLevelItem(1)->text(0), ".iso");
+    EXPECT_EQ(Texts(tabs->Ages()), Expected(AgeRows(tally)));
+    EXPECT_EQ(tabs->Ages()->topLevelItem(0)->text(3), "100.0 %");
+    EXPECT_FALSE(tabs->FilesNote()->isVisible());
+
+    // Sorting by a column and back.
+    tabs->Kinds()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(tabs->Kinds()->topLevelItem(0)->text(0), "(none)");
+    EXPECT_EQ(tabs->Kinds()->topLevelItem(1)->text(0), ".iso");
+    EXPECT_EQ(tabs->Kinds()->topLevelItem(2)->text(0), ".txt");
+    tabs->LargestFiles()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(tabs->LargestFiles()->topLevelItem(0)->text(2).toStdString(), s / "mid/notes.txt");
+}
+
+TEST_F(DetailsTabsTest, AFileClickSelectsItsDirectoryOnTheMapAndInTheList) {
+    tabs->setCurrentIndex(DetailsTabs::kLargestFiles);
+    QTreeWidget* list = tabs->LargestFiles();
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(2).toStdString() == s / "mid/sub/x.txt")
+            item = list->topLevelItem(i);
+    ASSERT_NE(item, nullptr);
+    // Zoomed elsewhere first: the directory lies outside, so the whole scan comes back.
+    map->View()->ZoomTo(map->Tree()->FindPath(s / "big/"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    const MapTree::Node sub = map->Tree()->FindPath(s / "mid/sub/");
+    ASSERT_NE(sub, MapTree::kNone);
+    EXPECT_EQ(map->View()->Selected(), sub);
+    EXPECT_EQ(map->View()->Top(), map->Tree()->Root());
+    const std::optional<int> row = form.Rows().RowOfDir(s / "mid/sub/");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(form.Controls().ListBox1->currentIndex().row(), *row);
+}
+
+TEST_F(DetailsTabsTest, EveryTabIsReachedFromTheKeys) {
+    map->activateWindow();
+    tabs->tabBar()->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return tabs->tabBar()->hasFocus(); }));
+    for (int i = 1; i < tabs->count(); ++i) {
+        QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+        EXPECT_EQ(tabs->currentIndex(), i);
+    }
+    // Ctrl+Tab from inside a tab's list.
+    tabs->setCurrentIndex(DetailsTabs::kKinds);
+    tabs->Kinds()->setFocus();
+    QTest::keyClick(tabs->Kinds(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), DetailsTabs::kAges);
+}
+
+TEST_F(DetailsTabsTest, OpenedSaveWithoutFileSectionsListsItsErrors) {
+    QTemporaryDir io;
+    const QString file = io.filePath(QStringLiteral("s.tvk"));
+    QProcess cli;
+    cli.start(QStringLiteral(TALVEK_CLI),
+              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    store::SaveHeader header;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");
+    ASSERT_TRUE(header.files);
+    header.files.reset();  // a save made without the sections
+    const std::vector<std::string> errors = {ErrorLine(13, s / "mid/"),
+                                             ErrorLine(2, s / "b (1) c/")};
+    header.lines.insert(header.lines.end() - 2, errors.begin(), errors.end());
+    form.ShowSavedScan(header, std::move(dirs));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+
+    EXPECT_EQ(tabs->LargestFiles()->topLevelItemCount(), 0);
+    EXPECT_EQ(tabs->Kinds()->topLevelItemCount(), 0);
+    EXPECT_EQ(tabs->Ages()->topLevelItemCount(), 0);
+    tabs->setCurrentIndex(DetailsTabs::kLargestFiles);
+    EXPECT_TRUE(tabs->FilesNote()->isVisible());
+    EXPECT_TRUE(tabs->FilesNote()->text().startsWith("This scan holds no largest files"));
+
+    EXPECT_EQ(tabs->tabText(DetailsTabs::kErrors), "Errors (2)");
+    QTreeWidget* list = tabs->Errors();
+    list->sortByColumn(0, Qt::AscendingOrder);
+    const std::vector<std::vector<std::string>> rows = {
+        {"2", "No such file or directory", s / "b (1) c/"},
+        {"13", "Permission denied", s / "mid/"}};
+    EXPECT_EQ(Texts(list), rows);
+    tabs->setCurrentIndex(DetailsTabs::kErrors);
+    list->setFocus();
+    list->selectAll();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), errors[1] + "\n" + errors[0]);
+}
+
+}  // namespace
+}  // namespace talvek

@@ -1,0 +1,206 @@
+#include "ui/details_tabs.h"
+
+#include "platform/platform.h"
+#include "results/tally_rows.h"
+#include "scan/scan_state.h"
+#include "ui/map_details.h"
+#include "ui/text_bytes.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace talvek::ui {
+
+namespace {
+
+constexpr int kSortRole = Qt::UserRole + 1;
+constexpr int kTenthsRole = Qt::UserRole + 2;
+constexpr int kValueRole = Qt::UserRole;  // a file's directory, an error's protocol line
+
+// Columns with a sort value sort by it, the others by their text.
+class Item final : public QTreeWidgetItem {
+  public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant a = data(c, kSortRole);
+        if (!a.isValid()) return text(c) < other.text(c);
+        return a.toLongLong() < other.data(c, kSortRole).toLongLong();
+    }
+};
+
+// The share column: a bar as long as the share behind its text.
+class ShareBar final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const int tenths = index.data(kTenthsRole).toInt();
+        QRect bar = option.rect.adjusted(2, 3, -2, -3);
+        bar.setWidth(bar.width() * std::clamp(tenths, 0, 1000) / 1000);
+        painter->fillRect(bar, option.palette.color(QPalette::Highlight).lighter(160));
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
+void SetCell(QTreeWidgetItem* item, int column, const std::string& text, int64_t sort,
+             bool right = true) {
+    item->setText(column, FromBytes(text));
+    item->setData(column, kSortRole, static_cast<qlonglong>(sort));
+    if (right) item->setTextAlignment(column, Qt::AlignRight);
+}
+
+// `ordered`: the rows' order is the first column's (the age classes, youngest first).
+void FillShares(QTreeWidget* list, const std::vector<ShareRow>& rows, bool ordered) {
+    list->setSortingEnabled(false);
+    QList<QTreeWidgetItem*> items;
+    for (const ShareRow& r : rows) {
+        auto* item = new Item;
+        item->setText(0, FromBytes(r.label));
+        if (ordered) item->setData(0, kSortRole, static_cast<qlonglong>(items.size()));
+        SetCell(item, 1, r.files, r.fileCount);
+        SetCell(item, 2, r.size, r.bytes);
+        SetCell(item, 3, r.share, r.tenths, false);
+        item->setData(3, kTenthsRole, static_cast<int>(r.tenths));
+        items.append(item);
+    }
+    list->addTopLevelItems(items);
+    list->setSortingEnabled(true);
+}
+
+std::function<std::string(int64_t)> DateOf(const FileTally& tally) {
+    if (!tally.TimesKnown()) return [](int64_t) { return std::string("----------"); };
+    return platform::IsoDateText;
+}
+
+}  // namespace
+
+DetailsTabs::DetailsTabs(QWidget* parent) : QTabWidget(parent), details_(new MapDetails(this)) {
+    setObjectName(QStringLiteral("MapDetailsTabs"));
+    addTab(details_, QStringLiteral("Subdirectories"));
+    files_ = AddList(kLargestFiles, QStringLiteral("Largest files"),
+                     {QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Path")},
+                     &filesNote_);
+    const QStringList shares{QStringLiteral("Files"), QStringLiteral("Size"),
+                             QStringLiteral("Share")};
+    kinds_ = AddList(kKinds, QStringLiteral("Kinds"), QStringList{QStringLiteral("Kind")} + shares,
+                     &kindsNote_);
+    ages_ = AddList(kAges, QStringLiteral("Ages"), QStringList{QStringLiteral("Age")} + shares,
+                    &agesNote_);
+    errors_ =
+        AddList(kErrors, QStringLiteral("Errors"),
+                {QStringLiteral("Code"), QStringLiteral("Error"), QStringLiteral("Path")}, nullptr);
+    for (QTreeWidget* list : {kinds_, ages_}) list->setItemDelegateForColumn(3, new ShareBar(list));
+    // Largest first; ages youngest first; errors by path.
+    files_->sortByColumn(0, Qt::DescendingOrder);
+    kinds_->sortByColumn(2, Qt::DescendingOrder);
+    ages_->sortByColumn(0, Qt::AscendingOrder);
+    errors_->sortByColumn(2, Qt::AscendingOrder);
+    errors_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* copy = new QShortcut(QKeySequence::Copy, errors_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this,
+            [this] { QApplication::clipboard()->setText(SelectedErrorLines()); });
+    const auto chosen = [this](QTreeWidgetItem* item) {
+        const QByteArray dir = item->data(0, kValueRole).toByteArray();
+        Q_EMIT FileDirChosen(std::string(dir.constData(), static_cast<size_t>(dir.size())));
+    };
+    connect(files_, &QTreeWidget::itemClicked, this, chosen);
+    connect(files_, &QTreeWidget::itemActivated, this, chosen);
+    // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
+    tabBar()->setFocusPolicy(Qt::StrongFocus);
+    ShowScan(nullptr);
+}
+
+QTreeWidget* DetailsTabs::AddList(Tab tab, const QString& title, const QStringList& columns,
+                                  QLabel** note) {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (note) {
+        *note = new QLabel(page);
+        (*note)->setWordWrap(true);
+        (*note)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(*note);
+    }
+    auto* list = new QTreeWidget(page);
+    list->setHeaderLabels(columns);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->header()->setStretchLastSection(false);
+    list->setSortingEnabled(true);
+    layout->addWidget(list, 1);
+    insertTab(tab, page, title);
+    return list;
+}
+
+void DetailsTabs::ShowScan(const ScanState* state) {
+    for (QTreeWidget* list : {files_, kinds_, ages_}) list->clear();
+    ShowErrors(state);
+    if (state && state->Files) return ShowFiles(*state);
+    const QString none = state ? QStringLiteral(
+                                     "This scan holds no largest files, kinds or ages "
+                                     "(a save holds them only when made with them).")
+                               : QString();
+    for (QLabel* note : {filesNote_, kindsNote_, agesNote_}) {
+        note->setText(none);
+        note->setVisible(!none.isEmpty());
+    }
+}
+
+void DetailsTabs::ShowFiles(const ScanState& state) {
+    for (QLabel* note : {filesNote_, kindsNote_, agesNote_}) note->hide();
+    const FileTally& tally = *state.Files;
+    files_->setSortingEnabled(false);
+    QList<QTreeWidgetItem*> items;
+    for (const FileRow& r : FileRows(tally, DateOf(tally), platform::kSeparator)) {
+        auto* item = new Item;
+        SetCell(item, 0, r.size, r.bytes);
+        SetCell(item, 1, r.modified, r.mtime, false);
+        item->setText(2, FromBytes(r.path));
+        item->setData(0, kValueRole,
+                      QByteArray(r.dir.data(), static_cast<qsizetype>(r.dir.size())));
+        items.append(item);
+    }
+    files_->addTopLevelItems(items);
+    files_->setSortingEnabled(true);
+    FillShares(kinds_, KindRows(tally), false);
+    FillShares(ages_, AgeRows(tally), true);
+}
+
+void DetailsTabs::ShowErrors(const ScanState* state) {
+    errors_->setSortingEnabled(false);
+    errors_->clear();
+    const std::vector<ErrorRow> rows =
+        state ? ErrorRows(state->Log.Lines()) : std::vector<ErrorRow>{};
+    QList<QTreeWidgetItem*> items;
+    for (const ErrorRow& r : rows) {
+        auto* item = new Item;
+        SetCell(item, 0, r.code, r.number);
+        item->setText(1, FromBytes(r.text));
+        item->setText(2, FromBytes(r.path));
+        item->setData(0, kValueRole, FromBytes(r.line));
+        items.append(item);
+    }
+    errors_->addTopLevelItems(items);
+    errors_->setSortingEnabled(true);
+    setTabText(kErrors, QStringLiteral("Errors (%1)").arg(rows.size()));
+}
+
+QString DetailsTabs::SelectedErrorLines() const {
+    QStringList lines;
+    for (const QTreeWidgetItem* item : errors_->selectedItems())
+        lines.append(item->data(0, kValueRole).toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace talvek::ui

@@ -1,0 +1,64 @@
+// The tabs of the map's details pane: the selected directory's subdirectories (MapDetails), and
+// for the whole scan its largest files, its kinds and age classes (when the scan kept them:
+// ScanState::Files) and the directories it could not read (the protocol's error lines).
+//
+// The rows' texts come from results/tally_rows.h; the tabs only show and sort them. A click on
+// a largest file asks for its directory (FileDirChosen), which the map window selects.
+#pragma once
+
+#include <QTabWidget>
+
+#include <string>
+
+class QLabel;
+class QTreeWidget;
+
+namespace talvek {
+struct ScanState;
+}
+
+namespace talvek::ui {
+
+class MapDetails;
+
+class DetailsTabs final : public QTabWidget {
+    Q_OBJECT
+
+  public:
+    enum Tab { kSubdirectories, kLargestFiles, kKinds, kAges, kErrors };
+
+    explicit DetailsTabs(QWidget* parent = nullptr);
+
+    // The scan's figures, or none (nullptr: no scan shown).
+    void ShowScan(const ScanState* state);
+
+    MapDetails* Details() const { return details_; }
+    QTreeWidget* LargestFiles() const { return files_; }
+    QTreeWidget* Kinds() const { return kinds_; }
+    QTreeWidget* Ages() const { return ages_; }
+    QTreeWidget* Errors() const { return errors_; }
+    // The line above the files, kinds and ages: what the scan holds of them.
+    QLabel* FilesNote() const { return filesNote_; }
+    // The selected error rows' protocol lines, one a line (what Ctrl+C copies).
+    QString SelectedErrorLines() const;
+
+  Q_SIGNALS:
+    // A largest file was clicked or activated: its directory's path, as the scan names it.
+    void FileDirChosen(const std::string& dir);
+
+  private:
+    QTreeWidget* AddList(Tab tab, const QString& title, const QStringList& columns, QLabel** note);
+    void ShowFiles(const ScanState& state);
+    void ShowErrors(const ScanState* state);
+
+    MapDetails* details_;
+    QTreeWidget* files_;
+    QTreeWidget* kinds_;
+    QTreeWidget* ages_;
+    QTreeWidget* errors_;
+    QLabel* filesNote_ = nullptr;
+    QLabel* kindsNote_ = nullptr;
+    QLabel* agesNote_ = nullptr;
+};
+
+}  // namespace talvek::ui
