@@ -48,6 +48,9 @@ std::string ClusterConflicts(const Options& o, bool haveDirectory) {
     if (merge && o.cluster.split != 0) return "--split and --merge exclude each other";
     if (!o.open.empty() || !o.diffOld.empty() || !o.save.empty() || !o.exportNcdu.empty())
         return "--split and --merge take no --open, --diff, --save or --export-ncdu";
+    if (o.browse || o.Listing()) return "--split and --merge print no browser or listing";
+    if (!merge && !o.cluster.listFormat.empty())
+        return "--list-format goes with --open, --diff or --merge";
     if (merge && (haveDirectory || o.walk.Any()))
         return "--merge takes no directory and no walk options";
     if (merge && !o.cluster.splitExcludes.empty()) return "--split-excludes goes with --split";

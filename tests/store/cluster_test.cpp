@@ -162,6 +162,16 @@ TEST(SplitMerge, MergesThatCannotBeAreRefusedWithTheReason) {
     const Result usage = Cli({"--merge", io / "out.tvk", io / "base.tvk"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("at least one PIECE"), std::string::npos) << usage.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--browse", "--split", "2", t.root()},
+          {"--kinds", "--merge", io / "out.tvk", io / "base.tvk", io / "top1.tvk"},
+          {"--split", "2", "--merge", io / "out.tvk", io / "base.tvk", io / "top1.tvk"},
+          {"--split", "0", t.root()},
+          {"--list-format", "nul", "--split", "2", t.root()}}) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "") << testing::PrintToString(args);
+    }
 }
 
 TEST(SplitMerge, TheProtocolNamesTheBaseAndEachPieceWithTheirErrors) {
