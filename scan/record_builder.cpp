@@ -15,15 +15,18 @@ bool RecordBuilder::MayRepeat(const Identity& id) const {
     return !repeats_ || repeats_->MayRepeat(id.device, id.inode);
 }
 
+// The path goes in before the room is made, so that the list grows at the points it always did
+// (its memory per record at the end depends on them).
 void RecordBuilder::EnterRoot(const std::string& rootPath) {
+    const DirList::PathId path = state_.Dirs.AddPath(DirList::kNoPath, rootPath);
     Reserve();
-    frames_.push_back({state_.Dirs.AddPath(DirList::kNoPath, rootPath)});
+    frames_.push_back({path});
 }
 
 bool RecordBuilder::Enter(std::string_view name, const Identity& id) {
-    Reserve();
     segment_.assign(name).push_back(platform::kSeparator);
     const DirList::PathId path = state_.Dirs.AddPath(frames_.back().path, segment_);
+    Reserve();
     if (MayRepeat(id) && entered_.Contains(id.device, id.inode)) {
         state_.Dirs.PushDir(path, 0, 0);  // counted under the name it was entered by
         return false;
