@@ -179,15 +179,8 @@ std::vector<std::string> MergedLines(const ScanPart& base, const std::vector<Sca
     return lines;
 }
 
-}  // namespace
-
-std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader& header,
-                       DirList& dirs, const ListingOrder& listing) {
-    dirs.Clear();
-    if (base.dirs.empty()) return base.file + ": the scan holds no directory";
-    for (const ScanPart& piece : pieces)
-        if (const std::string why = Mismatch(base, piece); !why.empty())
-            return piece.file + ": " + why;
+// Why the pieces cannot all be merged (sorted by root first): one inside another, or twice.
+std::string Overlap(std::vector<ScanPart>& pieces) {
     std::sort(pieces.begin(), pieces.end(),
               [](const ScanPart& a, const ScanPart& b) { return a.header.root < b.header.root; });
     for (size_t i = 1; i < pieces.size(); ++i)
@@ -196,16 +189,17 @@ std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader
                    (pieces[i].header.root == pieces[i - 1].header.root ? " is also the root of "
                                                                        : " lies inside ") +
                    pieces[i - 1].file;
+    return {};
+}
 
-    TreeBuilder b(base.header.root);
-    std::string error = Graft(b, base.dirs, b.Root(), false);
-    base.dirs.Clear();
-    std::vector<Id> parents;  // of the pieces' roots, in the pieces' order
+// Grafts each piece at its root below the base's root; the directories holding the pieces'
+// roots, in the pieces' order, into `parents`.
+std::string GraftPieces(TreeBuilder& b, const std::string& baseRoot, std::vector<ScanPart>& pieces,
+                        std::vector<Id>& parents) {
     for (ScanPart& piece : pieces) {
-        if (!error.empty()) break;
         Id at = b.Root();
         std::string_view rel(piece.header.root);
-        rel.remove_prefix(base.header.root.size());
+        rel.remove_prefix(baseRoot.size());
         Id parent = at;
         for (size_t end; !rel.empty() && at != TreeBuilder::kNone; rel.remove_prefix(end + 1)) {
             end = rel.find(platform::kSeparator);
@@ -214,10 +208,17 @@ std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader
         }
         if (at == TreeBuilder::kNone) return "too many directories";
         b.SetFlag(at, TreeBuilder::kCut);
-        error = Graft(b, piece.dirs, at, true);
+        if (std::string error = Graft(b, piece.dirs, at, true); !error.empty()) return error;
         piece.dirs.Clear();
         if (parents.empty() || parents.back() != parent) parents.push_back(parent);
     }
+    return {};
+}
+
+// Puts each directory holding a piece's root in the order its listing gives; those that could
+// not be listed are returned.
+std::vector<std::string> OrderAsListed(TreeBuilder& b, const std::vector<Id>& parents,
+                                       const ListingOrder& listing) {
     std::vector<std::string> unordered;
     for (Id p : parents) {
         std::vector<std::string> names;
@@ -228,6 +229,26 @@ std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader
             b.OrderChildren(p, std::move(names));
         }
     }
+    return unordered;
+}
+
+}  // namespace
+
+std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader& header,
+                       DirList& dirs, const ListingOrder& listing) {
+    dirs.Clear();
+    if (base.dirs.empty()) return base.file + ": the scan holds no directory";
+    for (const ScanPart& piece : pieces)
+        if (const std::string why = Mismatch(base, piece); !why.empty())
+            return piece.file + ": " + why;
+    if (std::string why = Overlap(pieces); !why.empty()) return why;
+
+    TreeBuilder b(base.header.root);
+    std::string error = Graft(b, base.dirs, b.Root(), false);
+    base.dirs.Clear();
+    std::vector<Id> parents;
+    if (error.empty()) error = GraftPieces(b, base.header.root, pieces, parents);
+    const std::vector<std::string> unordered = OrderAsListed(b, parents, listing);
     TreeBuilder::Totals totals;
     std::string root;
     if (error.empty()) error = b.Finish(dirs, totals, root);
