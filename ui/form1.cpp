@@ -1,5 +1,7 @@
 #include "ui/form1.h"
 
+#include "scan/file_tally.h"
+
 #include "platform/machine.h"
 #include "results/record_path.h"
 #include "results/refresh.h"
@@ -133,10 +135,17 @@ void TForm1::b_startClick(QObject* /*sender: a run never treats it as a sort box
     }
     RunExclusive([this] {
         host_->Slicer().Restart();
-        dirActions_->SetOrigin({});  // the records are this machine's walk from now on
-        opened_.reset();
-        ScanRun(*state_, *host_, runOptions_);
+        StartScan();
     });
+}
+
+void TForm1::StartScan() {
+    dirActions_->SetOrigin({});  // the records are this machine's walk from now on
+    opened_.reset();
+    // The window keeps the walk's largest files, kinds and ages (the map's tabs, its saves).
+    // Made before the run, never during it: a walk reads it once when it starts.
+    state_->Files = std::make_unique<FileTally>();
+    ScanRun(*state_, *host_, runOptions_);
 }
 
 void TForm1::Button2Click() {
@@ -291,9 +300,7 @@ void TForm1::RunExclusive(Work&& work) {
         busy_ = true;
         host_->Slicer().Restart();
         if (start) {
-            dirActions_->SetOrigin({});
-            opened_.reset();
-            ScanRun(*state_, *host_, runOptions_);
+            StartScan();
         } else if (refresh) {
             RunRefresh();
         } else {

@@ -143,6 +143,8 @@ class TForm1 final : public QWidget {
     void RequestRefresh();
     // The list refresh of a run or a sort box click; called with busy_ set.
     void RunRefresh();
+    // START's scan run of this machine's directory; called with busy_ set.
+    void StartScan();
     // Runs `work` as the outermost engine call, then what was asked for while it ran.
     template <typename Work>
     void RunExclusive(Work&& work);

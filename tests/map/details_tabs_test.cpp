@@ -52,8 +52,8 @@ class DetailsTabsTest : public ::testing::Test {
         form.SetThreads(1);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::ClickBox(form.Controls().cb_show);             // every directory gets a row
-        form.State().Files = std::make_unique<FileTally>();  // the walk keeps files
+        test::ClickBox(form.Controls().cb_show);  // every directory gets a row
+        // START keeps the walk's files by itself: nothing is set up for it here.
         test::StartScan(form, s.root().substr(0, s.root().size() - 1));
         ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
         QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
