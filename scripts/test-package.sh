@@ -106,7 +106,7 @@ completion_check() {
     cd /tmp/tree
     . /usr/share/bash-completion/completions/talvek-cli
     complete_line() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _talvek_cli talvek-cli; echo "${COMPREPLY[*]}"; }
-    [ "$(complete_line talvek-cli --t)" = "--threads --tree" ]
+    [ "$(complete_line talvek-cli --t)" = "--threads --trash --tree" ]
     [ "$(complete_line talvek-cli --gr "")" = "" ]
     [ "$(complete_line talvek-cli --all b)" = "big" ]'
 }
