@@ -2,8 +2,6 @@
 
 namespace talvek {
 
-namespace {
-
 bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
     for (; id != DirList::kNoPath; id = dirs.Parent(id)) {
         const std::string_view segment = dirs.Segment(id);
@@ -12,8 +10,6 @@ bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
     }
     return path.empty();
 }
-
-}  // namespace
 
 DirList::PathId RecordPathId(const DirList& dirs, std::string_view path) {
     for (const DirList::Slot& slot : dirs.slots())

@@ -13,4 +13,8 @@ namespace talvek {
 // record's path from its last segment up, without making its text.
 DirList::PathId RecordPathId(const DirList& dirs, std::string_view path);
 
+// Whether the full path of `id` is `path`: segment by segment from the end, so that most paths
+// differ at their last name without their text being made.
+bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path);
+
 }  // namespace talvek

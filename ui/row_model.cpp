@@ -1,5 +1,6 @@
 #include "ui/row_model.h"
 
+#include "results/record_path.h"
 #include "results/treemap_text.h"
 #include "ui/text_bytes.h"
 
@@ -40,21 +41,6 @@ std::vector<std::string> RowModel::AllRows() const {
     for (int i = 0; i < RowCount(); ++i) all.push_back(Row(i));
     return all;
 }
-
-namespace {
-
-// Whether the path of `id` is `path`: segment by segment from the end, so that most rows differ
-// at their last name without their path being written.
-bool PathIs(const DirList& dirs, DirList::PathId id, std::string_view path) {
-    for (; id != DirList::kNoPath; id = dirs.Parent(id)) {
-        const std::string_view segment = dirs.Segment(id);
-        if (!path.ends_with(segment)) return false;
-        path.remove_suffix(segment.size());
-    }
-    return path.empty();
-}
-
-}  // namespace
 
 std::optional<int> RowModel::RowOfDir(std::string_view path) const {
     if (!texts_.empty()) return talvek::RowOfDir(AllRows(), path);
