@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "scan/scan_run.h"
+#include "store/import_protocol.h"
 #include "store/tree_builder.h"
 
 #include <algorithm>
@@ -326,16 +327,7 @@ std::string ReadFileList(ByteSource& in, ListFormat format, SaveHeader& header, 
     // A list says nothing of when it was made: its opening is the scan's time.
     const platform::TimePoint t =
         std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    header.start = t;
-    header.sorted = t;
-    header.lines.push_back(platform::DateTimeText(t));
-    header.lines.push_back("Volume ID:");
-    header.lines.push_back(header.root);
-    ScanState stamp;
-    stamp.StartTime = t;
-    stamp.Now = [t] { return t; };
-    header.lines.push_back(stamp.StampSinceStart());
-    header.lines.push_back(TotalLine(header.totalBytes));
+    ImportProtocol(header, t, {});
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "store/ncdu_reader.h"
 
+#include "store/import_protocol.h"
+
 #include "platform/platform.h"
 #include "scan/scan_run.h"
 #include "store/read_limits.h"
@@ -367,18 +369,9 @@ std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
     // The protocol a scan of this tree would have written, from what the export knows: its
     // time for the start (and so no elapsed time), no volume label, no disk figures.
     const platform::TimePoint t{std::chrono::seconds(handler.timestamp())};
-    header.start = t;
-    header.sorted = t;
-    header.lines.push_back(platform::DateTimeText(t));
-    header.lines.push_back("Volume ID:");
-    header.lines.push_back(header.root);
-    for (std::string& line : handler.errorLines()) header.lines.push_back(std::move(line));
-    ScanState stamp;
-    stamp.StartTime = t;
-    stamp.Now = [t] { return t; };
-    header.lines.push_back(stamp.StampSinceStart());
-    if (handler.capped()) header.lines.push_back(kCappedLine);
-    header.lines.push_back(TotalLine(header.totalBytes));
+    std::vector<std::string> notes;
+    if (handler.capped()) notes.emplace_back(kCappedLine);
+    ImportProtocol(header, t, std::move(handler.errorLines()), notes);
     return {};
 }
 

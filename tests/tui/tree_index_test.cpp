@@ -82,11 +82,11 @@ TEST(TreeIndex, HoldsSeveralTopsAndSkipsPathsWithoutRecords) {
     EXPECT_EQ(empty.Root(), TreeIndex::kNone);
 }
 
-// A small tree in walk order: `spec` maps a path below the root ("" for the root) to its own
+// A small tree in walk order: `owns` maps a path below the root ("" for the root) to its own
 // size; tree sizes are summed here.
-void Build(DirList& dirs, const std::string& root, const std::map<std::string, int64_t>& spec) {
+void Build(DirList& dirs, const std::string& root, const std::map<std::string, int64_t>& owns) {
     std::map<std::string, DirList::PathId> ids;
-    for (const auto& [rel, own] : spec) {  // parents sort before their children
+    for (const auto& [rel, own] : owns) {  // parents sort before their children
         if (rel.empty()) {
             ids[rel] = dirs.AddPath(DirList::kNoPath, root);
             continue;
@@ -97,15 +97,15 @@ void Build(DirList& dirs, const std::string& root, const std::map<std::string, i
     }
     // Children first: the longest paths first is one such order.
     std::vector<std::string> order;
-    for (const auto& [rel, own] : spec) order.push_back(rel);
+    for (const auto& [rel, own] : owns) order.push_back(rel);
     std::stable_sort(order.begin(), order.end(), [](const std::string& x, const std::string& y) {
         return x.size() > y.size();
     });
     for (const std::string& rel : order) {
         int64_t sum = 0;
-        for (const auto& [other, own] : spec)
+        for (const auto& [other, own] : owns)
             if (other.starts_with(rel)) sum += own;
-        dirs.PushDir(ids.at(rel), spec.at(rel), sum, spec.at(rel) * 2, sum * 2);
+        dirs.PushDir(ids.at(rel), owns.at(rel), sum, owns.at(rel) * 2, sum * 2);
     }
 }
 
