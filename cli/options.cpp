@@ -4,6 +4,8 @@
 #include "scan/walk_arguments.h"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 
 namespace talvek::cli {
 
@@ -58,6 +60,138 @@ std::string ClusterConflicts(const Options& o, bool haveDirectory) {
     return {};
 }
 
+bool Saved(const Options& o) { return !o.open.empty() || !o.diffOld.empty(); }
+
+// Why the scan's source (a walk of DIR, --open or --diff) does not go with the other options;
+// empty when it does.
+std::string SourceConflicts(const Options& o, bool haveDirectory) {
+    const bool saved = Saved(o);
+    if (!o.cluster.listFormat.empty() && !saved) return "--list-format goes with --open or --diff";
+    if (!o.cluster.splitExcludes.empty()) return "--split-excludes goes with --split";
+    if (saved && (haveDirectory || !o.save.empty() || !o.exportNcdu.empty()))
+        return "--open and --diff take no directory, --save or --export-ncdu";
+    if (saved && o.walk.Any())
+        return "--open and --diff take no walk options (--disk-usage and the like)";
+    if (!o.open.empty() && !o.diffOld.empty()) return "--open and --diff exclude each other";
+    return {};
+}
+
+// Why the outputs asked for (rows, files, browser, listings) do not go together; empty when
+// they do.
+std::string OutputConflicts(const Options& o, bool haveDirectory) {
+    if (!o.save.empty() && o.save == o.exportNcdu)
+        return "--save and --export-ncdu need two different files";
+    if (o.browse && (!o.save.empty() || !o.exportNcdu.empty()))
+        return "--browse takes no --save or --export-ncdu";
+    if (o.browse && (o.open == "-" || o.diffOld == "-" || o.diffNew == "-"))
+        return "--browse reads its keys from standard input: it takes no scan from there";
+    if (o.si && !o.browse) return "--si is for --browse";
+    if ((o.files > 0) + o.kinds + o.ages > 1)
+        return "--files, --kinds and --ages exclude each other";
+    if (o.groups && !o.kinds) return "--groups goes with --kinds";
+    if (o.Listing() && o.save == "-")
+        return "--save - writes the scan to standard output: no listing beside it";
+    if (o.Listing() && !o.diffOld.empty() && o.ages) return "--diff compares --files and --kinds";
+    if (o.browse && o.Listing()) return "--browse takes no --files, --kinds or --ages";
+    if (!o.help && !o.version && !haveDirectory && !Saved(o)) return "no directory given";
+    return {};
+}
+
+// When `a` is an option without a value, sets it and returns true.
+bool TakeSwitch(const std::string& a, Options& o) {
+    static const std::pair<const char*, bool Options::*> kSwitches[] = {
+        {"--tree", &Options::byTree},     {"--all", &Options::all},
+        {"--browse", &Options::browse},   {"--si", &Options::si},
+        {"--help", &Options::help},       {"-h", &Options::help},
+        {"--version", &Options::version}, {"--kinds", &Options::kinds},
+        {"--groups", &Options::groups},   {"--ages", &Options::ages},
+    };
+    for (const auto& [name, member] : kSwitches) {
+        if (a == name) {
+            o.*member = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// `v` as a whole number from 1 to `most`, or nothing.
+std::optional<size_t> WholeNumber(const std::string& v, size_t most) {
+    size_t n = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n == 0 || n > most)
+        return std::nullopt;
+    return n;
+}
+
+std::string Options::*TextOption(const std::string& a) {
+    if (a == "--gr") return &Options::greater;
+    if (a == "--less") return &Options::less;
+    if (a == "--save") return &Options::save;
+    if (a == "--open") return &Options::open;
+    if (a == "--export-ncdu") return &Options::exportNcdu;
+    return nullptr;
+}
+
+// When args[i] is an option with values (--gr KB, --threads N, --save FILE, --diff OLD NEW, ...),
+// takes it, moves `i` to its last value and returns true; a usage error sets `error` as well.
+bool TakeValueOption(const std::vector<std::string>& args, size_t& i, Options& o,
+                     std::string& error) {
+    const std::string& a = args[i];
+    if (a == "--diff") {
+        if (i + 2 >= args.size()) {
+            error = "--diff needs two files";
+        } else {
+            o.diffOld = args[++i];
+            o.diffNew = args[++i];
+        }
+        return true;
+    }
+    std::string Options::*const text = TextOption(a);
+    if (!text && a != "--threads" && a != "--files") return false;
+    if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return true;
+    }
+    const std::string& v = args[++i];
+    if (text) {
+        o.*text = v;
+    } else if (a == "--threads") {
+        const std::optional<size_t> n = WholeNumber(v, 1024);
+        if (n)
+            o.threads = static_cast<unsigned>(*n);
+        else
+            error = "--threads takes a whole number from 1 to 1024";
+    } else {
+        const std::optional<size_t> n = WholeNumber(v, kMostKeptFiles);
+        if (n)
+            o.files = *n;
+        else
+            error = "--files takes a whole number from 1 to 1000";
+    }
+    return true;
+}
+
+// Takes args[i] as the directory (the one after "--" too); an unknown option or a second
+// directory sets `error`.
+void TakeDirectory(const std::vector<std::string>& args, size_t& i, Options& o, bool& haveDirectory,
+                   std::string& error) {
+    const std::string& a = args[i];
+    if (a == "--") {
+        if (i + 1 >= args.size()) return;
+        ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+        error = "unknown option " + a;
+        return;
+    }
+    if (haveDirectory && a != "--") {
+        error = "only one directory may be given";
+        return;
+    }
+    o.directory = args[i];
+    haveDirectory = true;
+}
+
 }  // namespace
 
 const std::string& Usage() {
@@ -70,122 +204,19 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
     Parsed p;
     Options& o = p.options;
     bool haveDirectory = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                p.error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--tree") {
-            o.byTree = true;
-        } else if (a == "--all") {
-            o.all = true;
-        } else if (TakeWalkOption(args, i, o.walk, p.error) ||
-                   TakeClusterOption(args, i, o.cluster, p.error)) {
-            if (!p.error.empty()) return p;
-        } else if (a == "--browse" || a == "--si") {
-            (a == "--browse" ? o.browse : o.si) = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--gr" || a == "--less") {
-            const std::string* v = value(a.c_str());
-            if (!v) return p;
-            (a == "--gr" ? o.greater : o.less) = *v;
-        } else if (a == "--threads") {
-            const std::string* v = value("--threads");
-            if (!v) return p;
-            unsigned n = 0;
-            const auto r = std::from_chars(v->data(), v->data() + v->size(), n);
-            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || n == 0 || n > 1024) {
-                p.error = "--threads takes a whole number from 1 to 1024";
-                return p;
-            }
-            o.threads = n;
-        } else if (a == "--save" || a == "--open" || a == "--export-ncdu") {
-            const std::string* v = value(a.c_str());
-            if (!v) return p;
-            (a == "--save" ? o.save : a == "--open" ? o.open : o.exportNcdu) = *v;
-        } else if (a == "--files") {
-            const std::string* v = value("--files");
-            if (!v) return p;
-            size_t n = 0;
-            const auto r = std::from_chars(v->data(), v->data() + v->size(), n);
-            if (r.ec != std::errc() || r.ptr != v->data() + v->size() || n == 0 ||
-                n > kMostKeptFiles) {
-                p.error = "--files takes a whole number from 1 to 1000";
-                return p;
-            }
-            o.files = n;
-        } else if (a == "--kinds" || a == "--groups" || a == "--ages") {
-            (a == "--kinds" ? o.kinds : a == "--groups" ? o.groups : o.ages) = true;
-        } else if (a == "--diff") {
-            if (i + 2 >= args.size()) {
-                p.error = "--diff needs two files";
-                return p;
-            }
-            o.diffOld = args[++i];
-            o.diffNew = args[++i];
-        } else if (a == "--") {
-            if (i + 1 < args.size()) {
-                o.directory = args[++i];
-                haveDirectory = true;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            p.error = "unknown option " + a;
-            return p;
-        } else if (!haveDirectory) {
-            o.directory = a;
-            haveDirectory = true;
-        } else {
-            p.error = "only one directory may be given";
-            return p;
-        }
+    for (size_t i = 0; i < args.size() && p.error.empty(); ++i) {
+        if (TakeSwitch(args[i], o) || TakeWalkOption(args, i, o.walk, p.error) ||
+            TakeClusterOption(args, i, o.cluster, p.error) || TakeValueOption(args, i, o, p.error))
+            continue;
+        TakeDirectory(args, i, o, haveDirectory, p.error);
     }
-    const bool saved = !o.open.empty() || !o.diffOld.empty();
-    if (!o.cluster.mergeOut.empty() || o.cluster.split != 0) {
-        if (const std::string why = ClusterConflicts(o, haveDirectory); !why.empty()) p.error = why;
+    if (!p.error.empty()) return p;
+    if (o.cluster.Any()) {
+        p.error = ClusterConflicts(o, haveDirectory);
         return p;
     }
-    if (!o.cluster.listFormat.empty() && !saved) {
-        p.error = "--list-format goes with --open or --diff";
-        return p;
-    }
-    if (!o.cluster.splitExcludes.empty()) {
-        p.error = "--split-excludes goes with --split";
-        return p;
-    }
-    if (saved && (haveDirectory || !o.save.empty() || !o.exportNcdu.empty())) {
-        p.error = "--open and --diff take no directory, --save or --export-ncdu";
-    } else if (saved && o.walk.Any()) {
-        p.error = "--open and --diff take no walk options (--disk-usage and the like)";
-    } else if (!o.open.empty() && !o.diffOld.empty()) {
-        p.error = "--open and --diff exclude each other";
-    } else if (!o.save.empty() && o.save == o.exportNcdu) {
-        p.error = "--save and --export-ncdu need two different files";
-    } else if (o.browse && (!o.save.empty() || !o.exportNcdu.empty())) {
-        p.error = "--browse takes no --save or --export-ncdu";
-    } else if (o.browse && (o.open == "-" || o.diffOld == "-" || o.diffNew == "-")) {
-        p.error = "--browse reads its keys from standard input: it takes no scan from there";
-    } else if (o.si && !o.browse) {
-        p.error = "--si is for --browse";
-    } else if ((o.files > 0) + o.kinds + o.ages > 1) {
-        p.error = "--files, --kinds and --ages exclude each other";
-    } else if (o.groups && !o.kinds) {
-        p.error = "--groups goes with --kinds";
-    } else if (o.Listing() && o.save == "-") {
-        p.error = "--save - writes the scan to standard output: no listing beside it";
-    } else if (o.Listing() && !o.diffOld.empty() && o.ages) {
-        p.error = "--diff compares --files and --kinds";
-    } else if (o.browse && o.Listing()) {
-        p.error = "--browse takes no --files, --kinds or --ages";
-    } else if (!o.help && !o.version && !haveDirectory && !saved) {
-        p.error = "no directory given";
-    }
+    p.error = SourceConflicts(o, haveDirectory);
+    if (p.error.empty()) p.error = OutputConflicts(o, haveDirectory);
     return p;
 }
 
