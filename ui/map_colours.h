@@ -1,13 +1,16 @@
-// Which colour each top-level directory of the map has (each child of the scan root), kept for
-// the life of a scan: a rescan may reorder the directories and a zoom may show only one of them,
-// and each still keeps the colour it was first given.
+// The folder colours of the map: each top-level directory of the map (each child of the scan
+// root) has a colour number, kept for the life of a scan: a rescan may reorder the directories
+// and a zoom may show only one of them, and each still keeps the colour it was first given.
 //
-// Colours are numbers the picture turns into hues (map_render.h). The largest directories are
-// numbered first, so that a new scan's neighbours differ; a directory new to a scan (a rescan
-// found it) gets the next free number.
+// Colour numbers become hues (HueOf). The largest directories are numbered first, so that a new
+// scan's neighbours differ; a directory new to a scan (a rescan found it) gets the next free
+// number. FolderMode is the colour mode (colour_mode.h) that paints with them: the map's default.
 #pragma once
 
 #include "results/treemap_tree.h"
+#include "ui/colour_mode.h"
+
+#include <QColor>
 
 #include <memory>
 #include <string>
@@ -30,5 +33,17 @@ class MapPalette {
     std::unordered_map<std::string, int> numbers_;
     int next_ = 0;
 };
+
+// A colour number's hue, spread by the golden angle so that numbers next to each other differ.
+int HueOf(int number);
+// A tile of `hue` at `depth` levels below the zoom (1 and more): lightness falls with depth, a
+// files tile is paler than its directory's. Hue -1 is grey (the zoomed directory's own files).
+QRgb ShadeOf(int hue, unsigned depth, bool files);
+
+// Hues by branch (the zoomed directory's subdirectory a tile lies in): at the scan root each
+// top-level directory has its number's hue; zoomed below, every branch lies in one top-level
+// directory and has its hue, turned a little for each branch after the largest. `numbers` may be
+// null: numbered in the order they are laid out.
+std::shared_ptr<const ColourMode> FolderMode(std::shared_ptr<const MapColours> numbers);
 
 }  // namespace talvek::ui

@@ -1,5 +1,6 @@
 #include "ui/map_render.h"
 
+#include "ui/map_colours.h"
 #include "ui/text_bytes.h"
 
 #include <QFontMetrics>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace talvek::ui {
 
@@ -16,84 +16,26 @@ namespace {
 // Labels need this much room.
 constexpr int kLabelMinWidth = 28;
 
-// Hues by branch (the zoomed directory's subdirectory a tile lies in); lightness falls with
-// depth. The files of the zoomed directory itself are grey (hue -1).
-QRgb TileColour(int hue, unsigned depth, bool files) {
-    if (hue < 0) return files ? qRgb(176, 176, 176) : qRgb(128, 128, 128);
-    const int light = std::clamp(185 - 14 * static_cast<int>(depth - 1), 70, 200);
-    if (files) return QColor::fromHsl(hue, 60, std::min(light + 35, 225)).rgb();
-    return QColor::fromHsl(hue, 150, light).rgb();
-}
-
-// A colour number's hue, spread by the golden angle so that numbers next to each other differ.
-int HueOf(int number) { return static_cast<int>(std::fmod(number * 137.508, 360.0)); }
-
-// The hues of the zoom's branches. At the scan root each top-level directory has its own colour;
-// zoomed below, every branch lies in one top-level directory and has its hue, turned a little
-// for each branch after the largest so that neighbours still differ.
-class BranchHues {
-  public:
-    BranchHues(const MapTree& tree, const MapColours* colours, MapTree::Node top)
-        : colours_(colours) {
-        MapTree::Node n = top;
-        while (n != MapTree::kNone && n != tree.Root() && tree.Parent(n) != tree.Root())
-            n = tree.Parent(n);
-        atRoot_ = n == MapTree::kNone || n == tree.Root();
-        if (!atRoot_) base_ = HueOf(Number(n, 0));
-    }
-    // The hue of the `i`-th branch, the directory `node`.
-    int Next(MapTree::Node node, int i) const {
-        if (atRoot_) return HueOf(Number(node, i));
-        static constexpr int kTurn[] = {0, 12, -12, 24, -24};
-        return (base_ + kTurn[i % 5] + 360) % 360;
-    }
-
-  private:
-    int Number(MapTree::Node node, int fallback) const {
-        if (colours_ == nullptr) return fallback;
-        const auto it = colours_->find(node);
-        return it == colours_->end() ? fallback : it->second;
-    }
-
-    const MapColours* colours_;
-    bool atRoot_ = true;
-    int base_ = 0;
-};
-
 bool Dark(QRgb c) { return qGray(c) < 128; }
 
 QRectF Logical(const MapRect& r, qreal dpr) { return {r.x / dpr, r.y / dpr, r.w / dpr, r.h / dpr}; }
 
 void FillTiles(QImage& image, const MapPicture& m) {
-    const MapTree& tree = *m.tree;
     const std::vector<MapTile>& tiles = *m.tiles;
     if (tiles.empty()) return;
-    const BranchHues hues(tree, m.colours.get(), tiles.front().node);
-    int branches = 0;
-    // The hue of every directory tile, found from its holder's (holders come first).
-    std::unordered_map<MapTree::Node, int> branchOf;
-    branchOf.reserve(tiles.size());
+    std::vector<QRgb> colours;
+    if (m.mode) {
+        m.mode->TileColours(*m.tree, tiles, colours);
+    } else {
+        FolderMode(nullptr)->TileColours(*m.tree, tiles, colours);
+    }
     const int iw = image.width();
     const int ih = image.height();
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    // Colours by (branch, depth, kind), made once each.
-    std::unordered_map<uint64_t, QRgb> colours;
-    for (const MapTile& t : tiles) {
-        int branch = -1;
-        if (t.depth == 1 && t.kind == MapTile::Directory) {
-            branch = hues.Next(t.node, branches++);
-        } else if (t.depth >= 1 && !(t.depth == 1 && t.kind == MapTile::Files)) {
-            const auto it = branchOf.find(t.kind == MapTile::Files ? t.node : tree.Parent(t.node));
-            branch = it == branchOf.end() ? 0 : it->second;
-        }
-        if (t.kind == MapTile::Directory && t.depth >= 1) branchOf.emplace(t.node, branch);
-        const unsigned depth = std::max<unsigned>(t.depth, 1);
-        const bool files = t.kind == MapTile::Files;
-        const uint64_t key = (static_cast<uint64_t>(branch + 1) << 32) | (depth << 1) | files;
-        auto [it, made] = colours.try_emplace(key, 0);
-        if (made) it->second = TileColour(branch, depth, files);
-        const QRgb colour = it->second;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const MapTile& t = tiles[i];
+        const QRgb colour = colours[i];
         const int x0 = std::clamp(static_cast<int>(std::lround(t.rect.x)), 0, iw);
         const int x1 = std::clamp(static_cast<int>(std::lround(t.rect.x + t.rect.w)), 0, iw);
         const int y0 = std::clamp(static_cast<int>(std::lround(t.rect.y)), 0, ih);

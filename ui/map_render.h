@@ -1,4 +1,5 @@
-// The map's picture: every tile filled into an image, holders first, and the labels on top.
+// The map's picture: every tile filled into an image, holders first, in the colour its colour
+// mode gives it (colour_mode.h), and the labels on top.
 //
 // Plain image work with no widget, so it may run on any thread: the map window makes the first
 // picture of a new tree on the thread that builds the tree.
@@ -6,7 +7,7 @@
 
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
-#include "ui/map_colours.h"
+#include "ui/colour_mode.h"
 
 #include <QColor>
 #include <QFont>
@@ -30,8 +31,8 @@ struct MapPicture {
     qreal dpr;
     QColor background;
     QFont font;
-    // The top-level directories' colours; none: numbered in the order they are laid out.
-    std::shared_ptr<const MapColours> colours = {};
+    // How tiles are coloured (colour_mode.h); none: by folder, numbered in layout order.
+    std::shared_ptr<const ColourMode> mode = {};
 };
 
 QImage RenderMap(const MapPicture& picture);

@@ -23,13 +23,13 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
 MapView::~MapView() { job_.Wait(); }
 
 void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected,
-                      std::shared_ptr<const MapColours> colours) {
+                      std::shared_ptr<const ColourMode> mode) {
     // A job reads the old tree (and its DirList, which may change once this returns).
     job_.Wait();
     ++generation_;
     image_ = QImage();
     tree_ = tree;
-    colours_ = std::move(colours);
+    mode_ = std::move(mode);
     top_ = top;
     selected_ = selected;
     hovered_ = MapTree::kNone;
@@ -41,6 +41,13 @@ void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node sele
 
 void MapView::SetMessage(const QString& message) {
     message_ = message;
+    update();
+}
+
+void MapView::SetColourMode(std::shared_ptr<const ColourMode> mode) {
+    mode_ = std::move(mode);
+    ++look_;
+    layoutDirty_ = true;
     update();
 }
 
@@ -90,7 +97,7 @@ MapPicture MapView::Picture(const MapTree* tree, const std::vector<MapTile>* til
             devicePixelRatioF(),
             palette().color(QPalette::Base),
             own,
-            colours_};
+            mode_};
 }
 
 void MapView::Adopt(MapFrame frame) {

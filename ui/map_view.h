@@ -36,11 +36,15 @@ class MapView final : public QWidget {
     // A running layout job reads the tree: it ends first.
     ~MapView() override;
 
-    // The tree to show (none: the view shows `message` instead) and its top-level directories'
-    // colours; the zoom and selection are reset to `top` and `selected`.
+    // The tree to show (none: the view shows `message` instead) and the colour mode built for it
+    // (colour_mode.h; none: by folder); the zoom and selection are reset to `top` and `selected`.
     void SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node selected,
-                 std::shared_ptr<const MapColours> colours = {});
+                 std::shared_ptr<const ColourMode> mode = {});
     void SetMessage(const QString& message);
+    // Another colour mode for the tree shown (built for it): the picture is made again, as for a
+    // new size.
+    void SetColourMode(std::shared_ptr<const ColourMode> mode);
+    const std::shared_ptr<const ColourMode>& Mode() const { return mode_; }
 
     MapTree::Node Top() const { return top_; }
     MapTree::Node Selected() const { return selected_; }
@@ -128,7 +132,7 @@ class MapView final : public QWidget {
     void MoveSelection(MapDirection d);
 
     const MapTree* tree_ = nullptr;
-    std::shared_ptr<const MapColours> colours_;
+    std::shared_ptr<const ColourMode> mode_;
     QString message_;
     MapTree::Node top_ = MapTree::kNone;
     MapTree::Node selected_ = MapTree::kNone;
@@ -136,7 +140,7 @@ class MapView final : public QWidget {
     std::vector<MapTile> tiles_;
     QImage image_;
     MapRect laidFor_;    // the device pixels tiles_ and image_ were made for
-    unsigned look_ = 0;  // counts palette and font changes
+    unsigned look_ = 0;  // counts palette, font and colour mode changes
     bool layoutDirty_ = true;
     std::vector<MapTile> noTiles_;  // what Current answers while a zoom is laid out
     std::vector<Held> held_;

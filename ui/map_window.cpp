@@ -3,6 +3,7 @@
 #include "results/row_path.h"
 #include "results/treemap_text.h"
 #include "scan/scan_state.h"
+#include "ui/colour_mode_menu.h"
 #include "ui/details_tabs.h"
 #include "ui/dir_actions.h"
 #include "ui/map_breadcrumb.h"
@@ -48,6 +49,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       details_(tabs_->Details()),
       status_(new QLabel(this)),
       fileMenu_(new MapFileMenu(link_, this)),
+      colourModes_(new ColourModeMenu(fileMenu_->Bar(), this)),
       menu_(new QMenu(this)),
       trashActions_(new TrashActions(this, link.actions)) {
     setObjectName(QStringLiteral("MapWindow"));
@@ -92,6 +94,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
         QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
+    connect(colourModes_, &ColourModeMenu::Changed, this, &MapWindow::ColourModeChanged);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -160,8 +163,8 @@ void MapWindow::WorkFinished() {
     building_.Start(
         this,
         [built, dirs = &link_.state->Dirs, palette = &palette_, topPath = topPath_,
-         bounds = view_->LayoutBounds(), options = view_->LayoutOptions(),
-         look = view_->Picture(nullptr, nullptr)]() mutable {
+         makeMode = colourModes_->Chosen(), bounds = view_->LayoutBounds(),
+         options = view_->LayoutOptions(), look = view_->Picture(nullptr, nullptr)]() mutable {
             built->tree = std::make_unique<MapTree>(*dirs);
             const MapTree& tree = *built->tree;
             if (tree.empty()) return;
@@ -169,7 +172,8 @@ void MapWindow::WorkFinished() {
             MapTree::Node top = topPath.empty() ? MapTree::kNone : tree.FindPath(topPath);
             if (top == MapTree::kNone) top = tree.Root();
             look.tree = &tree;
-            look.colours = built->colours;
+            built->mode = makeMode(tree, built->colours);
+            look.mode = built->mode;
             built->frame = MakeFrame(look, top, bounds, options);
         },
         [this, built, generation = generation_] {
@@ -181,17 +185,24 @@ void MapWindow::TreeReady(Built& built) {
     building_.Wait();
     if (!built.tree || built.tree->empty()) return ShowNoTree(kNoScan);
     tree_ = std::move(built.tree);
+    colours_ = built.colours;
     const MapTree::Node top = built.frame.top;
     MapTree::Node selected =
         selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
     if (selected == MapTree::kNone) selected = top;
-    view_->SetTree(tree_.get(), top, selected, built.colours);
+    view_->SetTree(tree_.get(), top, selected, built.mode);
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
     tabs_->ShowScan(link_.state);
     ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
                        HumanSize(tree_->TreeSize(tree_->Root()))));
+}
+
+// The mode is built for the tree on the window's thread: linear in the tree, a few milliseconds
+// for a million directories.
+void MapWindow::ColourModeChanged() {
+    if (tree_) view_->SetColourMode(colourModes_->Chosen()(*tree_, colours_));
 }
 
 // A stopped or incomplete scan says so in the title, the status line and the details pane, so

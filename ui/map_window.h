@@ -47,6 +47,7 @@ class MapBreadcrumb;
 class DetailsTabs;
 class MapDetails;
 class MapFileMenu;
+class ColourModeMenu;
 class MapView;
 class RowListView;
 enum class DirAction;
@@ -84,6 +85,7 @@ class MapWindow final : public QWidget {
     DetailsTabs* Tabs() const { return tabs_; }
     QMenu* Menu() const { return menu_; }
     MapFileMenu* FileMenu() const { return fileMenu_; }
+    ColourModeMenu* ColourModes() const { return colourModes_; }
     QAction* RescanItem() const { return rescan_; }
     QAction* TrashItem() const { return trash_; }
     QAction* UndoTrashItem() const { return undoTrash_; }
@@ -101,9 +103,11 @@ class MapWindow final : public QWidget {
     struct Built {
         std::unique_ptr<MapTree> tree;
         std::shared_ptr<const MapColours> colours;
+        std::shared_ptr<const ColourMode> mode;
         MapFrame frame;
     };
     void TreeReady(Built& built);
+    void ColourModeChanged();
     void ShowGaps(const QString& figures);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void MoveToTrash(MapTree::Node node);
@@ -120,6 +124,7 @@ class MapWindow final : public QWidget {
     unsigned generation_ = 0;
     // The top-level directories' colours, kept while the scan (root and start) is the same.
     MapPalette palette_;
+    std::shared_ptr<const MapColours> colours_;  // the shown tree's
     std::pair<std::string, std::optional<platform::TimePoint>> coloursFor_;
     // Where the user was, by path, to find it again in a rebuilt tree.
     std::string topPath_;
@@ -132,6 +137,7 @@ class MapWindow final : public QWidget {
     MapDetails* details_;
     QLabel* status_;
     MapFileMenu* fileMenu_;
+    ColourModeMenu* colourModes_;
     QMenu* menu_;
     QAction* explore_;
     QAction* console_;

@@ -1,0 +1,13 @@
+#include "ui/colour_mode.h"
+
+namespace talvek::ui {
+
+QRgb ColourMode::FileColour(std::string_view /*kind*/, QRgb holder) const {
+    return QColor(holder).darker(115).rgb();
+}
+
+int ColourMode::Group(const MapTree& /*tree*/, const MapTile& /*tile*/) const { return -1; }
+
+int ColourMode::FileGroup(std::string_view /*kind*/) const { return -1; }
+
+}  // namespace talvek::ui
