@@ -347,6 +347,8 @@ void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     std::string root = header.root;
     if (root.size() > 1 && root.back() == platform::kSeparator) root.pop_back();
     c_.DirectoryEdit1->SetPath(root);
+    // The map reads the records it shows: it lets go of them before they are replaced.
+    NotifyMap(false);
     Rows().Clear();
     state_->Log.Clear();
     store::AdoptScan(*state_, header, std::move(dirs));
