@@ -34,9 +34,12 @@ std::string TrashQuestion(std::string_view item, const TrashFrees& frees) {
         return text;
     }
     text += "Frees once the trash is emptied: " + Figure(frees.onceEmptied) + ".";
+    // A directory ends with its separator; a file is the item alone.
+    const bool file = !item.empty() && item.back() != '/' && item.back() != '\\';
     if (frees.linkedOutside > 0)
         text +=
-            "\nNot freed: " + Figure(frees.linkedOutside) + " in files with hard links outside it.";
+            "\nNot freed: " + Figure(frees.linkedOutside) +
+            (file ? ": the file has other hard links." : " in files with hard links outside it.");
     if (frees.shared > 0)
         text += "\nNot freed: " + Figure(frees.shared) + " in extents shared with other files.";
     if (frees.unreadable > 0)

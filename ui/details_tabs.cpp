@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kTenthsRole = Qt::UserRole + 2;
-constexpr int kValueRole = Qt::UserRole;  // a file's directory, an error's protocol line
+// A file's directory (column 0) and path (2), an error's protocol line.
+constexpr int kValueRole = Qt::UserRole;
 
 // Columns with a sort value sort by it, the others by their text.
 class Item final : public QTreeWidgetItem {
@@ -115,6 +116,14 @@ DetailsTabs::DetailsTabs(QWidget* parent) : QTabWidget(parent), details_(new Map
     };
     connect(files_, &QTreeWidget::itemClicked, this, chosen);
     connect(files_, &QTreeWidget::itemActivated, this, chosen);
+    files_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(files_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QTreeWidgetItem* item = files_->itemAt(at);
+        if (item == nullptr) return;
+        const QByteArray path = item->data(2, kValueRole).toByteArray();
+        Q_EMIT FileMenuRequested(std::string(path.constData(), static_cast<size_t>(path.size())),
+                                 files_->viewport()->mapToGlobal(at));
+    });
     // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
     tabBar()->setFocusPolicy(Qt::StrongFocus);
     ShowScan(nullptr);
@@ -167,6 +176,8 @@ void DetailsTabs::ShowFiles(const ScanState& state) {
         SetCell(item, 0, r.size, r.bytes);
         SetCell(item, 1, r.modified, r.mtime, false);
         item->setText(2, FromBytes(r.path));
+        item->setData(2, kValueRole,
+                      QByteArray(r.path.data(), static_cast<qsizetype>(r.path.size())));
         item->setData(0, kValueRole,
                       QByteArray(r.dir.data(), static_cast<qsizetype>(r.dir.size())));
         items.append(item);
@@ -188,6 +199,8 @@ void DetailsTabs::ShowErrors(const ScanState* state) {
         SetCell(item, 0, r.code, r.number);
         item->setText(1, FromBytes(r.text));
         item->setText(2, FromBytes(r.path));
+        item->setData(2, kValueRole,
+                      QByteArray(r.path.data(), static_cast<qsizetype>(r.path.size())));
         item->setData(0, kValueRole, FromBytes(r.line));
         items.append(item);
     }

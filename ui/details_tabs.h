@@ -3,7 +3,8 @@
 // ScanState::Files) and the directories it could not read (the protocol's error lines).
 //
 // The rows' texts come from results/tally_rows.h; the tabs only show and sort them. A click on
-// a largest file asks for its directory (FileDirChosen), which the map window selects.
+// a largest file asks for its directory (FileDirChosen), which the map window selects; a right
+// click asks for the file's menu (FileMenuRequested).
 #pragma once
 
 #include <QTabWidget>
@@ -45,6 +46,8 @@ class DetailsTabs final : public QTabWidget {
   Q_SIGNALS:
     // A largest file was clicked or activated: its directory's path, as the scan names it.
     void FileDirChosen(const std::string& dir);
+    // A right click on a file: its full path, and where to open its menu (FileContextMenu).
+    void FileMenuRequested(const std::string& file, QPoint globalPos);
 
   private:
     QTreeWidget* AddList(Tab tab, const QString& title, const QStringList& columns, QLabel** note);

@@ -6,6 +6,7 @@
 #include "ui/colour_mode_menu.h"
 #include "ui/details_tabs.h"
 #include "ui/dir_actions.h"
+#include "ui/file_menu.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
 #include "ui/map_job.h"
@@ -51,7 +52,11 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       fileMenu_(new MapFileMenu(link_, this)),
       colourModes_(new ColourModeMenu(fileMenu_->Bar(), this)),
       menu_(new QMenu(this)),
-      trashActions_(new TrashActions(this, link.actions)) {
+      trashActions_(new TrashActions(this, link.actions)),
+      fileContext_(new FileContextMenu(this, link.actions, trashActions_, [this] {
+          // No tree while a walk runs: the scan it was of is not shown.
+          return tree_ ? link_.state->ScanRoot : std::string();
+      })) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(kTitle);
     status_->setObjectName(QStringLiteral("MapStatus"));
@@ -97,6 +102,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     connect(colourModes_, &ColourModeMenu::Changed, this, &MapWindow::ColourModeChanged);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
+    connect(tabs_, &DetailsTabs::FileMenuRequested, this, &MapWindow::OpenFileMenu);
     connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MapWindow::FollowList);
 }
@@ -283,6 +289,12 @@ void MapWindow::OpenMenu(MapTree::Node node, QPoint globalPos) {
     if (chosen == rescan_ && link_.actions->MayRescan()) RescanNode(node);
     if (chosen == trash_) MoveToTrash(node);
     if (chosen == undoTrash_) trashActions_->Undo();
+}
+
+void MapWindow::OpenFileMenu(const std::string& file, QPoint globalPos) {
+    if (!tree_) return;
+    // From the event loop, once the view's event is done.
+    QTimer::singleShot(0, this, [this, file, globalPos] { fileContext_->Exec(file, globalPos); });
 }
 
 void MapWindow::MoveToTrash(MapTree::Node node) {

@@ -12,7 +12,8 @@
 // list) and Rescan, which the main window runs as an engine call of its own. After a Clear or
 // Delete, from either window, the main window rescans that directory, and the map follows as after
 // any engine call. Move to Trash and its Undo are the map's own (TrashActions): after either,
-// the main window rescans the item's parent.
+// the main window rescans the item's parent. A file of the scan (a list's row, a tile) has a menu
+// of its own (FileContextMenu, through OpenFileMenu).
 #pragma once
 
 #include "platform/platform.h"
@@ -42,6 +43,7 @@ struct ScanState;
 namespace talvek::ui {
 
 class DirActions;
+class FileContextMenu;
 class TrashActions;
 class MapBreadcrumb;
 class DetailsTabs;
@@ -89,11 +91,14 @@ class MapWindow final : public QWidget {
     QAction* RescanItem() const { return rescan_; }
     QAction* TrashItem() const { return trash_; }
     QAction* UndoTrashItem() const { return undoTrash_; }
+    FileContextMenu* FileContext() const { return fileContext_; }
     const MapTree* Tree() const { return tree_.get(); }
 
     // The menu's actions for a directory of the tree.
     void DoAction(DirAction action, MapTree::Node node);
     void RescanNode(MapTree::Node node);
+    // The menu of a file of the shown scan (its full path), at the click's global position.
+    void OpenFileMenu(const std::string& file, QPoint globalPos);
 
   private:
     void FitScreen(QWidget* owner);
@@ -148,6 +153,7 @@ class MapWindow final : public QWidget {
     TrashActions* trashActions_;
     QAction* trash_;
     QAction* undoTrash_;
+    FileContextMenu* fileContext_;
 };
 
 }  // namespace talvek::ui

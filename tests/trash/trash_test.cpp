@@ -84,6 +84,7 @@ TEST_P(TrashHome, RefusalsMoveNothing) {
     h.Dir("root/p/d");
     h.File("root/p/d/f");
     h.Dir("outside/d");
+    h.File("outside/f");
     h.Link("root/p/link", h / "outside/d");
     h.Link("root/via", h / "outside");
     struct Case {
@@ -97,6 +98,8 @@ TEST_P(TrashHome, RefusalsMoveNothing) {
         {"a dot-dot name", h / "root/p/../../outside/d/", EXDEV},
         {"a directory that is a link", h / "root/p/link/", ENOTDIR},
         {"a link on the way", h / "root/via/d/", ENOTDIR},
+        {"a file past a link on the way", h / "root/via/f", ENOTDIR},
+        {"a file named as a directory", h / "root/p/d/f/", ENOTDIR},
         {"missing", h / "root/p/nothing", ENOENT},
     };
     for (const Case& c : cases) {
@@ -106,6 +109,7 @@ TEST_P(TrashHome, RefusalsMoveNothing) {
     }
     EXPECT_TRUE(h.Exists("root/p/d/f"));
     EXPECT_TRUE(h.Exists("outside/d"));
+    EXPECT_TRUE(h.Exists("outside/f"));
     EXPECT_TRUE(h.Exists("root/p/link"));
     EXPECT_EQ(h.Listed("data/Trash/info"), 0);
     EXPECT_EQ(h.Listed("data/Trash/files"), 0);

@@ -43,6 +43,14 @@ TEST(TrashText, TheQuestionSaysBothFiguresAndOnlyTheNotesThatApply) {
     EXPECT_NE(text.find("\n2 directories could not be read: it frees at least this much."),
               std::string::npos)
         << text;
+    // A file alone: its other links hold it, wherever they lie.
+    TrashFrees linked;
+    linked.linkedOutside = 4096;
+    EXPECT_EQ(TrashQuestion("/d/f", linked),
+              "Do you want to move to the trash:\n/d/f\n\n"
+              "Frees now: nothing (it stays on its file system, in the trash).\n"
+              "Frees once the trash is emptied: 0 B (0 bytes).\n"
+              "Not freed: 4.00 KB (4,096 bytes): the file has other hard links.");
     TrashFrees failed;
     failed.error = 2;
     EXPECT_NE(TrashQuestion("/d/", failed).find("emptied: unknown"), std::string::npos);
