@@ -33,6 +33,73 @@ struct ByteSource::Decoder {
         if (zstd) ZSTD_freeDStream(zstd);
         if (gzipOpen) inflateEnd(&gzip);
     }
+
+    // The next raw chunk in place of the one decoded; false on a read error.
+    bool Read(std::FILE* file) {
+        in.resize(kChunk);
+        in.resize(std::fread(in.data(), 1, kChunk, file));
+        inPos = 0;
+        if (std::ferror(file)) return false;
+        inEnd = in.size() < kChunk;
+        return true;
+    }
+    bool InputDone() const { return inEnd && inPos == in.size(); }
+    // At the input's end: a zstd frame or a gzip member is still open.
+    bool Cut() const {
+        return (kind == Kind::Zstd && zstdPending != 0) || (kind == Kind::Gzip && !gzipMemberDone);
+    }
+
+    // Decodes what it can of the raw bytes left onto `out`; a decoding error as a message.
+    // `idle` is set when nothing is left to decode or flush from this chunk (zstd).
+    std::string Decode(std::string& out, bool& idle) {
+        if (kind == Kind::Zstd) return DecodeZstd(out, idle);
+        if (kind == Kind::Gzip) return DecodeGzip(out);
+        out.append(in, inPos);
+        inPos = in.size();
+        return {};
+    }
+
+    std::string DecodeZstd(std::string& out, bool& idle) {
+        const size_t before = out.size();
+        const size_t avail = in.size() - inPos;
+        // With no input left, only a frame still flushing has more to give.
+        if (avail == 0 && zstdPending == 0) {
+            idle = true;
+            return {};
+        }
+        out.resize(before + kChunk);
+        ZSTD_inBuffer zin{in.data() + inPos, avail, 0};
+        ZSTD_outBuffer zout{out.data() + before, kChunk, 0};
+        const size_t r = ZSTD_decompressStream(zstd, &zout, &zin);
+        out.resize(before + zout.pos);
+        inPos += zin.pos;
+        if (ZSTD_isError(r)) return std::string("zstd: ") + ZSTD_getErrorName(r);
+        if (zin.pos > 0 || zout.pos > 0) zstdPending = r;
+        return {};
+    }
+
+    std::string DecodeGzip(std::string& out) {
+        const size_t before = out.size();
+        const size_t avail = in.size() - inPos;
+        if (gzipMemberDone && avail > 0) {  // another gzip member follows
+            inflateReset(&gzip);
+            gzipMemberDone = false;
+        }
+        out.resize(before + kChunk);
+        gzip.next_in = reinterpret_cast<Bytef*>(in.data() + inPos);
+        gzip.avail_in = static_cast<uInt>(avail);
+        gzip.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        gzip.avail_out = static_cast<uInt>(kChunk);
+        const int r = avail == 0 && !gzipMemberDone ? Z_BUF_ERROR : inflate(&gzip, Z_NO_FLUSH);
+        out.resize(before + kChunk - gzip.avail_out);
+        inPos += avail - gzip.avail_in;
+        if (r == Z_STREAM_END) {
+            gzipMemberDone = true;
+        } else if (r != Z_OK && !(r == Z_BUF_ERROR && avail == 0)) {
+            return std::string("gzip: ") + (gzip.msg ? gzip.msg : "corrupt data");
+        }
+        return {};
+    }
 };
 
 ByteSource::ByteSource(const std::string& path)
@@ -48,10 +115,7 @@ ByteSource::ByteSource(const std::string& path)
         }
     }
     Decoder& d = *decoder_;
-    d.in.resize(kChunk);
-    d.in.resize(std::fread(d.in.data(), 1, kChunk, file_));
-    if (std::ferror(file_)) error_ = "read error";
-    d.inEnd = d.in.size() < kChunk;
+    if (!d.Read(file_)) error_ = "read error";
     auto startsWith = [&d](const unsigned char* magic, size_t n) {
         return d.in.size() >= n && std::memcmp(d.in.data(), magic, n) == 0;
     };
@@ -78,65 +142,20 @@ bool ByteSource::Fill() {
     }
     const size_t start = out_.size();
     while (error_.empty() && !end_) {
-        if (d.inPos == d.in.size() && !d.inEnd) {
-            d.in.resize(kChunk);
-            d.in.resize(std::fread(d.in.data(), 1, kChunk, file_));
-            d.inPos = 0;
-            if (std::ferror(file_)) {
-                error_ = "read error";
-                break;
-            }
-            d.inEnd = d.in.size() < kChunk;
+        if (d.inPos == d.in.size() && !d.inEnd && !d.Read(file_)) {
+            error_ = "read error";
+            break;
         }
         const size_t before = out_.size();
-        const char* src = d.in.data() + d.inPos;
-        const size_t avail = d.in.size() - d.inPos;
-        if (d.kind == Decoder::Kind::Plain) {
-            out_.append(src, avail);
-            d.inPos = d.in.size();
-        } else if (d.kind == Decoder::Kind::Zstd) {
-            // With no input left, only a frame still flushing has more to give.
-            if (avail == 0 && d.zstdPending == 0) {
-                end_ = d.inEnd;
-                continue;
-            }
-            out_.resize(before + kChunk);
-            ZSTD_inBuffer zin{src, avail, 0};
-            ZSTD_outBuffer zout{out_.data() + before, kChunk, 0};
-            const size_t r = ZSTD_decompressStream(d.zstd, &zout, &zin);
-            out_.resize(before + zout.pos);
-            d.inPos += zin.pos;
-            if (ZSTD_isError(r)) {
-                error_ = std::string("zstd: ") + ZSTD_getErrorName(r);
-                break;
-            }
-            if (zin.pos > 0 || zout.pos > 0) d.zstdPending = r;
-        } else {
-            if (d.gzipMemberDone && avail > 0) {  // another gzip member follows
-                inflateReset(&d.gzip);
-                d.gzipMemberDone = false;
-            }
-            out_.resize(before + kChunk);
-            d.gzip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
-            d.gzip.avail_in = static_cast<uInt>(avail);
-            d.gzip.next_out = reinterpret_cast<Bytef*>(out_.data() + before);
-            d.gzip.avail_out = static_cast<uInt>(kChunk);
-            const int r =
-                avail == 0 && !d.gzipMemberDone ? Z_BUF_ERROR : inflate(&d.gzip, Z_NO_FLUSH);
-            out_.resize(before + kChunk - d.gzip.avail_out);
-            d.inPos += avail - d.gzip.avail_in;
-            if (r == Z_STREAM_END) {
-                d.gzipMemberDone = true;
-            } else if (r != Z_OK && !(r == Z_BUF_ERROR && avail == 0)) {
-                error_ = std::string("gzip: ") + (d.gzip.msg ? d.gzip.msg : "corrupt data");
-                break;
-            }
+        bool idle = false;
+        error_ = d.Decode(out_, idle);
+        if (!error_.empty()) break;
+        if (idle) {
+            end_ = d.inEnd;
+            continue;
         }
-        const bool inputDone = d.inEnd && d.inPos == d.in.size();
-        if (inputDone && out_.size() == before) {
-            const bool cut = (d.kind == Decoder::Kind::Zstd && d.zstdPending != 0) ||
-                             (d.kind == Decoder::Kind::Gzip && !d.gzipMemberDone);
-            if (cut) error_ = "the compressed data ends too early";
+        if (d.InputDone() && out_.size() == before) {
+            if (d.Cut()) error_ = "the compressed data ends too early";
             end_ = true;
         }
         if (out_.size() > start) return true;

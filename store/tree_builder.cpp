@@ -154,30 +154,22 @@ std::string TreeBuilder::FullPath(Id dir) const {
     return out;
 }
 
-std::string TreeBuilder::Finish(DirList& dirs, Totals& totals, std::string& root, bool trimTop) {
-    table_ = {};
-    Links links(paths_);
-    for (const auto& [parent, names] : orders_) links.Reorder(paths_, parent, names);
-    // A save keeps the children of a directory in the order of their path ids, as a walk makes
-    // them: children put in another order get new ids, in a list of their own.
-    const bool renumber = !orders_.empty();
-    orders_ = {};
+TreeBuilder::Id TreeBuilder::Top(const Links& links, bool trimTop) const {
     Id top = 0;
     while (trimTop && own_[top] == 0 && ownOther_[top] == 0 && links.first[top] != kNone &&
            links.next[links.first[top]] == kNone)
         top = links.first[top];
-    root = FullPath(top);
-    if (top != 0 && !renumber) paths_.MakeTop(top, root);
-    DirList fresh;
-    DirList& out = renumber ? fresh : paths_;
+    return top;
+}
 
+bool TreeBuilder::SumTrees(const Links& links, Id top, Id topPath, bool renumber, DirList& out,
+                           Totals& totals) {
     // Post-order without recursion: a frame per level, summing its children's tree sizes.
     struct Frame {
         Id id, child, path;  // path: its id in `out`
         bool cut;            // inside a piece's root: only what the piece brought
         int64_t tree, treeOther;
     };
-    const Id topPath = renumber ? out.AddPath(DirList::kNoPath, root) : top;
     std::vector<Frame> stack{{top, links.first[top], topPath, HasFlag(top, kCut), 0, 0}};
     out.Reserve(own_.size(), 0);
     totals = {};
@@ -207,6 +199,24 @@ std::string TreeBuilder::Finish(DirList& dirs, Totals& totals, std::string& root
         if (!stack.empty())
             overflow |= !Add(stack.back().tree, tree) || !Add(stack.back().treeOther, treeOther);
     }
+    return overflow;
+}
+
+std::string TreeBuilder::Finish(DirList& dirs, Totals& totals, std::string& root, bool trimTop) {
+    table_ = {};
+    Links links(paths_);
+    for (const auto& [parent, names] : orders_) links.Reorder(paths_, parent, names);
+    // A save keeps the children of a directory in the order of their path ids, as a walk makes
+    // them: children put in another order get new ids, in a list of their own.
+    const bool renumber = !orders_.empty();
+    orders_ = {};
+    const Id top = Top(links, trimTop);
+    root = FullPath(top);
+    if (top != 0 && !renumber) paths_.MakeTop(top, root);
+    DirList fresh;
+    DirList& out = renumber ? fresh : paths_;
+    const Id topPath = renumber ? out.AddPath(DirList::kNoPath, root) : top;
+    const bool overflow = SumTrees(links, top, topPath, renumber, out, totals);
     dirs = std::move(out);
     paths_ = DirList();
     fresh = DirList();

@@ -82,6 +82,13 @@ class TreeBuilder {
     Id Make(Id parent, std::string_view name);
     std::string_view Name(Id id) const;
     void Grow();
+    // The directory the tree starts at: the root, or with `trimTop` the one reached from it
+    // through directories with no bytes of their own and a single child.
+    Id Top(const Links& links, bool trimTop) const;
+    // Adds each directory's record to `out` (its path `topPath` there for `top`), after its
+    // children's, with its tree's sizes; true when a sum overflowed.
+    bool SumTrees(const Links& links, Id top, Id topPath, bool renumber, DirList& out,
+                  Totals& totals);
 
     DirList paths_;
     std::vector<int64_t> own_, ownOther_;

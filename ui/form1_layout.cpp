@@ -59,6 +59,86 @@ QLineEdit* NumberEdit(QWidget* parent, const char* name, const QString& text, in
     return e;
 }
 
+// The directory box, START, STOP, EXIT and the protocol.
+void CreateScanControls(Form1Controls& c, QWidget* parent) {
+    c.DirectoryEdit1 = Place(new DirectoryEdit(parent), "DirectoryEdit1", 8, 8, 489, 25);
+    c.DirectoryEdit1->setText(QStringLiteral("Select Directory"));
+    c.DirectoryEdit1->setToolTip(QStringLiteral("Выбрать каталог для сканирования"));
+    c.b_start = Button(parent, "b_start", QStringLiteral("START"), 504, 8);
+    c.Button2 = Button(parent, "Button2", QStringLiteral("STOP"), 504, 48);
+    c.btExit = Button(parent, "btExit", QStringLiteral("EXIT"), 504, 120);
+
+    c.Memo1 = Place(new ProtocolPane(parent), "Memo1", 8, 40, 489, 145);
+    c.Memo1->setToolTip(QStringLiteral("Протокол сканирования и ошибок"));
+    c.Label1 = Label(parent, "Label1", QStringLiteral("   "), 8, 192, false);
+}
+
+// The sort boxes and the list of rows.
+void CreateListControls(Form1Controls& c, QWidget* parent) {
+    c.rootsizesort =
+        CheckBox(parent, "rootsizesort", QStringLiteral("Root Size Sort"), true, {16, 208, 89, 17});
+    c.rootsizesort->setToolTip(
+        QStringLiteral("Size of files in root of this directory only, not in subdirectories.\n"
+                       "По Размеру файлов в корне этого каталога."));
+    c.dirsizesort = CheckBox(parent, "dirsizesort", QStringLiteral("Full Tree Size Sort"), false,
+                             {112, 208, 241, 17});
+    c.dirsizesort->setToolTip(
+        QStringLiteral("Size of all files in this directory and in subdirectories.\n"
+                       "По Размеру каталога включая подкаталоги."));
+
+    c.ListBox1 = Place(new RowListView(parent), "ListBox1", 8, 226, 489, 209);
+    c.ListBox1->setToolTip(
+        QStringLiteral("Список результатов сканирования.\n"
+                       "Щелкните по выбранному каталогу для выбора действий с ним."));
+}
+
+// The filter's box and thresholds, Copy All and Map.
+void CreateFilterControls(Form1Controls& c, QWidget* parent) {
+    c.cb_show = CheckBox(parent, "cb_show", QStringLiteral("MinMax"), true, {512, 226, 57, 25});
+    c.cb_show->setToolTip(QStringLiteral("Вкл\\Выкл фильтрации списка по размерам калаога"));
+    c.Label2 = Label(parent, "Label2", QStringLiteral(">"), 502, 250, true);
+    c.Edit_gr = NumberEdit(parent, "Edit_gr", QStringLiteral("1000"), 512, 250);
+    c.Edit_gr->setToolTip(QStringLiteral("Показывать каталоги размером более"));
+    c.Label3 = Label(parent, "Label3", QStringLiteral("<"), 504, 274, true);
+    c.Edit_less = NumberEdit(parent, "Edit_less", QStringLiteral("1"), 512, 274);
+    c.Edit_less->setToolTip(QStringLiteral("Показывать каталоги размером менее"));
+    c.b_copy_all = Button(parent, "b_copy_all", QStringLiteral("Copy All"), 512, 330);
+    c.b_copy_all->setToolTip(QStringLiteral("Скопировать весь список в буфер обмена."));
+    c.b_map = Button(parent, "b_map", QStringLiteral("Map"), 512, 372);
+    c.b_map->setToolTip(QStringLiteral("Показать карту занятого места в отдельном окне."));
+}
+
+// The row menu and the two timers (the status line's and the hint's).
+void CreateMenuAndTimers(Form1Controls& c, QWidget* parent) {
+    c.PopupMenu1 = new QMenu(parent);
+    c.PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [&c](const char* name, const QString& caption) {
+        QAction* a = c.PopupMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    c.Explore1 = item("Explore1", QStringLiteral("Explore"));
+    c.Can1 = item("Can1", QStringLiteral("Console"));
+    c.Clear1 = item("Clear1", QStringLiteral("Clear"));
+    c.Delete1 = item("Delete1", QStringLiteral("Delete"));
+
+    c.Timer1 = new QTimer(parent);
+    c.Timer1->setObjectName(QStringLiteral("Timer1"));
+    c.Timer1->setInterval(1000);
+    c.Timer2 = new QTimer(parent);
+    c.Timer2->setObjectName(QStringLiteral("Timer2"));
+    c.Timer2->setInterval(2000);
+    c.Timer2->setSingleShot(true);
+}
+
+// The order Tab goes through the controls.
+void ChainFocus(const Form1Controls& c) {
+    QWidget* order[] = {c.b_start,      c.Button2,        c.ListBox1,   c.btExit,
+                        c.cb_show,      c.Edit_gr,        c.Edit_less,  c.dirsizesort,
+                        c.rootsizesort, c.DirectoryEdit1, c.b_copy_all, c.b_map};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
 }  // namespace
 
 void TForm1::CreateControls() {
@@ -75,70 +155,11 @@ void TForm1::CreateControls() {
     // The controls were placed for this size: any smaller and they overlap or leave the window.
     setMinimumSize(kWidth, kHeight);
 
-    c_.DirectoryEdit1 = Place(new DirectoryEdit(this), "DirectoryEdit1", 8, 8, 489, 25);
-    c_.DirectoryEdit1->setText(QStringLiteral("Select Directory"));
-    c_.DirectoryEdit1->setToolTip(QStringLiteral("Выбрать каталог для сканирования"));
-    c_.b_start = Button(this, "b_start", QStringLiteral("START"), 504, 8);
-    c_.Button2 = Button(this, "Button2", QStringLiteral("STOP"), 504, 48);
-    c_.btExit = Button(this, "btExit", QStringLiteral("EXIT"), 504, 120);
-
-    c_.Memo1 = Place(new ProtocolPane(this), "Memo1", 8, 40, 489, 145);
-    c_.Memo1->setToolTip(QStringLiteral("Протокол сканирования и ошибок"));
-    c_.Label1 = Label(this, "Label1", QStringLiteral("   "), 8, 192, false);
-
-    c_.rootsizesort =
-        CheckBox(this, "rootsizesort", QStringLiteral("Root Size Sort"), true, {16, 208, 89, 17});
-    c_.rootsizesort->setToolTip(
-        QStringLiteral("Size of files in root of this directory only, not in subdirectories.\n"
-                       "По Размеру файлов в корне этого каталога."));
-    c_.dirsizesort = CheckBox(this, "dirsizesort", QStringLiteral("Full Tree Size Sort"), false,
-                              {112, 208, 241, 17});
-    c_.dirsizesort->setToolTip(
-        QStringLiteral("Size of all files in this directory and in subdirectories.\n"
-                       "По Размеру каталога включая подкаталоги."));
-
-    c_.ListBox1 = Place(new RowListView(this), "ListBox1", 8, 226, 489, 209);
-    c_.ListBox1->setToolTip(
-        QStringLiteral("Список результатов сканирования.\n"
-                       "Щелкните по выбранному каталогу для выбора действий с ним."));
-
-    c_.cb_show = CheckBox(this, "cb_show", QStringLiteral("MinMax"), true, {512, 226, 57, 25});
-    c_.cb_show->setToolTip(QStringLiteral("Вкл\\Выкл фильтрации списка по размерам калаога"));
-    c_.Label2 = Label(this, "Label2", QStringLiteral(">"), 502, 250, true);
-    c_.Edit_gr = NumberEdit(this, "Edit_gr", QStringLiteral("1000"), 512, 250);
-    c_.Edit_gr->setToolTip(QStringLiteral("Показывать каталоги размером более"));
-    c_.Label3 = Label(this, "Label3", QStringLiteral("<"), 504, 274, true);
-    c_.Edit_less = NumberEdit(this, "Edit_less", QStringLiteral("1"), 512, 274);
-    c_.Edit_less->setToolTip(QStringLiteral("Показывать каталоги размером менее"));
-    c_.b_copy_all = Button(this, "b_copy_all", QStringLiteral("Copy All"), 512, 330);
-    c_.b_copy_all->setToolTip(QStringLiteral("Скопировать весь список в буфер обмена."));
-    c_.b_map = Button(this, "b_map", QStringLiteral("Map"), 512, 372);
-    c_.b_map->setToolTip(QStringLiteral("Показать карту занятого места в отдельном окне."));
-
-    c_.PopupMenu1 = new QMenu(this);
-    c_.PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* a = c_.PopupMenu1->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    c_.Explore1 = item("Explore1", QStringLiteral("Explore"));
-    c_.Can1 = item("Can1", QStringLiteral("Console"));
-    c_.Clear1 = item("Clear1", QStringLiteral("Clear"));
-    c_.Delete1 = item("Delete1", QStringLiteral("Delete"));
-
-    c_.Timer1 = new QTimer(this);
-    c_.Timer1->setObjectName(QStringLiteral("Timer1"));
-    c_.Timer1->setInterval(1000);
-    c_.Timer2 = new QTimer(this);
-    c_.Timer2->setObjectName(QStringLiteral("Timer2"));
-    c_.Timer2->setInterval(2000);
-    c_.Timer2->setSingleShot(true);
-
-    QWidget* order[] = {c_.b_start,      c_.Button2,        c_.ListBox1,   c_.btExit,
-                        c_.cb_show,      c_.Edit_gr,        c_.Edit_less,  c_.dirsizesort,
-                        c_.rootsizesort, c_.DirectoryEdit1, c_.b_copy_all, c_.b_map};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    CreateScanControls(c_, this);
+    CreateListControls(c_, this);
+    CreateFilterControls(c_, this);
+    CreateMenuAndTimers(c_, this);
+    ChainFocus(c_);
 }
 
 }  // namespace talvek::ui
