@@ -8,12 +8,15 @@
 // by its names from the nearest ancestor still open (or from the root's path), each level checked
 // the same way (OpenDown). A read that finds no descriptor while other reads run gives back what
 // it holds, waits for one of them to end and starts over.
+// The descriptors kept and carried are kept_nodes.h's; the loop check is seen_dirs.h's.
 
 #include "platform/platform.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/dir_read.h"
 #include "platform/posix/fd_budget.h"
+#include "platform/posix/kept_nodes.h"
 #include "platform/posix/mounts.h"
+#include "platform/posix/seen_dirs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,170 +33,14 @@ namespace talvek::platform {
 
 namespace {
 
-void CloseKept(DirNode& n) {
-    close(static_cast<int>(n.handle));
-    n.handle = -1;
-    posix::FdBudget::Unkept();
-}
-
-// One more use of a directory that is still open; false once its last use has closed it.
-bool TryUse(DirNode& n) {
-    int32_t u = n.users.load(std::memory_order_acquire);
-    while (u > 0) {
-        if (n.users.compare_exchange_weak(u, u + 1, std::memory_order_acq_rel)) return true;
-    }
-    return false;
-}
-
-void Release(DirNode& n) {
-    if (n.users.fetch_sub(1, std::memory_order_acq_rel) == 1) CloseKept(n);
-}
-
-// Every directory a live reader of the process has begun to read, as bits in one filter that
-// never forgets: a directory whose bits are not all set was never read, so it cannot be on its
-// own path, and only one that may have been read (a second name for a directory met before, or
-// a false hit, about 1 in 300 at half a million directories) is checked against its ancestors
-// one by one. Without it that check costs the depth of every directory: quadratic on a chain.
-// The readers share the filter as they share the descriptor budget; it is emptied when a reader
-// starts while none lives, so a long-running process does not fill it up walk after walk.
-class SeenFilter {
-  public:
-    void Mark(uint64_t device, uint64_t inode) {
-        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
-        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
-            const uint64_t mask = uint64_t{1} << (bit % 64);
-            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0)
-                words_[bit / 64].fetch_or(mask, std::memory_order_relaxed);
-        }
-        if (!used_.load(std::memory_order_relaxed)) used_.store(true, std::memory_order_relaxed);
-    }
-    bool MaySee(uint64_t device, uint64_t inode) const {
-        const uint64_t h = Mix(device * 0x9e3779b97f4a7c15ULL ^ inode);
-        for (const uint64_t bit : {h & (kBits - 1), (h >> 32) & (kBits - 1)}) {
-            const uint64_t mask = uint64_t{1} << (bit % 64);
-            if ((words_[bit / 64].load(std::memory_order_relaxed) & mask) == 0) return false;
-        }
-        return true;
-    }
-    void ReaderStarts() {
-        std::lock_guard lock(mutex_);
-        if (readers_++ == 0 && used_.exchange(false, std::memory_order_relaxed))
-            for (auto& w : words_) w.store(0, std::memory_order_relaxed);
-    }
-    void ReaderEnds() {
-        std::lock_guard lock(mutex_);
-        --readers_;
-    }
-
-  private:
-    static constexpr uint64_t kBits = uint64_t{1} << 24;  // 2 MiB, touched as it fills
-    static uint64_t Mix(uint64_t x) {
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        x *= 0xc4ceb9fe1a85ec53ULL;
-        return x ^ (x >> 33);
-    }
-    std::atomic<uint64_t> words_[kBits / 64] = {};
-    std::atomic<bool> used_{false};
-    std::mutex mutex_;
-    int readers_ = 0;
-};
-
-SeenFilter gSeen;
-
-// Whether `dir` (not yet read) has its identity on its path from the root. Every ancestor was
-// marked when its read began, before `dir` was listed, so an unmarked identity is on no path.
-bool OnPath(const DirNode& dir) {
-    if (!gSeen.MaySee(dir.device, dir.inode)) return false;
-    for (const DirNode* a = dir.parent; a; a = a->parent)
-        if (a->device == dir.device && a->inode == dir.inode) return true;
-    return false;
-}
+using posix::Carry;
+using posix::KeptNodes;
+using posix::Release;
+using posix::TryUse;
 
 posix::FileId IdOf(const DirNode& n) {
     return {static_cast<dev_t>(n.device), static_cast<ino_t>(n.inode)};
 }
-
-// The descriptor of the directory a reader read last, carried to its next read.
-struct Carry {
-    int fd = -1;
-    const DirNode* node = nullptr;
-};
-
-// The nodes one reader left open (some closed since: users 0), and its carried descriptor, for
-// closing every kept descriptor of the process when none is left to read with. Touched by its
-// reader inside reads, and by CloseAll only while no other read runs.
-class KeptNodes {
-  public:
-    KeptNodes() {
-        std::lock_guard lock(Registry().mutex);
-        Registry().all.push_back(this);
-    }
-    ~KeptNodes() {
-        std::lock_guard lock(Registry().mutex);
-        auto& all = Registry().all;
-        all.erase(std::find(all.begin(), all.end(), this));
-    }
-    KeptNodes(const KeptNodes&) = delete;
-    KeptNodes& operator=(const KeptNodes&) = delete;
-
-    void Add(DirNode& dir) {
-        if (nodes_.size() >= pruneAt_) {
-            std::erase_if(nodes_, [](const DirNode* n) {
-                return n->users.load(std::memory_order_acquire) == 0;
-            });
-            pruneAt_ = std::max<size_t>(64, 2 * nodes_.size());
-        }
-        nodes_.push_back(&dir);
-    }
-
-    void SetCarry(int fd, const DirNode& node) { carry_ = {fd, &node}; }
-    // The carried descriptor, now the caller's (still counted as kept: see Drop).
-    Carry TakeCarry() { return std::exchange(carry_, Carry{}); }
-    static void Drop(Carry& c) {
-        if (c.fd < 0) return;
-        close(c.fd);
-        c.fd = -1;
-        posix::FdBudget::Unkept();
-    }
-
-    // Closes the kept descriptors of every reader; their directories' remaining subdirectories
-    // then reopen them by name. Returns how many were closed.
-    static int CloseAll() {
-        int closed = 0;
-        std::lock_guard lock(Registry().mutex);
-        for (KeptNodes* k : Registry().all) {
-            for (DirNode* n : k->nodes_) {
-                if (n->handle < 0) continue;
-                n->users.store(0, std::memory_order_relaxed);
-                CloseKept(*n);
-                ++closed;
-            }
-            k->nodes_.clear();
-            if (k->carry_.fd >= 0) {
-                Drop(k->carry_);
-                ++closed;
-            }
-        }
-        return closed;
-    }
-
-    size_t MemoryBytes() const { return nodes_.capacity() * sizeof(DirNode*); }
-
-  private:
-    struct All {
-        std::mutex mutex;
-        std::vector<KeptNodes*> all;
-    };
-    static All& Registry() {
-        static All all;
-        return all;
-    }
-    std::vector<DirNode*> nodes_;
-    size_t pruneAt_ = 64;
-    Carry carry_;
-};
 
 // How far above the carried directory a read's parent may lie to be reached through "..": a
 // reader going back up its own branch, entry after entry, is a level or two from its last read.
@@ -282,7 +128,7 @@ struct DirReader::Impl {
     }
 
     Result Finish(DirNode& dir, int fd) {
-        gSeen.Mark(dir.device, dir.inode);  // before any subdirectory of it is listed
+        posix::MarkSeen(dir);  // before any subdirectory of it is listed
         reader.Begin(fd, stop, options.helpers);
         open = &dir;
         openFd = fd;
@@ -392,7 +238,7 @@ struct DirReader::Impl {
             if (ownUse) Release(parent);
             ownUse = false;
         };
-        if (OnPath(dir)) {
+        if (posix::OnPath(dir)) {
             spend();
             return {DirCursor::Status::Failed, ELOOP};
         }
@@ -473,10 +319,10 @@ DirReader::DirReader(const std::atomic<bool>* stop, const ReadOptions& options)
     : impl_(std::make_unique<Impl>()) {
     impl_->stop = stop;
     impl_->options = options;
-    gSeen.ReaderStarts();
+    posix::SeenReaderStarts();
 }
 
-DirReader::~DirReader() { gSeen.ReaderEnds(); }
+DirReader::~DirReader() { posix::SeenReaderEnds(); }
 
 DirCursor::Result DirReader::Read(DirNode& dir) { return impl_->Read(dir); }
 
@@ -517,7 +363,7 @@ unsigned DirReadersAtOnce() { return posix::FdBudget::ReadsAtOnce(); }
 void CloseDirNode(DirNode& node) {
     if (node.handle < 0) return;
     node.users.store(0, std::memory_order_relaxed);
-    CloseKept(node);
+    posix::CloseKept(node);
 }
 
 }  // namespace talvek::platform
