@@ -24,23 +24,6 @@ namespace {
 constexpr auto kYieldEvery = std::chrono::milliseconds(5);
 constexpr unsigned kStatusEvery = 4;  // slices between two updates of the status line
 
-}  // namespace
-
-namespace {
-
-// Runs `f`; true when it ran out of memory. The walk's few places that can do without what `f`
-// makes (a filter, the early release of nodes, room made at once) ignore the answer; the others
-// hand it to the one place that decides the cut (ParallelRun::OutOfMemory).
-template <class F>
-bool RanOutOfMemory(F&& f) {
-    try {
-        f();
-        return false;
-    } catch (const std::bad_alloc&) {
-        return true;
-    }
-}
-
 // One parallel walk, in the order it runs: the crew starts, the calling thread serves its
 // front end while the workers read, then the nodes become records.
 class ParallelRun {

@@ -4,7 +4,8 @@
 #include "scan/record_builder.h"
 #include "scan/walk.h"
 
-#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace talvek {
@@ -12,11 +13,10 @@ namespace talvek {
 WalkEnd NoRoomToWalk(ScanState& state, const std::string& root) {
     state.StopRequested = true;
     WalkEnd end{true, {}};
-    try {
+    RanOutOfMemory([&] {
         state.Dirs.PushDir(state.Dirs.AddPath(DirList::kNoPath, root), 0, 0);
         end.path = root;
-    } catch (const std::bad_alloc&) {
-    }
+    });
     return end;
 }
 
@@ -38,21 +38,15 @@ class SequentialWalk {
           path_(rootPath) {}
 
     WalkEnd Run() {
-        try {
+        const bool out = RanOutOfMemory([&] {
             frames_.reserve(64);
             builder_.EnterRoot(path_);
             Enter(true, 0);
-        } catch (const std::bad_alloc&) {
-            OutOfMemory();
-        }
-        while (!frames_.empty()) {
-            try {
-                Step();
-            } catch (const std::bad_alloc&) {
-                OutOfMemory();
-            }
-        }
-        return end_;
+        });
+        if (out) OutOfMemory();
+        while (!frames_.empty())
+            if (RanOutOfMemory([&] { Step(); })) OutOfMemory();
+        return std::move(end_);
     }
 
   private:
@@ -62,7 +56,6 @@ class SequentialWalk {
         size_t next = 0;    // index of the next entry to handle
         size_t count = 0;   // entries read
         int error = 0;      // failure to report after the entries
-        bool entered = false;
         bool read = false;
     };
 
@@ -75,17 +68,15 @@ class SequentialWalk {
         WalkProgress::Add(state_.Progress.dirs, 1);
         ShowWalkStatus(state_, path_);
         if (Stopped()) return;
-        try {
-            const auto r = root ? cursor_.EnterRoot(path_) : cursor_.EnterChild(index);
-            f.error = r.error;
-            f.read = r.status == platform::DirCursor::Status::Read;
-            if (f.read) f.count = cursor_.Entries().size();
-        } catch (const std::bad_alloc&) {
-            f.entered = cursor_.Depth() == frames_.size();
-            throw;
-        }
-        f.entered = true;
+        const auto r = root ? cursor_.EnterRoot(path_) : cursor_.EnterChild(index);
+        f.error = r.error;
+        f.read = r.status == platform::DirCursor::Status::Read;
+        if (f.read) f.count = cursor_.Entries().size();
     }
+
+    // Whether the cursor is in the innermost frame's directory: not when a stop came first, or
+    // when the memory ran out before the cursor went in.
+    bool CursorIn() const { return cursor_.Depth() == frames_.size(); }
 
     // An entry of the innermost directory, or leaving it.
     void Step() {
@@ -126,7 +117,7 @@ class SequentialWalk {
     void Leave() {
         const Frame& f = frames_.back();
         builder_.Leave({f.read, f.error, f.next == f.count});
-        if (f.entered) cursor_.Leave();
+        if (CursorIn()) cursor_.Leave();
         frames_.pop_back();
         if (!frames_.empty()) path_.resize(frames_.back().pathLength);
     }
@@ -137,11 +128,7 @@ class SequentialWalk {
         builder_.OutOfMemory();
         if (!end_.outOfMemory) {
             end_.outOfMemory = true;
-            try {
-                end_.path = path_;
-            } catch (const std::bad_alloc&) {
-                end_.path.clear();
-            }
+            if (RanOutOfMemory([&] { end_.path = path_; })) end_.path.clear();
         }
         if (!frames_.empty()) path_.resize(frames_.back().pathLength);
     }
@@ -162,11 +149,10 @@ class SequentialWalk {
 }  // namespace
 
 WalkEnd ScanDir(ScanState& state, const std::string& rootPath, const std::function<void()>& yield) {
-    try {
-        return SequentialWalk(state, rootPath, yield).Run();
-    } catch (const std::bad_alloc&) {
+    std::optional<SequentialWalk> walk;
+    if (RanOutOfMemory([&] { walk.emplace(state, rootPath, yield); }))
         return NoRoomToWalk(state, rootPath);  // not even the cursor: nothing was entered
-    }
+    return walk->Run();
 }
 
 }  // namespace talvek

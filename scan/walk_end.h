@@ -1,6 +1,7 @@
 // How a walk ended, for the scan run.
 #pragma once
 
+#include <new>
 #include <string>
 
 namespace talvek {
@@ -12,5 +13,18 @@ struct WalkEnd {
     bool outOfMemory = false;
     std::string path;
 };
+
+// Runs `f`; true when it ran out of memory. A walk's few places that can do without what `f`
+// makes (a filter, the early release of nodes, room made at once) ignore the answer; the others
+// hand it to the one place of the walk that decides the cut.
+template <class F>
+bool RanOutOfMemory(F&& f) {
+    try {
+        f();
+        return false;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
 
 }  // namespace talvek
