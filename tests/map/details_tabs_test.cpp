@@ -29,6 +29,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -191,6 +195,60 @@ TEST_F(DetailsTabsTest, OpenedSaveWithoutFileSectionsListsItsErrors) {
     list->selectAll();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), errors[1] + "\n" + errors[0]);
+}
+
+// The directories a real walk could not read, as an unprivileged scan saved them (root reads
+// everything, so the scan runs as nobody), opened in the window: each with its code and text.
+TEST_F(DetailsTabsTest, ErrorsOfDirectoriesAnUnprivilegedScanCouldNotRead) {
+    s.File("locked/none/f", "n");      // no permission at all
+    s.File("locked/search/d/f", "s");  // search without read: cannot be listed
+    s.File("locked/read/f", "r");      // read without search: names, but no entry opens
+    s.Dir("locked/read/d");
+    struct Locked {
+        const char* dir;
+        unsigned mode;
+    };
+    const Locked locked[] = {{"locked/none", 0}, {"locked/search", 0111}, {"locked/read", 0444}};
+    for (const Locked& l : locked) s.Mode(l.dir, l.mode);
+    QTemporaryDir io;
+    ASSERT_EQ(chmod(io.path().toLocal8Bit().constData(), 0777), 0);  // nobody writes the save
+    const QString file = io.filePath(QStringLiteral("s.tvk"));
+    QProcess cli;
+    cli.setChildProcessModifier([] {
+        if (geteuid() != 0) return;
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            _exit(test::kSkipped);
+    });
+    cli.start(QStringLiteral(TALVEK_CLI),
+              {QStringLiteral("--save"), file, QString::fromStdString(s / "locked")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    for (const Locked& l : locked) s.Mode(l.dir, 0755);  // the tree can go again
+    if (cli.exitCode() == test::kSkipped) GTEST_SKIP() << "cannot become nobody here";
+    ASSERT_EQ(cli.exitCode(), 1) << cli.readAllStandardError().toStdString();  // error lines
+    store::SaveHeader header;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");
+    form.ShowSavedScan(header, std::move(dirs));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+
+    const std::string denied = std::strerror(EACCES);
+    const std::vector<std::vector<std::string>> rows = {
+        {"13", denied, s / "locked/none/"},
+        {"13", denied, s / "locked/read/"},
+        {"13", denied, s / "locked/read/d/"},
+        {"13", denied, s / "locked/search/"},
+    };
+    EXPECT_EQ(tabs->tabText(DetailsTabs::kErrors), "Errors (4)");
+    EXPECT_EQ(Texts(tabs->Errors()), rows);
+    // Each row copies as the protocol's line.
+    tabs->Errors()->selectAll();
+    std::vector<std::string> lines;
+    for (const auto& r : rows) lines.push_back(ErrorLine(EACCES, r[2]));
+    EXPECT_EQ(tabs->SelectedErrorLines().toStdString(),
+              lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3]);
+    // The window's status says the sizes are lower bounds.
+    EXPECT_TRUE(map->findChild<QLabel*>("MapStatus")->text().contains("could not be read"));
 }
 
 }  // namespace
