@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "results/tally_rows.h"
 #include "scan/scan_state.h"
+#include "ui/files_tab.h"
 #include "ui/map_details.h"
 #include "ui/text_bytes.h"
 
@@ -85,18 +86,21 @@ std::function<std::string(int64_t)> DateOf(const FileTally& tally) {
 
 }  // namespace
 
-DetailsTabs::DetailsTabs(QWidget* parent) : QTabWidget(parent), details_(new MapDetails(this)) {
+DetailsTabs::DetailsTabs(QWidget* parent)
+    : QTabWidget(parent), details_(new MapDetails(this)), filesTab_(new FilesTab(this)) {
     setObjectName(QStringLiteral("MapDetailsTabs"));
+    // In the order of Tab.
     addTab(details_, QStringLiteral("Subdirectories"));
-    files_ = AddList(kLargestFiles, QStringLiteral("Largest files"),
-                     {QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Path")},
-                     &filesNote_);
+    addTab(filesTab_, QStringLiteral("Files"));
     const QStringList shares{QStringLiteral("Files"), QStringLiteral("Size"),
                              QStringLiteral("Share")};
     kinds_ = AddList(kKinds, QStringLiteral("Kinds"), QStringList{QStringLiteral("Kind")} + shares,
                      &kindsNote_);
     ages_ = AddList(kAges, QStringLiteral("Ages"), QStringList{QStringLiteral("Age")} + shares,
                     &agesNote_);
+    files_ = AddList(kLargestFiles, QStringLiteral("Largest files"),
+                     {QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Path")},
+                     &filesNote_);
     errors_ =
         AddList(kErrors, QStringLiteral("Errors"),
                 {QStringLiteral("Code"), QStringLiteral("Error"), QStringLiteral("Path")}, nullptr);
@@ -126,6 +130,9 @@ DetailsTabs::DetailsTabs(QWidget* parent) : QTabWidget(parent), details_(new Map
     });
     // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
     tabBar()->setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QTabWidget::currentChanged, this,
+            [this](int index) { filesTab_->SetActive(index == kFiles); });
+    connect(filesTab_, &FilesTab::FileMenuRequested, this, &DetailsTabs::FileMenuRequested);
     ShowScan(nullptr);
 }
 
@@ -152,7 +159,8 @@ QTreeWidget* DetailsTabs::AddList(Tab tab, const QString& title, const QStringLi
     return list;
 }
 
-void DetailsTabs::ShowScan(const ScanState* state) {
+void DetailsTabs::ShowScan(const ScanState* state, bool saved) {
+    filesTab_->SetScan(state, saved);
     for (QTreeWidget* list : {files_, kinds_, ages_}) list->clear();
     ShowErrors(state);
     if (state && state->Files) return ShowFiles(*state);
@@ -164,6 +172,10 @@ void DetailsTabs::ShowScan(const ScanState* state) {
         note->setText(none);
         note->setVisible(!none.isEmpty());
     }
+}
+
+void DetailsTabs::ShowDir(const std::string& dir, DirList::PathId id, bool /*root*/) {
+    filesTab_->ShowDir(dir, id);
 }
 
 void DetailsTabs::ShowFiles(const ScanState& state) {

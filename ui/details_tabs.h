@@ -1,11 +1,14 @@
-// The tabs of the map's details pane: the selected directory's subdirectories (MapDetails), and
-// for the whole scan its largest files, its kinds and age classes (when the scan kept them:
-// ScanState::Files) and the directories it could not read (the protocol's error lines).
+// The tabs of the map's details pane: the selected directory's subdirectories (MapDetails) and
+// own files (FilesTab), the kinds and age classes of the scan (when it kept them:
+// ScanState::Files), its largest files and the directories it could not read (the protocol's
+// error lines).
 //
 // The rows' texts come from results/tally_rows.h; the tabs only show and sort them. A click on
 // a largest file asks for its directory (FileDirChosen), which the map window selects; a right
 // click asks for the file's menu (FileMenuRequested).
 #pragma once
+
+#include "scan/dirlist.h"
 
 #include <QTabWidget>
 
@@ -20,20 +23,26 @@ struct ScanState;
 
 namespace talvek::ui {
 
+class FilesTab;
 class MapDetails;
 
 class DetailsTabs final : public QTabWidget {
     Q_OBJECT
 
   public:
-    enum Tab { kSubdirectories, kLargestFiles, kKinds, kAges, kErrors };
+    enum Tab { kSubdirectories, kFiles, kKinds, kAges, kLargestFiles, kErrors };
 
     explicit DetailsTabs(QWidget* parent = nullptr);
 
-    // The scan's figures, or none (nullptr: no scan shown).
-    void ShowScan(const ScanState* state);
+    // The scan's figures, or none (nullptr: no scan shown). `saved`: the scan was opened from a
+    // save, whose directories are not read from this machine's disk.
+    void ShowScan(const ScanState* state, bool saved = false);
+    // The selected directory: its path as the records write it and its path id; `root`: the
+    // scan's root.
+    void ShowDir(const std::string& dir, DirList::PathId id, bool root);
 
     MapDetails* Details() const { return details_; }
+    FilesTab* Files() const { return filesTab_; }
     QTreeWidget* LargestFiles() const { return files_; }
     QTreeWidget* Kinds() const { return kinds_; }
     QTreeWidget* Ages() const { return ages_; }
@@ -55,6 +64,7 @@ class DetailsTabs final : public QTabWidget {
     void ShowErrors(const ScanState* state);
 
     MapDetails* details_;
+    FilesTab* filesTab_;
     QTreeWidget* files_;
     QTreeWidget* kinds_;
     QTreeWidget* ages_;

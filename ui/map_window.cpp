@@ -200,7 +200,8 @@ void MapWindow::TreeReady(Built& built) {
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
-    tabs_->ShowScan(link_.state);
+    tabs_->ShowScan(link_.state, !link_.shownFile().empty());
+    tabs_->ShowDir(tree_->PathText(selected), tree_->Path(selected), selected == tree_->Root());
     ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
                        HumanSize(tree_->TreeSize(tree_->Root()))));
 }
@@ -229,6 +230,7 @@ void MapWindow::Selected(MapTree::Node node) {
     details_->Show(tree_.get(), node);
     if (!tree_ || node == MapTree::kNone) return;
     selectedPath_ = tree_->PathText(node);
+    tabs_->ShowDir(selectedPath_, tree_->Path(node), node == tree_->Root());
     if (!followingList_) SelectRowOf(selectedPath_);
 }
 

@@ -8,7 +8,7 @@
 #include "scan/scan_state.h"
 #include "scan/walk.h"
 #include "store/open_scan.h"
-#include "tests/actions/scratch.h"
+#include "tests/map/details_fixture.h"
 #include "tests/support/qt/modal_answers.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/form1.h"
@@ -39,64 +39,14 @@
 namespace talvek {
 namespace {
 
-using test::Scratch;
+using test::DetailsTabsTest;
 using test::WaitFor;
 using ui::DetailsTabs;
 
-class DetailsTabsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        s.File("r", std::string(3000, 'r'));
-        s.File("big/f", std::string(60000, 'b'));
-        s.File("big/disc.iso", std::string(30000, 'i'));
-        s.File("big/inner/g", std::string(20000, 'g'));
-        s.File("mid/notes.txt", std::string(2000, 'n'));
-        s.File("mid/sub/x.txt", std::string(4000, 'x'));
-        s.Dir("empty");
-        form.SetThreads(1);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::ClickBox(form.Controls().cb_show);  // every directory gets a row
-        // START keeps the walk's files by itself: nothing is set up for it here.
-        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
-        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-        map = form.Map();
-        ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-        map->resize(900, 500);
-        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
-        tabs = map->Tabs();
-    }
-    void TearDown() override {
-        EXPECT_TRUE(answers.Unexpected().isEmpty())
-            << answers.Unexpected().join(" | ").toStdString();
-    }
-    static std::vector<std::vector<std::string>> Texts(const QTreeWidget* list) {
-        std::vector<std::vector<std::string>> out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            std::vector<std::string>& row = out.emplace_back();
-            for (int c = 0; c < list->columnCount(); ++c)
-                row.push_back(list->topLevelItem(i)->text(c).toStdString());
-        }
-        return out;
-    }
-    static std::vector<std::vector<std::string>> Expected(const std::vector<ShareRow>& rows) {
-        std::vector<std::vector<std::string>> out;
-        for (const ShareRow& r : rows) out.push_back({r.label, r.files, r.size, r.share});
-        return out;
-    }
-
-    Scratch s;
-    test::ModalAnswers answers;
-    ui::TForm1 form;
-    ui::MapWindow* map = nullptr;
-    DetailsTabs* tabs = nullptr;
-};
-
 TEST_F(DetailsTabsTest, FilesKindsAndAgesAreTheScansTally) {
-    ASSERT_EQ(tabs->count(), 5);
-    const QStringList titles = {"Subdirectories", "Largest files", "Kinds", "Ages", "Errors (0)"};
+    ASSERT_EQ(tabs->count(), 6);
+    const QStringList titles = {"Subdirectories", "Files",         "Kinds",
+                                "Ages",           "Largest files", "Errors (0)"};
     for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), titles[i]);
     const FileTally& tally = *form.State().Files;
     ASSERT_EQ(tally.largest().size(), 6u);
