@@ -136,7 +136,7 @@ int RunDiff(const Options& o) {
     std::atomic<bool> stop{false};
     platform::StopOnInterrupt(&stop);
     RowWriter rows;
-    for (const std::string& row : d.rows) rows.Add(row);
+    for (size_t i = 0; i < d.rows.size(); ++i) rows.Add(d.rows.Text(i));
     rows.Flush();
     std::string protocol;
     for (const std::string& line : d.protocol) (protocol += line) += '\n';
