@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         QWidget owner;
         ui::RowListView list(&owner);
         auto* actions = new ui::DirActions(&owner);
-        auto* map =
-            new ui::MapWindow({&state, &list, actions, [](DirList::PathId) {}, {}, {}, {}}, &owner);
+        auto* map = new ui::MapWindow(
+            {&state, &list, actions, [](DirList::PathId) {}, {}, {}, {}, {}, {}}, &owner);
         map->resize(1200, 800);
         map->show();
         QApplication::processEvents();

@@ -50,6 +50,9 @@ class ColourMode {
     // The group of a file tile by its kind; -1 for none.
     virtual int FileGroup(std::string_view kind) const;
 
+    // The hover text of a directory's tile; empty: the map's own (its path and sizes).
+    virtual QString HoverText(const MapTree& /*tree*/, MapTree::Node /*node*/) const { return {}; }
+
     // Why this mode cannot colour the tree it was built for (the scan holds no tally of
     // files, say): shown to the user; the tiles are then grey. Empty when it can.
     virtual QString Missing() const { return {}; }

@@ -224,9 +224,12 @@ void TForm1::b_mapClick() {
             {state_.get(), c_.ListBox1, dirActions_,
              [this](DirList::PathId dir) { RescanDir(dir); }, [this] { return ShownHeader(); },
              [this](const std::string& file) { return OpenSavedFile(*this, file); },
-             [this] { return ShownFile(); }},
+             [this] { return ShownFile(); },
+             [this](const std::string& file) { return CompareWith(file); },
+             [this] { LeaveGrowth(); }},
             this);
         NotifyMap(!busy_);
+        if (growth_) map_->ShowGrowth(growth_, FromBytes(growthSince_));
     }
     map_->show();
     map_->raise();
@@ -284,6 +287,7 @@ void TForm1::RunRefresh() {
 template <typename Work>
 void TForm1::RunExclusive(Work&& work) {
     busy_ = true;
+    EndGrowth();  // the records it reads may change
     NotifyMap(false);
     work();
     busy_ = false;
@@ -310,8 +314,20 @@ void TForm1::RunExclusive(Work&& work) {
     }
 }
 
+void TForm1::RunPending() {
+    RunExclusive([] {});
+}
+
+void TForm1::RefreshExclusive() {
+    RunExclusive([this] {
+        host_->Slicer().Restart();
+        RunRefresh();
+    });
+}
+
 void TForm1::EmptyListAndClose() {
     exitRequested_ = false;
+    EndGrowth();
     NotifyMap(false);  // the map lets go of the records first
     Rows().Clear();    // and so do the rows, which are written from them
     state_->Dirs.Clear();
@@ -344,6 +360,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowSavedScan(const store::SaveHeader& header, DirList&& dirs) {
     if (busy_ || closing_) return;
+    EndGrowth();
     std::string root = header.root;
     if (root.size() > 1 && root.back() == platform::kSeparator) root.pop_back();
     c_.DirectoryEdit1->SetPath(root);

@@ -34,7 +34,8 @@ class QTimer;
 
 namespace talvek::store {
 struct SaveHeader;
-}
+class Growth;
+}  // namespace talvek::store
 
 namespace talvek::ui {
 
@@ -104,6 +105,15 @@ class TForm1 final : public QWidget {
     store::SaveHeader ShownHeader() const;
     // The file the shown scan was opened from; empty for a scan made by START.
     std::string ShownFile() const;
+    // The shown scan compared with the scan saved in `file` (growth_form.cpp), read and matched
+    // on a thread of its own while the window serves events: then the list shows the rows
+    // `talvek-cli --diff FILE SHOWN` writes and the map the growth. An error text when the file
+    // cannot be read or compared, and then what is shown is as it was. Any engine call (START, a
+    // refresh, a rescan, an Open) ends the comparison, as LeaveGrowth does.
+    std::string CompareWith(const std::string& file);
+    // Back from the comparison to the shown scan, its rows and map as after an Open.
+    void LeaveGrowth();
+    const std::shared_ptr<const store::Growth>& Growth() const { return growth_; }
 
     // Handlers.
     void FormCreate(const std::optional<std::string>& firstArgument);
@@ -149,6 +159,13 @@ class TForm1 final : public QWidget {
     template <typename Work>
     void RunExclusive(Work&& work);
     void EmptyListAndClose();
+    // What was asked for while the window waited (RunExclusive with no work of its own), and a
+    // refresh of the list as an engine call.
+    void RunPending();
+    void RefreshExclusive();
+    // The comparison's rows in the list and its growth in the map; and their end.
+    void ShowGrowth();
+    void EndGrowth();
 
     // A control that keeps its distance to the right edge of the window, and maybe the bottom.
     struct Anchor {
@@ -182,6 +199,9 @@ class TForm1 final : public QWidget {
     // The header of the file the shown scan came from, and when the last refresh logged its end.
     std::unique_ptr<store::SaveHeader> opened_;
     platform::TimePoint sorted_{};
+    // The comparison shown, and the title of the file it compared with.
+    std::shared_ptr<const store::Growth> growth_;
+    std::string growthSince_;
     // Rescans asked for while an engine call ran, each with the path it had then.
     std::vector<std::pair<DirList::PathId, std::string>> rescansPending_;
 };

@@ -37,7 +37,9 @@ MapDetails::MapDetails(QWidget* parent)
     : QWidget(parent),
       caveat_(new QLabel(this)),
       figures_(new QLabel(this)),
-      list_(new QTreeWidget(this)) {
+      list_(new QTreeWidget(this)),
+      goneTitle_(new QLabel(this)),
+      gone_(new QTreeWidget(this)) {
     setObjectName(QStringLiteral("MapDetails"));
     caveat_->setObjectName(QStringLiteral("MapCaveat"));
     caveat_->setWordWrap(true);
@@ -57,8 +59,7 @@ MapDetails::MapDetails(QWidget* parent)
     list_->setObjectName(QStringLiteral("MapLargest"));
     // The columns say what they hold (the bytes of the files directly in a subdirectory are no
     // count of files) and are as wide as their titles and contents; a narrow pane scrolls.
-    list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Whole tree"),
-                            QStringLiteral("Files here"), QStringLiteral("Share")});
+    SetColumns();
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSortingEnabled(true);
@@ -70,6 +71,10 @@ MapDetails::MapDetails(QWidget* parent)
     layout->addWidget(caveat_);
     layout->addWidget(figures_);
     layout->addWidget(list_, 1);
+    layout->addWidget(goneTitle_);
+    layout->addWidget(gone_);
+    goneTitle_->hide();
+    gone_->hide();
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         if (QTreeWidgetItem* item = list_->itemAt(at))
@@ -92,6 +97,7 @@ void MapDetails::Show(const MapTree* tree, MapTree::Node node) {
         figures_->clear();
         return;
     }
+    if (growth_) return ShowGrowth(*tree, node);
     const int64_t whole = tree->TreeSize(tree->Root());
     std::string path;
     if (tree->Path(node) != DirList::kNoPath) tree->Dirs().AppendPath(tree->Path(node), path);

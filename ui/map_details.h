@@ -6,8 +6,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QTreeWidget;
+
+namespace talvek::store {
+class Growth;
+}
 
 namespace talvek::ui {
 
@@ -26,6 +32,11 @@ class MapDetails final : public QWidget {
     QLabel* Caveat() const { return caveat_; }
     QLabel* Figures() const { return figures_; }
     QTreeWidget* Largest() const { return list_; }
+    // A comparison (growth_details.cpp): the figures say old, new and change, the list holds
+    // the subdirectories by growth, and the directories gone since the old scan are listed
+    // below (they have no tile). None: the scan's figures again.
+    void SetGrowth(std::shared_ptr<const store::Growth> growth);
+    QTreeWidget* GoneList() const { return gone_; }
 
   Q_SIGNALS:
     // A subdirectory in the list was activated (double click, Enter).
@@ -34,9 +45,15 @@ class MapDetails final : public QWidget {
     void MenuRequested(MapTree::Node node, QPoint globalPos);
 
   private:
+    void ShowGrowth(const MapTree& tree, MapTree::Node node);
+    void SetColumns();
+
+    std::shared_ptr<const store::Growth> growth_;
     QLabel* caveat_;
     QLabel* figures_;
     QTreeWidget* list_;
+    QLabel* goneTitle_;
+    QTreeWidget* gone_;
 };
 
 }  // namespace talvek::ui

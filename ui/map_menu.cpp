@@ -39,6 +39,10 @@ MapFileMenu::MapFileMenu(const MapLink& link, MapWindow* window)
                             &MapFileMenu::Save);
     open_ = file->addAction(QStringLiteral("&Open Scan\u2026"), QKeySequence::Open, this,
                             &MapFileMenu::Open);
+    compare_ = file->addAction(QStringLiteral("Co&mpare With\u2026"), this, &MapFileMenu::Compare);
+    endCompare_ =
+        file->addAction(QStringLiteral("E&nd Comparison"), this, [this] { link_.leaveGrowth(); });
+    endCompare_->setEnabled(false);
     export_ = file->addAction(QStringLiteral("&Export for ncdu\u2026"), this, &MapFileMenu::Export);
     file->addSeparator();
     close_ =
@@ -99,6 +103,19 @@ void MapFileMenu::Open() {
     const std::string error = link_.open(file);
     if (!error.empty()) Fail("open", file, error);
 }
+
+void MapFileMenu::Compare() {
+    if (window_->Tree() == nullptr)
+        return ShowSimpleBox(window_, QStringLiteral("There is no finished scan to compare."));
+    const std::string file =
+        chooser_->OpenName(window_, QStringLiteral("Compare With"), folder_, kOpenable);
+    if (file.empty()) return;
+    Remember(file);
+    const std::string error = link_.compare(file);
+    if (!error.empty()) Fail("compare with", file, error);
+}
+
+void MapFileMenu::GrowthShown(bool shown) { endCompare_->setEnabled(shown); }
 
 // The export walks the directory itself, as `talvek-cli --export-ncdu` does; the window waits
 // for it.

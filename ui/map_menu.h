@@ -1,11 +1,13 @@
-// The map window's menu bar: File with Save Scan (Ctrl+S), Open Scan (Ctrl+O), Export for ncdu
-// and Close.
+// The map window's menu bar: File with Save Scan (Ctrl+S), Open Scan (Ctrl+O), Compare With,
+// End Comparison, Export for ncdu and Close.
 //
 // Save writes the shown scan (store::WriteSave) and Export the directory under the scan's root
 // (store::WriteNcduExport) through platform::OpenOutput, so the file is replaced whole or left as
 // it was; saving over the file that is shown works, since the records are in memory. Open reads
 // a save or an ncdu/gdu export into both windows as `talvek --open FILE` does. A failure gives a
-// box with the reason, and the shown scan stays as it was.
+// box with the reason, and the shown scan stays as it was. Compare reads a save or an export as
+// the older scan and shows the growth since (TForm1::CompareWith); End Comparison shows the scan
+// again.
 //
 // The choosers start at the last folder used (while the program runs) with the name
 // store::SuggestedSaveName makes. Tests replace the chooser (SetChooser) to hand in names.
@@ -35,6 +37,8 @@ class MapFileMenu final : public QObject {
     QMenuBar* Bar() const { return bar_; }
     QAction* SaveItem() const { return save_; }
     QAction* OpenItem() const { return open_; }
+    QAction* CompareItem() const { return compare_; }
+    QAction* EndCompareItem() const { return endCompare_; }
     QAction* ExportItem() const { return export_; }
     QAction* CloseItem() const { return close_; }
     void SetChooser(std::unique_ptr<ScanFileChooser> chooser) { chooser_ = std::move(chooser); }
@@ -43,7 +47,10 @@ class MapFileMenu final : public QObject {
 
     void Save();
     void Open();
+    void Compare();
     void Export();
+    // Whether a comparison is shown: End Comparison is offered then.
+    void GrowthShown(bool shown);
     // What the window's title says of the shown file and its scan's date; empty for a scan
     // made by START.
     QString FileTitle() const;
@@ -65,6 +72,8 @@ class MapFileMenu final : public QObject {
     QMenuBar* bar_;
     QAction* save_;
     QAction* open_;
+    QAction* compare_;
+    QAction* endCompare_;
     QAction* export_;
     QAction* close_;
 };

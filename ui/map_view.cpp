@@ -239,6 +239,8 @@ MapTree::Node MapView::DirectoryAt(QPoint pos) const {
 QString MapView::HoverText(QPoint pos) const {
     const MapTree::Node n = DirectoryAt(pos);
     if (n == MapTree::kNone || tree_->Path(n) == DirList::kNoPath) return {};
+    if (mode_)
+        if (QString text = mode_->HoverText(*tree_, n); !text.isEmpty()) return text;
     std::string path;
     tree_->Dirs().AppendPath(tree_->Path(n), path);
     return FromBytes(

@@ -1,12 +1,14 @@
 #include "ui/map_window.h"
 
-#include "results/row_path.h"
+#include "results/growth_text.h"
 #include "results/treemap_text.h"
 #include "scan/scan_state.h"
+#include "store/growth.h"
 #include "ui/colour_mode_menu.h"
 #include "ui/details_tabs.h"
 #include "ui/dir_actions.h"
 #include "ui/file_menu.h"
+#include "ui/growth_colours.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
 #include "ui/map_job.h"
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -100,6 +103,10 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
     connect(colourModes_, &ColourModeMenu::Changed, this, &MapWindow::ColourModeChanged);
+    growthEntry_ = colourModes_->Add(
+        QStringLiteral("Colour by &Growth"),
+        [this](const MapTree& /*tree*/, const auto& /*numbers*/) { return GrowthMode(growth_); });
+    growthEntry_->setEnabled(false);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(tabs_, &DetailsTabs::FileMenuRequested, this, &MapWindow::OpenFileMenu);
@@ -212,6 +219,26 @@ void MapWindow::ColourModeChanged() {
     if (tree_) view_->SetColourMode(colourModes_->Chosen()(*tree_, colours_));
 }
 
+void MapWindow::ShowGrowth(std::shared_ptr<const store::Growth> growth, const QString& since) {
+    const bool wasBuilding = !tree_ && building_.Running();
+    StopBuilding();  // whose mode may read growth_
+    growth_ = std::move(growth);
+    growthSince_ = since;
+    growthEntry_->setEnabled(growth_ != nullptr);
+    fileMenu_->GrowthShown(growth_ != nullptr);
+    details_->SetGrowth(growth_);
+    {
+        // An end comes before an engine call, which drops the tree: nothing to paint again.
+        const QSignalBlocker quiet(colourModes_);
+        (growth_ ? growthEntry_ : colourModes_->Entry(0))->setChecked(true);
+    }
+    if (wasBuilding) return WorkFinished();
+    if (!growth_ || !tree_) return;
+    ColourModeChanged();
+    details_->Show(tree_.get(), view_->Selected());
+    ShowGaps({});
+}
+
 // A stopped or incomplete scan says so in the title, the status line and the details pane, so
 // that its figures are not taken for the disk's.
 void MapWindow::ShowGaps(const QString& figures) {
@@ -221,8 +248,13 @@ void MapWindow::ShowGaps(const QString& figures) {
     QString name = kTitle;
     if (const QString file = fileMenu_->FileTitle(); !file.isEmpty())
         name += QStringLiteral(" \u2014 ") + file;
+    if (growth_) name += QStringLiteral(" \u2014 growth since ") + growthSince_;
     setWindowTitle(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
-    status_->setText(sentence.isEmpty() ? figures : figures + QStringLiteral(". ") + sentence);
+    const QString shown =
+        growth_ ? FromBytes(GrowthTotalText(growth_->OldTotal(),
+                                            growth_->OldTotal() + growth_->TotalChange()))
+                : figures;
+    status_->setText(sentence.isEmpty() ? shown : shown + QStringLiteral(". ") + sentence);
     details_->SetCaveat(sentence);
 }
 
@@ -239,7 +271,7 @@ void MapWindow::Selected(MapTree::Node node) {
 void MapWindow::FollowList(const QModelIndex& current) {
     if (!tree_ || !current.isValid() || followingList_) return;
     const std::optional<std::string> dir =
-        DirFromRow(link_.list->Rows().Row(current.row()), link_.state->ScanRoot);
+        link_.list->Rows().DirOfRow(current.row(), link_.state->ScanRoot);
     const MapTree::Node n = dir ? tree_->FindPath(*dir) : MapTree::kNone;
     if (n == MapTree::kNone || n == view_->Selected()) return;
     followingList_ = true;

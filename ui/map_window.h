@@ -39,6 +39,9 @@ class QModelIndex;
 namespace talvek {
 struct ScanState;
 }
+namespace talvek::store {
+class Growth;
+}
 
 namespace talvek::ui {
 
@@ -66,6 +69,10 @@ struct MapLink {
     std::function<store::SaveHeader()> header;
     std::function<std::string(const std::string&)> open;
     std::function<std::string()> shownFile;
+    // The shown scan compared with a file (an error text, empty once the growth is shown), and
+    // back to the shown scan.
+    std::function<std::string(const std::string&)> compare;
+    std::function<void()> leaveGrowth;
 };
 
 class MapWindow final : public QWidget {
@@ -93,6 +100,13 @@ class MapWindow final : public QWidget {
     QAction* UndoTrashItem() const { return undoTrash_; }
     FileContextMenu* FileContext() const { return fileContext_; }
     const MapTree* Tree() const { return tree_.get(); }
+
+    // The comparison to show (none: its end), and the title of the file compared with: the
+    // colours by growth (View), the figures of old and new in the details pane, the total
+    // change in the status line. The tree stays: it is NEW's.
+    void ShowGrowth(std::shared_ptr<const store::Growth> growth, const QString& since);
+    const std::shared_ptr<const store::Growth>& Growth() const { return growth_; }
+    QAction* GrowthEntry() const { return growthEntry_; }
 
     // The menu's actions for a directory of the tree.
     void DoAction(DirAction action, MapTree::Node node);
@@ -131,6 +145,10 @@ class MapWindow final : public QWidget {
     MapPalette palette_;
     std::shared_ptr<const MapColours> colours_;  // the shown tree's
     std::pair<std::string, std::optional<platform::TimePoint>> coloursFor_;
+    // The comparison shown; the growth entry's mode reads it on the building thread, so it
+    // changes only while no build runs.
+    std::shared_ptr<const store::Growth> growth_;
+    QString growthSince_;
     // Where the user was, by path, to find it again in a rebuilt tree.
     std::string topPath_;
     std::string selectedPath_;
@@ -143,6 +161,7 @@ class MapWindow final : public QWidget {
     QLabel* status_;
     MapFileMenu* fileMenu_;
     ColourModeMenu* colourModes_;
+    QAction* growthEntry_;
     QMenu* menu_;
     QAction* explore_;
     QAction* console_;

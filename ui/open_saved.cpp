@@ -19,16 +19,33 @@ std::string OpenSavedFile(TForm1& form, const std::string& file) {
     return error;
 }
 
-bool ShowSavedFile(TForm1& form, const std::string& file) {
-    form.show();
-    const std::string error = OpenSavedFile(form, file);
-    if (error.empty()) return true;
+namespace {
+
+// The reason on standard error and, from the event loop, in a box over the window once it is
+// there to stand over.
+bool Refuse(TForm1& form, const std::string& what, const std::string& file,
+            const std::string& error) {
     platform::WriteErr("talvek: " + file + ": " + error + "\n");
-    // From the event loop, over the window once it is there to stand over.
-    QTimer::singleShot(0, &form, [&form, text = FromBytes("Cannot open " + file + ":\n" + error)] {
+    QTimer::singleShot(0, &form, [&form, text = FromBytes(what + " " + file + ":\n" + error)] {
         ShowErrorBox(&form, text);
     });
     return false;
+}
+
+}  // namespace
+
+bool ShowSavedFile(TForm1& form, const std::string& file) {
+    form.show();
+    const std::string error = OpenSavedFile(form, file);
+    return error.empty() || Refuse(form, "Cannot open", file, error);
+}
+
+bool ShowComparedFiles(TForm1& form, const std::string& oldFile, const std::string& newFile) {
+    if (!ShowSavedFile(form, newFile)) return false;
+    const std::string error = form.CompareWith(oldFile);
+    if (!error.empty()) return Refuse(form, "Cannot compare with", oldFile, error);
+    form.b_mapClick();
+    return true;
 }
 
 }  // namespace talvek::ui

@@ -1,7 +1,6 @@
 #include "ui/row_actions.h"
 
 #include "results/copy_text.h"
-#include "results/row_path.h"
 #include "scan/scan_state.h"
 #include "ui/row_list_view.h"
 
@@ -170,7 +169,7 @@ void RowActions::DoDirAction(DirAction action) {
     const std::string row = c_.list->Rows().Row(*index);
     // The root this row was found with: a START while a box is open may change the scan root.
     const std::string root = c_.state->ScanRoot;
-    const std::optional<std::string> dir = DirFromRow(row, root);
+    const std::optional<std::string> dir = c_.list->Rows().DirOfRow(*index, root);
     if (!dir) return;
     if (!c_.actions->Do(action, root, *dir) || action != DirAction::Delete) return;
     // The box let events run: a refresh may have rewritten the list meanwhile, and then the row

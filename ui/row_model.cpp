@@ -1,6 +1,7 @@
 #include "ui/row_model.h"
 
 #include "results/record_path.h"
+#include "results/row_path.h"
 #include "results/treemap_text.h"
 #include "ui/text_bytes.h"
 
@@ -27,6 +28,7 @@ std::string RowModel::Row(int row) const {
 }
 
 void RowModel::AppendRow(int row, std::string& out) const {
+    if (ShowsWritten()) return written_.write(static_cast<size_t>(row), out);
     const ListRow& r = rows_[static_cast<size_t>(row)];
     if (IsText(r)) {
         out += texts_[static_cast<size_t>(r.rootsize)];
@@ -43,6 +45,7 @@ std::vector<std::string> RowModel::AllRows() const {
 }
 
 std::optional<int> RowModel::RowOfDir(std::string_view path) const {
+    if (ShowsWritten()) return written_.find(path);
     if (!texts_.empty()) return talvek::RowOfDir(AllRows(), path);
     for (size_t i = 0; i < static_cast<size_t>(RowCount()); ++i)
         if (PathIs(*dirs_, rows_[i].path, path)) return static_cast<int>(i);
@@ -87,8 +90,27 @@ void RowModel::Show() {
 
 void RowModel::Trim() { rows_.shrink_to_fit(); }
 
+void RowModel::ShowWritten(Written written) {
+    Clear();
+    beginResetModel();
+    shown_ = static_cast<int>(written.count);
+    written_ = std::move(written);
+    endResetModel();
+}
+
+std::optional<std::string> RowModel::DirOfRow(int row, std::string_view scanRoot) const {
+    if (ShowsWritten()) return written_.dir(static_cast<size_t>(row));
+    return DirFromRow(Row(row), scanRoot);
+}
+
 void RowModel::Clear() {
     lastShown_.reset();
+    if (ShowsWritten()) {
+        beginResetModel();
+        written_ = {};
+        shown_ = 0;
+        endResetModel();
+    }
     if (shown_ == 0) {
         rows_.clear();
         rows_.shrink_to_fit();
@@ -106,7 +128,7 @@ void RowModel::Clear() {
 }
 
 void RowModel::RemoveRow(int row) {
-    if (row < 0 || row >= RowCount()) return;
+    if (ShowsWritten() || row < 0 || row >= RowCount()) return;
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     --shown_;

@@ -26,6 +26,7 @@
 #include <QAbstractListModel>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,19 @@ class RowModel final : public QAbstractListModel {
     void Trim();
     void Clear();
     void RemoveRow(int row);
+    // Rows another list writes (a comparison's), shown in place of every row until Clear.
+    struct Written {
+        size_t count = 0;
+        std::function<void(size_t row, std::string& out)> write;  // appends the row's text
+        // The row of a directory by its full path, and the directory of a row (none for one
+        // that is not on the disk).
+        std::function<std::optional<int>(std::string_view path)> find;
+        std::function<std::optional<std::string>(size_t row)> dir;
+    };
+    void ShowWritten(Written written);
+    bool ShowsWritten() const { return static_cast<bool>(written_.write); }
+    // The directory a row names (row_path.h), below `scanRoot`.
+    std::optional<std::string> DirOfRow(int row, std::string_view scanRoot) const;
 
     int RowCount() const { return shown_; }
     std::string Row(int row) const;
@@ -72,7 +86,9 @@ class RowModel final : public QAbstractListModel {
     // Bytes this model holds for its rows, shown or held back, allocated room included.
     size_t MemoryBytes() const;
     // Rows given and not shown yet.
-    size_t HeldCount() const { return rows_.size() - static_cast<size_t>(shown_); }
+    size_t HeldCount() const {
+        return ShowsWritten() ? 0 : rows_.size() - static_cast<size_t>(shown_);
+    }
 
   private:
     // A row given as text: its path is kNoPath and its rootsize the index in texts_.
@@ -84,6 +100,7 @@ class RowModel final : public QAbstractListModel {
     int shown_ = 0;
     std::vector<std::string> texts_;
     const DirList* dirs_ = nullptr;
+    Written written_;
     std::optional<std::chrono::steady_clock::time_point> lastShown_;
 };
 

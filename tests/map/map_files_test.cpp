@@ -3,6 +3,7 @@
 // onto a full disk.
 
 #include "tests/actions/scratch.h"
+#include "tests/map/stand_in_chooser.h"
 #include "tests/support/qt/modal_answers.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/form1.h"
@@ -39,33 +40,8 @@ namespace {
 using test::BoxSeen;
 using test::ModalAnswers;
 using test::Scratch;
+using test::StandInChooser;
 using test::WaitFor;
-
-// Hands out the names it was given, one a question, and notes where each question started.
-class StandInChooser final : public ui::ScanFileChooser {
-  public:
-    explicit StandInChooser(std::deque<std::string>* names, std::vector<std::string>* asked)
-        : names_(names), asked_(asked) {}
-    std::string SaveName(QWidget*, const QString&, const std::string& suggested,
-                         const QString&) override {
-        return Next(suggested);
-    }
-    std::string OpenName(QWidget*, const QString&, const std::string& folder,
-                         const QString&) override {
-        return Next(folder);
-    }
-
-  private:
-    std::string Next(const std::string& start) {
-        asked_->push_back(start);
-        if (names_->empty()) return {};
-        std::string name = names_->front();
-        names_->pop_front();
-        return name;
-    }
-    std::deque<std::string>* names_;
-    std::vector<std::string>* asked_;
-};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
