@@ -1,6 +1,7 @@
 #include "results/tally_rows.h"
 
 #include "results/file_lists.h"
+#include "results/trash_text.h"
 #include "results/treemap_text.h"
 #include "scan/walk.h"
 
@@ -39,6 +40,23 @@ std::vector<ShareRow> AgeRows(const FileTally& tally) {
     for (size_t i = 0; i < kAgeClasses; ++i)
         rows.push_back(MakeShareRow(AgeLabel(static_cast<AgeClass>(i)), tally.ages()[i], total));
     return rows;
+}
+
+std::string SubtreeWalkingNote(std::string_view dir, uint64_t dirs, uint64_t files, int64_t bytes) {
+    return "Walking " + std::string(dir) + " again: " + GroupedDigits(static_cast<int64_t>(dirs)) +
+           (dirs == 1 ? " directory, " : " directories, ") +
+           GroupedDigits(static_cast<int64_t>(files)) + (files == 1 ? " file, " : " files, ") +
+           HumanSize(bytes) + " so far\u2026";
+}
+
+std::string SubtreeNote(std::string_view dir, size_t unread) {
+    if (unread == 0) return {};
+    return std::to_string(unread) + (unread == 1 ? " directory" : " directories") + " in " +
+           std::string(dir) + " could not be read: these figures are lower bounds.";
+}
+
+std::string SavedSubtreeNote() {
+    return "A save holds the kinds and ages of its whole scan only: these are the whole scan's.";
 }
 
 std::vector<FileRow> FileRows(const FileTally& tally,

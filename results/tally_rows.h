@@ -32,6 +32,14 @@ struct ShareRow {
 std::vector<ShareRow> KindRows(const FileTally& tally);
 std::vector<ShareRow> AgeRows(const FileTally& tally);
 
+// What the Kinds and Ages tabs say above a subtree's figures. While `dir` is walked again:
+// "Walking DIR again: 1,234 directories, 5,678 files, 1.20 GB so far…". Once walked: empty, or
+// that `unread` directories could not be read (its figures are then lower bounds).
+std::string SubtreeWalkingNote(std::string_view dir, uint64_t dirs, uint64_t files, int64_t bytes);
+std::string SubtreeNote(std::string_view dir, size_t unread);
+// Above the whole scan's figures shown for a directory of a save, which holds no others.
+std::string SavedSubtreeNote();
+
 struct FileRow {
     std::string size;      // human units
     std::string modified;  // `date` of the mtime

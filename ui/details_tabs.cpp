@@ -5,6 +5,7 @@
 #include "scan/scan_state.h"
 #include "ui/files_tab.h"
 #include "ui/map_details.h"
+#include "ui/subtree_tally_job.h"
 #include "ui/text_bytes.h"
 
 #include <QApplication>
@@ -22,6 +23,10 @@
 namespace talvek::ui {
 
 namespace {
+
+const QString kNoTally = QStringLiteral(
+    "This scan holds no largest files, kinds or ages (a save holds them only when made with "
+    "them).");
 
 constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kTenthsRole = Qt::UserRole + 2;
@@ -87,7 +92,10 @@ std::function<std::string(int64_t)> DateOf(const FileTally& tally) {
 }  // namespace
 
 DetailsTabs::DetailsTabs(QWidget* parent)
-    : QTabWidget(parent), details_(new MapDetails(this)), filesTab_(new FilesTab(this)) {
+    : QTabWidget(parent),
+      details_(new MapDetails(this)),
+      filesTab_(new FilesTab(this)),
+      tallies_(new SubtreeTallies(this)) {
     setObjectName(QStringLiteral("MapDetailsTabs"));
     // In the order of Tab.
     addTab(details_, QStringLiteral("Subdirectories"));
@@ -130,8 +138,17 @@ DetailsTabs::DetailsTabs(QWidget* parent)
     });
     // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
     tabBar()->setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QTabWidget::currentChanged, this,
-            [this](int index) { filesTab_->SetActive(index == kFiles); });
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        filesTab_->SetActive(index == kFiles);
+        if (index == kKinds || index == kAges) ShowSubtree();
+    });
+    connect(tallies_, &SubtreeTallies::Ready, this, [this](const std::string& dir) {
+        if (dir == dir_) ShowSubtree();
+    });
+    connect(tallies_, &SubtreeTallies::Progress, this,
+            [this](const std::string& dir, uint64_t dirs, uint64_t files, int64_t bytes) {
+                if (dir == dir_) SetShareNote(SubtreeWalkingNote(dir, dirs, files, bytes));
+            });
     connect(filesTab_, &FilesTab::FileMenuRequested, this, &DetailsTabs::FileMenuRequested);
     ShowScan(nullptr);
 }
@@ -159,27 +176,71 @@ QTreeWidget* DetailsTabs::AddList(Tab tab, const QString& title, const QStringLi
     return list;
 }
 
+// The tallies of subtrees are of the records shown: a new tree (after a scan, a rescan, a
+// refresh) drops them.
 void DetailsTabs::ShowScan(const ScanState* state, bool saved) {
+    state_ = state;
+    saved_ = saved;
+    dir_.clear();
+    id_ = DirList::kNoPath;
+    root_ = true;
     filesTab_->SetScan(state, saved);
-    for (QTreeWidget* list : {files_, kinds_, ages_}) list->clear();
+    tallies_->SetScan(state && !saved ? state : nullptr);
+    files_->clear();
     ShowErrors(state);
+    ShowShares(state ? state->Files.get() : nullptr, {});
     if (state && state->Files) return ShowFiles(*state);
-    const QString none = state ? QStringLiteral(
-                                     "This scan holds no largest files, kinds or ages "
-                                     "(a save holds them only when made with them).")
-                               : QString();
-    for (QLabel* note : {filesNote_, kindsNote_, agesNote_}) {
-        note->setText(none);
-        note->setVisible(!none.isEmpty());
+    filesNote_->setText(state ? kNoTally : QString());
+    filesNote_->setVisible(state != nullptr);
+}
+
+void DetailsTabs::ShowDir(const std::string& dir, DirList::PathId id, bool root) {
+    filesTab_->ShowDir(dir, id);
+    if (dir == dir_) return;
+    dir_ = dir;
+    id_ = id;
+    root_ = root;
+    ShowSubtree();
+}
+
+void DetailsTabs::ShowSubtree() {
+    if (!state_ || dir_.empty()) return;
+    if (tallies_->Walking() != dir_) tallies_->Stop();  // selected elsewhere
+    if (root_ || saved_) return ShowShares(state_->Files.get(), root_ ? "" : SavedSubtreeNote());
+    if (const SubtreeTally* t = tallies_->Find(dir_))
+        return ShowShares(&t->files, SubtreeNote(dir_, t->errors.size()));
+    kinds_->clear();
+    ages_->clear();
+    if (currentIndex() != kKinds && currentIndex() != kAges) return SetShareNote({});
+    SetShareNote(SubtreeWalkingNote(dir_, 0, 0, 0));
+    tallies_->Request(dir_, id_);
+}
+
+void DetailsTabs::ShowShares(const FileTally* tally, const std::string& note) {
+    kinds_->clear();
+    ages_->clear();
+    if (!tally) {
+        const bool scan = state_ != nullptr;
+        for (QLabel* label : {kindsNote_, agesNote_}) {
+            label->setText(scan ? kNoTally : QString());
+            label->setVisible(scan);
+        }
+        return;
+    }
+    SetShareNote(note);
+    FillShares(kinds_, KindRows(*tally), false);
+    FillShares(ages_, AgeRows(*tally), true);
+}
+
+void DetailsTabs::SetShareNote(const std::string& note) {
+    for (QLabel* label : {kindsNote_, agesNote_}) {
+        label->setText(FromBytes(note));
+        label->setVisible(!note.empty());
     }
 }
 
-void DetailsTabs::ShowDir(const std::string& dir, DirList::PathId id, bool /*root*/) {
-    filesTab_->ShowDir(dir, id);
-}
-
 void DetailsTabs::ShowFiles(const ScanState& state) {
-    for (QLabel* note : {filesNote_, kindsNote_, agesNote_}) note->hide();
+    filesNote_->hide();
     const FileTally& tally = *state.Files;
     files_->setSortingEnabled(false);
     QList<QTreeWidgetItem*> items;
@@ -196,8 +257,6 @@ void DetailsTabs::ShowFiles(const ScanState& state) {
     }
     files_->addTopLevelItems(items);
     files_->setSortingEnabled(true);
-    FillShares(kinds_, KindRows(tally), false);
-    FillShares(ages_, AgeRows(tally), true);
 }
 
 void DetailsTabs::ShowErrors(const ScanState* state) {

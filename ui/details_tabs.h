@@ -18,13 +18,15 @@ class QLabel;
 class QTreeWidget;
 
 namespace talvek {
+class FileTally;
 struct ScanState;
-}
+}  // namespace talvek
 
 namespace talvek::ui {
 
 class FilesTab;
 class MapDetails;
+class SubtreeTallies;
 
 class DetailsTabs final : public QTabWidget {
     Q_OBJECT
@@ -43,12 +45,15 @@ class DetailsTabs final : public QTabWidget {
 
     MapDetails* Details() const { return details_; }
     FilesTab* Files() const { return filesTab_; }
+    SubtreeTallies* Tallies() const { return tallies_; }
     QTreeWidget* LargestFiles() const { return files_; }
     QTreeWidget* Kinds() const { return kinds_; }
     QTreeWidget* Ages() const { return ages_; }
     QTreeWidget* Errors() const { return errors_; }
     // The line above the files, kinds and ages: what the scan holds of them.
     QLabel* FilesNote() const { return filesNote_; }
+    // The line above the kinds (the ages have the same): which figures they are.
+    QLabel* KindsNote() const { return kindsNote_; }
     // The selected error rows' protocol lines, one a line (what Ctrl+C copies).
     QString SelectedErrorLines() const;
 
@@ -62,9 +67,20 @@ class DetailsTabs final : public QTabWidget {
     QTreeWidget* AddList(Tab tab, const QString& title, const QStringList& columns, QLabel** note);
     void ShowFiles(const ScanState& state);
     void ShowErrors(const ScanState* state);
+    // The kinds and ages of the selected directory: the scan's own for the root (and for any
+    // directory of a save), else its subtree's, walked again when one of their tabs is shown.
+    void ShowSubtree();
+    void ShowShares(const FileTally* tally, const std::string& note);
+    void SetShareNote(const std::string& note);
 
     MapDetails* details_;
     FilesTab* filesTab_;
+    SubtreeTallies* tallies_;
+    const ScanState* state_ = nullptr;
+    bool saved_ = false;
+    std::string dir_;  // the selected directory, and its path id
+    DirList::PathId id_ = DirList::kNoPath;
+    bool root_ = true;
     QTreeWidget* files_;
     QTreeWidget* kinds_;
     QTreeWidget* ages_;
