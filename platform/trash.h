@@ -24,6 +24,8 @@
 // with a sentence saying why for the user. Called on any thread; each call is independent.
 #pragma once
 
+#include "platform/stat_walk.h"
+
 #include <cstdint>
 #include <string>
 
@@ -53,6 +55,10 @@ TrashResult MoveToTrash(const std::string& root, const std::string& path);
 // when the old place is taken again (EEXIST), its directory is gone, or the trash no longer
 // holds that very item (ENOENT); nothing is changed then.
 TrashResult RestoreFromTrash(const TrashTicket& ticket);
+
+// What the file system says of `path` itself, which is not followed when it is a link: a file
+// item is moved as it is, a link as the link, never what it points to. 0, or an errno value.
+int StatItself(const std::string& path, StatEntry& entry);
 
 // Whether files on the file system holding `path` can share extents with each other (reflinked
 // copies): false where it never happens, so that no file needs a look.

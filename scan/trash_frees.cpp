@@ -5,6 +5,7 @@
 #include "platform/stat_walk.h"
 #include "platform/trash.h"
 
+#include <cerrno>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,9 @@ class FreesCounter : public platform::StatVisitor {
         path_.resize(marks_.back());
         marks_.pop_back();
     }
+
+    // The item is a file (or a link, as itself): no walk.
+    void Item(const platform::StatEntry& file) { Count(file, path_); }
 
     TrashFrees Finish() {
         for (const auto& [id, seen] : linked_) {
@@ -102,16 +106,27 @@ class FreesCounter : public platform::StatVisitor {
 }  // namespace
 
 TrashFrees WhatTrashFrees(const std::string& item, const std::atomic<bool>* stop) {
+    const auto failed = [](int error) {
+        TrashFrees none;
+        none.error = error;
+        return none;
+    };
     std::string root = item;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    // The item is looked at itself first: a walk from it would follow a link to what it points
+    // to, which the move leaves where it is (a link named as a directory is not moved at all).
+    platform::StatEntry itself;
+    if (const int error = platform::StatItself(root, itself); error != 0) return failed(error);
     FreesCounter counter(root, platform::MayShareExtents(root));
+    if (!itself.isDir) {
+        if (root.size() != item.size()) return failed(ENOTDIR);
+        counter.Item(itself);
+        return counter.Finish();
+    }
     platform::StatWalkOptions options;
     options.oneFileSystem = true;
-    if (const int error = platform::StatWalk(root, counter, options, stop); error != 0) {
-        TrashFrees failed;
-        failed.error = error;
-        return failed;
-    }
+    if (const int error = platform::StatWalk(root, counter, options, stop); error != 0)
+        return failed(error);
     return counter.Finish();
 }
 

@@ -28,7 +28,8 @@ struct TrashFrees {
     int error = 0;              // the item could not be walked at all
 };
 
-// `item`: a directory (its subtree) or a file, by its path.
+// `item`: a directory (its subtree; the path may end with the separator) or a file, by its path.
+// A file item that is a symbolic link counts as the link itself, as the move takes it.
 TrashFrees WhatTrashFrees(const std::string& item, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace talvek

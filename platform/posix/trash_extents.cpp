@@ -1,4 +1,5 @@
-// Extents a file shares with others (reflinked copies): FIEMAP's shared flag.
+// What the file system says of an item itself (lstat), and the extents a file shares with
+// others (reflinked copies): FIEMAP's shared flag.
 //
 // Only file systems that can share extents are asked about each file: on the others (ext4,
 // tmpfs, ...) no extent is ever shared, and opening every file would cost a walk's worth of
@@ -11,6 +12,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -27,6 +29,19 @@ constexpr long kBcachefsMagic = 0xca451a4e;
 constexpr long kOcfs2Magic = 0x7461636f;
 
 }  // namespace
+
+int StatItself(const std::string& path, StatEntry& entry) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno;
+    entry.isDir = S_ISDIR(st.st_mode);
+    entry.regular = S_ISREG(st.st_mode);
+    entry.size = static_cast<int64_t>(st.st_size);
+    entry.diskSize = static_cast<int64_t>(st.st_blocks) * 512;
+    entry.device = static_cast<uint64_t>(st.st_dev);
+    entry.inode = static_cast<uint64_t>(st.st_ino);
+    entry.links = static_cast<uint64_t>(st.st_nlink);
+    return 0;
+}
 
 bool MayShareExtents(const std::string& path) {
     struct statfs fs;

@@ -240,6 +240,9 @@ TrashResult RestoreFromTrash(const TrashTicket& ticket) {
                    "on Windows it is put back from the Recycle Bin (" + ticket.name + ")");
 }
 
+// The walk that measures an item is a POSIX one so far: its file items are too.
+int StatItself(const std::string&, StatEntry&) { return ERROR_CALL_NOT_IMPLEMENTED; }
+
 bool MayShareExtents(const std::string&) { return false; }
 
 int64_t SharedExtentBytes(const std::string&) { return 0; }

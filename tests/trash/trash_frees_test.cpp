@@ -1,7 +1,7 @@
 // What a move to the trash frees: files whose every hard link lies in the item count, a file with
-// a link outside does not; a file as the item; and, on a file system with reflinks (XFS in a
-// loop image, in a mount namespace of the child's own), extents shared with a file outside
-// count for nothing.
+// a link outside does not; a file as the item (its blocks only with one link); and, on a file
+// system with reflinks (XFS in a loop image, in a mount namespace of the child's own), extents
+// shared with a file outside count for nothing.
 
 #include "scan/trash_frees.h"
 #include "tests/trash/trash_fixture.h"
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -46,12 +47,31 @@ TEST(TrashFrees, HardLinksCountOnlyWhenAllAreInside) {
     EXPECT_EQ(f.unreadable, 0);
     EXPECT_GT(f.onceEmptied, 0);
 
-    // The item may be one file: its blocks, or nothing while another link holds them.
-    EXPECT_EQ(WhatTrashFrees(h / "d/own").onceEmptied, Disk(h / "d/own"));
-    const TrashFrees linked = WhatTrashFrees(h / "d/outside-linked");
-    EXPECT_EQ(linked.onceEmptied, 0);
-    EXPECT_EQ(linked.linkedOutside, Disk(h / "d/outside-linked"));
+    // The item may be one file: its blocks when it has one link, else nothing, wherever the
+    // other link lies (beside it, or outside the directory).
+    const struct {
+        const char* file;
+        bool frees;
+    } files[] = {
+        {"d/own", true}, {"d/sub/both", false}, {"d/outside-linked", false}, {"d/link", true}};
+    for (const auto& c : files) {
+        const TrashFrees one = WhatTrashFrees(h / c.file);
+        EXPECT_EQ(one.error, 0) << c.file;
+        EXPECT_EQ(one.files, 1) << c.file;
+        EXPECT_EQ(one.onceEmptied, c.frees ? Disk(h / c.file) : 0) << c.file;
+        EXPECT_EQ(one.linkedOutside, c.frees ? 0 : Disk(h / c.file)) << c.file;
+    }
     EXPECT_NE(WhatTrashFrees(h / "missing").error, 0);
+
+    // A link is the item itself, never what it points to: a link to a directory frees its own
+    // blocks, and named as a directory it is none.
+    h.Link("dir-link", h / "d/sub");
+    const TrashFrees link = WhatTrashFrees(h / "dir-link");
+    EXPECT_EQ(link.error, 0);
+    EXPECT_EQ(link.files, 1);
+    EXPECT_EQ(link.onceEmptied, Disk(h / "dir-link"));
+    EXPECT_EQ(WhatTrashFrees(h / "dir-link/").error, ENOTDIR);
+    EXPECT_EQ(WhatTrashFrees(h / "d/own/").error, ENOTDIR);
 }
 
 TEST(TrashFrees, ReflinkedExtentsFreeNothing) {
@@ -93,6 +113,9 @@ TEST(TrashFrees, ReflinkedExtentsFreeNothing) {
         const TrashFrees f = WhatTrashFrees(mnt + "/d/");
         const int64_t own = Disk(mnt + "/d/own");
         const int64_t half = Disk(mnt + "/d/half");
+        // Each file as the item: a clone frees nothing, the half-rewritten one its new half.
+        const TrashFrees cloneOnly = WhatTrashFrees(mnt + "/d/clone");
+        const TrashFrees halfOnly = WhatTrashFrees(mnt + "/d/half");
         int result = 0;
         if (own != 1 << 20 || half < 1 << 20)
             result = 21;
@@ -100,10 +123,19 @@ TEST(TrashFrees, ReflinkedExtentsFreeNothing) {
             result = 22;
         else if (f.onceEmptied != own + half - (1 << 19))
             result = 23;
+        else if (cloneOnly.onceEmptied != 0 || cloneOnly.shared != 1 << 20)
+            result = 24;
+        else if (halfOnly.onceEmptied != half - (1 << 19) || halfOnly.shared != 1 << 19)
+            result = 25;
+        else if (WhatTrashFrees(mnt + "/d/own").onceEmptied != own)
+            result = 26;
         if (result != 0)
-            test::Skip("frees " + std::to_string(f.onceEmptied) + ", shared " +
-                       std::to_string(f.shared) + ", own " + std::to_string(own) + ", half " +
-                       std::to_string(half));
+            test::Skip(
+                "frees " + std::to_string(f.onceEmptied) + ", shared " + std::to_string(f.shared) +
+                ", clone frees " + std::to_string(cloneOnly.onceEmptied) + ", half alone frees " +
+                std::to_string(halfOnly.onceEmptied) + ", shared " +
+                std::to_string(halfOnly.shared) + ", all shared " + std::to_string(f.shared) +
+                ", own " + std::to_string(own) + ", half " + std::to_string(half));
         umount(mnt.c_str());
         return result;
     });
