@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The parallel walk's tests, the Clear/Delete race tests and the ncdu export (its walk runs beside
-# the scan's) under ThreadSanitizer (the tsan preset, without the window).
+# The parallel walk's tests, the Clear/Delete race tests, the ncdu export (its walk runs beside
+# the scan's) and the map's Move to Trash (its worker beside the window) under ThreadSanitizer:
+# the tsan preset, with the window built for the last (Qt itself is not instrumented: see
+# tests/trash/tsan_qt.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 rm -rf build/tsan
-cmake --preset tsan >/dev/null
+cmake --preset tsan -DTALVEK_BUILD_UI=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target talvek_parallel_tests talvek_actions_tests \
-  talvek_store_tests talvek_opens_tests talvek-cli
+  talvek_store_tests talvek_opens_tests talvek-cli talvek_trash_qt_tests
 ctest --preset tsan -L "parallel|race" -j "$jobs"
 ctest --preset tsan -R '^NcduExport\.' -j "$jobs"
+ctest --preset tsan -R '^trash\.Trash(Window|FileMenu)Test\.' -j "$jobs"
