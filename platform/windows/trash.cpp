@@ -10,6 +10,12 @@
 // large for it) unless told otherwise: a progress sink refuses every deletion that would not go
 // to the Recycle Bin, so the item then stays where it is.
 //
+// Where the shell's file operation cannot recycle (Wine 8 answers E_NOTIMPL to its flags), the
+// move is refused: SHFileOperationW with FOF_ALLOWUNDO is no fallback, since it keeps undo
+// information only "if possible" and otherwise deletes for good (silently without UI;
+// FOF_WANTNUKEWARNING only asks the user), and it has no sink through which that deletion could
+// be refused.
+//
 // Putting an item back from the Recycle Bin is not done here: the shell offers no call for it
 // short of driving the Recycle Bin folder's context menu, so RestoreFromTrash refuses and says
 // where the item is. Extents are never shared as far as this side can tell.
@@ -185,10 +191,16 @@ TrashResult Recycle(const std::wstring& path) {
         return Refused(ERROR_NOT_SUPPORTED,
                        "its volume has no Recycle Bin that takes it, and it "
                        "is not deleted for good instead");
+    // A shell without this interface's recycling (Wine's says E_NOTIMPL to the flags) gets no
+    // fallback: SHFileOperationW recycles only "if possible" and otherwise deletes for good, with
+    // no sink through which that could be refused.
+    const char* why = hr == E_NOTIMPL ? "; this shell cannot recycle through its file operation, "
+                                        "and no older call that might delete for good is used"
+                                      : "";
     if (FAILED(hr))
         return Refused(HresultCode(hr), std::string("the shell did not move it to the Recycle "
                                                     "Bin: ") +
-                                            step + " failed (" + HresultText(hr) + ")");
+                                            step + " failed (" + HresultText(hr) + ")" + why);
     if (aborted) return Refused(ERROR_CANCELLED, "the shell stopped before it was recycled");
     return {};
 }

@@ -56,7 +56,11 @@ TEST(WindowsTrash, AFileAndADirectoryGoToTheRecycleBin) {
     t.File("root\\d\xc3\xa9\\sub\\f", 100);
     t.File("root\\f\xc3\xa9.txt", 100);
     const TrashResult file = MoveToTrash(t / "root\\", t / "root\\f\xc3\xa9.txt");
-    if (file.error != 0) GTEST_SKIP() << "the shell did not recycle: " << file.reason;
+    if (file.error != 0) {
+        // A shell that cannot recycle (Wine's) refuses, and nothing is deleted instead.
+        EXPECT_TRUE(Exists(t / "root\\f\xc3\xa9.txt"));
+        GTEST_SKIP() << "the shell did not recycle: " << file.reason;
+    }
     EXPECT_FALSE(Exists(t / "root\\f\xc3\xa9.txt"));
     const TrashResult dir = MoveToTrash(t / "root\\", t / "root\\d\xc3\xa9\\");
     ASSERT_EQ(dir.error, 0) << dir.reason;
