@@ -117,8 +117,8 @@ int BrowseWalk(const BrowseRequest& r, ScanState& state) {
     state.StopRequested = false;
     look.total = state.TotalBytes;
     if (platform::InterruptSignal() == 0) {
-        Session session(*screen, state, std::make_unique<ScanSource>(state.Dirs), look, true,
-                        r.run.threads);
+        Session session(*screen, state, std::make_unique<ScanSource>(state.Dirs), nullptr, look,
+                        true, r.run.threads);
         session.Run();
     }
     screen.reset();
@@ -157,7 +157,10 @@ int BrowseSaved(const BrowseRequest& r, ScanState& state) {
     BrowseLook look;
     look.style = {r.si, screen->Utf8(), r.kind == BrowseRequest::Kind::Diff};
     look.total = state.TotalBytes;
-    Session session(*screen, state, std::move(source), look, false, 1);
+    // A comparison lists directories only; a save, the files it kept.
+    std::unique_ptr<FileFeed> files;
+    if (r.kind == BrowseRequest::Kind::Open) files = KeptFileFeed(state.Files.get());
+    Session session(*screen, state, std::move(source), std::move(files), look, false, 1);
     session.Run();
     screen.reset();
     if (const int sig = platform::InterruptSignal(); sig != 0) return 128 + sig;

@@ -1,6 +1,8 @@
 #include "tui/browser.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace talvek::tui {
 
@@ -24,7 +26,8 @@ bool ComesBefore(const Entry& a, const Entry& b, SortKey key, bool reversed) {
     // Equal keys by name, then by node, so that the order never depends on the listing's.
     if (x.name != y.name) return x.name < y.name;
     if (x.handle.now != y.handle.now) return x.handle.now < y.handle.now;
-    return x.handle.old < y.handle.old;
+    if (x.handle.old != y.handle.old) return x.handle.old < y.handle.old;
+    return x.file < y.file;
 }
 
 Browser::Browser(const Source& source)
@@ -35,23 +38,23 @@ Browser::Browser(const Source& source)
 
 void Browser::Load() {
     source_->Children(Current().handle, lines_);
-    SortLines();
+    ++generation_;
+    chosen_ = false;
+    fileNames_.reset();
+    filesNote_.clear();
+    filesShown_ = false;
+    wanted_.clear();
+    SortLines(true);
     selected_ = 0;
     top_ = 0;
 }
 
 namespace {
 
-// One line's sort key in integers, so that a directory of 100,000 lines sorts without touching
+// A line's sort key in integers, so that a directory of 100,000 lines sorts without touching
 // its names but where two names share their first eight bytes: the sizes, then the name's first
 // bytes in big-endian order (zero-padded: a shorter name sorts first, as a byte comparison
 // has it).
-struct Order {
-    int64_t first, second;
-    uint64_t prefix;
-    uint32_t line;
-};
-
 uint64_t Prefix(std::string_view name) {
     uint64_t p = 0;
     for (size_t i = 0; i < 8; ++i)
@@ -59,8 +62,20 @@ uint64_t Prefix(std::string_view name) {
     return p;
 }
 
-Order OrderOf(const Entry& e, SortKey key, uint32_t line) {
-    switch (key) {
+}  // namespace
+
+bool Browser::Earlier(const Order& a, const Order& b) const {
+    const Order& x = reversed_ ? b : a;
+    const Order& y = reversed_ ? a : b;
+    if (x.first != y.first) return x.first > y.first;
+    if (x.second != y.second) return x.second > y.second;
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    return ComesBefore(lines_[a.line], lines_[b.line], key_, reversed_);
+}
+
+Browser::Order Browser::KeyOf(uint32_t line) const {
+    const Entry& e = lines_[line];
+    switch (key_) {
         case SortKey::Tree:
             return {e.tree, 0, Prefix(e.name), line};
         case SortKey::Root:
@@ -73,25 +88,45 @@ Order OrderOf(const Entry& e, SortKey key, uint32_t line) {
     return {0, 0, Prefix(e.name), line};
 }
 
-}  // namespace
+void Browser::SortLines(bool shown) {
+    keys_.resize(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) keys_[i] = KeyOf(static_cast<uint32_t>(i));
+    const auto earlier = [this](const Order& a, const Order& b) { return Earlier(a, b); };
+    // The rows shown and a few more sorted now: a partial sort of 100,000 lines costs a tenth
+    // of the whole.
+    const size_t now = shown ? std::min(keys_.size(), rows_ + 8) : keys_.size();
+    std::partial_sort(keys_.begin(), keys_.begin() + static_cast<long>(now), keys_.end(), earlier);
+    order_.resize(keys_.size());
+    for (size_t i = 0; i < keys_.size(); ++i) order_[i] = keys_[i].line;
+    sorted_ = now;
+    if (sorted_ == keys_.size()) keys_ = {};
+}
 
-void Browser::SortLines() {
-    std::vector<Order> order(lines_.size());
-    for (size_t i = 0; i < lines_.size(); ++i)
-        order[i] = OrderOf(lines_[i], key_, static_cast<uint32_t>(i));
-    const bool reversed = reversed_;
-    const SortKey key = key_;
-    const std::vector<Entry>& lines = lines_;
-    std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
-        const Order& x = reversed ? b : a;
-        const Order& y = reversed ? a : b;
-        if (x.first != y.first) return x.first > y.first;
-        if (x.second != y.second) return x.second > y.second;
-        if (x.prefix != y.prefix) return x.prefix < y.prefix;
-        return ComesBefore(lines[a.line], lines[b.line], key, reversed);
-    });
-    order_.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) order_[i] = order[i].line;
+void Browser::Complete() const {
+    if (sorted_ >= order_.size()) return;
+    // Every key after the sorted part is no earlier than those in it.
+    std::sort(keys_.begin() + static_cast<long>(sorted_), keys_.end(),
+              [this](const Order& a, const Order& b) { return Earlier(a, b); });
+    for (size_t i = sorted_; i < keys_.size(); ++i) order_[i] = keys_[i].line;
+    sorted_ = order_.size();
+    keys_ = {};
+}
+
+// The lines from `from` on are new and the ones before sorted: the new ones are sorted alone
+// (a listing largest first by name, as the disk's comes, is in the tree order already) and
+// merged in, linear in the old ones.
+void Browser::MergeFrom(size_t from) {
+    Complete();
+    const auto earlier = [this](const Order& a, const Order& b) { return Earlier(a, b); };
+    std::vector<Order> old(from), fresh(lines_.size() - from), all(lines_.size());
+    for (size_t i = 0; i < from; ++i) old[i] = KeyOf(order_[i]);
+    for (size_t i = from; i < lines_.size(); ++i) fresh[i - from] = KeyOf(static_cast<uint32_t>(i));
+    if (!std::is_sorted(fresh.begin(), fresh.end(), earlier))
+        std::sort(fresh.begin(), fresh.end(), earlier);
+    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), all.begin(), earlier);
+    order_.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) order_[i] = all[i].line;
+    sorted_ = order_.size();
 }
 
 void Browser::SetRows(size_t rows) {
@@ -111,6 +146,7 @@ void Browser::Move(long delta) {
     if (lines_.empty()) return;
     const long last = static_cast<long>(lines_.size()) - 1;
     selected_ = static_cast<size_t>(std::clamp(static_cast<long>(selected_) + delta, 0L, last));
+    chosen_ = true;
     KeepInView();
 }
 
@@ -119,7 +155,7 @@ void Browser::End() { Move(static_cast<long>(lines_.size())); }
 
 bool Browser::Enter() {
     const Entry* e = Selected();
-    if (!e) return false;
+    if (!e || e->IsFile()) return false;
     path_.push_back(*e);
     Load();
     return true;
@@ -130,9 +166,7 @@ bool Browser::Up() {
     const Entry left = path_.back();
     path_.pop_back();
     Load();
-    for (size_t i = 0; i < order_.size(); ++i)
-        if (lines_[order_[i]].handle == left.handle) selected_ = i;
-    KeepInView();
+    SelectLine(left);
     return true;
 }
 
@@ -144,16 +178,54 @@ void Browser::Sort(SortKey key) {
         reversed_ = false;
     }
     const Entry* e = Selected();
-    const Handle keep = e ? e->handle : Handle{};
+    const Entry keep = e ? *e : Entry{};
     SortLines();
+    SelectLine(keep);
+}
+
+void Browser::SelectLine(const Entry& e) {
+    Complete();
     for (size_t i = 0; i < order_.size(); ++i)
-        if (lines_[order_[i]].handle == keep) selected_ = i;
+        if (lines_[order_[i]].Same(e)) selected_ = i;
+    chosen_ = true;
     KeepInView();
 }
 
+bool Browser::ShowFiles(FileLines files) {
+    if (!(files.dir == Current().handle)) return false;
+    // The selection by its entry, or a file's by its name (the old listing's names go).
+    const Entry* e = Selected();
+    const std::optional<Entry> keepDir =
+        e && !e->IsFile() ? std::optional<Entry>(*e) : std::nullopt;
+    const std::string keepFile = e && e->IsFile() ? std::string(e->name) : std::string();
+    const size_t before = lines_.size();
+    std::erase_if(lines_, [](const Entry& line) { return line.IsFile(); });
+    const bool replaced = lines_.size() != before;
+    const size_t from = lines_.size();
+    lines_.insert(lines_.end(), std::make_move_iterator(files.entries.begin()),
+                  std::make_move_iterator(files.entries.end()));
+    fileNames_ = std::move(files.names);
+    filesNote_ = std::move(files.note);
+    filesShown_ = true;
+    if (replaced) {
+        SortLines();
+    } else if (from != lines_.size()) {
+        MergeFrom(from);
+    }
+    // The first line stays selected until a line is chosen.
+    selected_ = chosen_ ? std::min(selected_, order_.empty() ? 0 : order_.size() - 1) : 0;
+    if (keepDir && chosen_) SelectLine(*keepDir);
+    if (!keepFile.empty()) SelectName(keepFile);
+    KeepInView();
+    if (!wanted_.empty()) SelectName(std::exchange(wanted_, std::string()));
+    return true;
+}
+
 void Browser::SelectName(std::string_view name) {
+    Complete();
     for (size_t i = 0; i < order_.size(); ++i)
         if (lines_[order_[i]].name == name) selected_ = i;
+    chosen_ = true;
     KeepInView();
 }
 
@@ -176,6 +248,8 @@ void Browser::Reload(const Source& source, const Place& place) {
     }
     Load();
     SelectName(place.selected);
+    // The name may be a file's, listed later.
+    if (!Selected() || Selected()->name != place.selected) wanted_ = place.selected;
 }
 
 }  // namespace talvek::tui

@@ -80,11 +80,13 @@ Line EntryLine(const Entry& e, int64_t parentTree, const LineStyle& style, size_
         }
         (t += Right(PercentText(e.tree, parentTree), kPercent)) += ' ';
     }
-    if (c.items) (t += Right(Grouped(e.below), kItems)) += ' ';
+    // A file is marked where a directory's count of directories stands, or by its name.
+    if (c.items) (t += Right(e.IsFile() ? std::string("file") : Grouped(e.below), kItems)) += ' ';
     const size_t used = DisplayWidth(t);
     const std::string_view mark = style.utf8 ? "\xE2\x80\xA6" : "~";
     std::string name = EscapeName(e.name, style.utf8);
     name += MarkText(e.mark);
+    if (e.IsFile() && !c.items) name += " (file)";
     t += width > used ? CutMiddle(name, width - used, mark) : std::string();
     t = Fit(t, width);
     if (line.barAt + line.barLength > t.size()) line.barLength = 0;

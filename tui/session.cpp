@@ -16,11 +16,13 @@
 namespace talvek::tui {
 
 Session::Session(Screen& screen, ScanState& state, std::unique_ptr<Source> source,
-                 const BrowseLook& look, bool actions, unsigned threads)
+                 std::unique_ptr<FileFeed> files, const BrowseLook& look, bool actions,
+                 unsigned threads)
     : screen_(screen),
       state_(state),
       source_(std::move(source)),
       browser_(*source_),
+      files_(std::move(files)),
       look_(look),
       actions_(actions),
       threads_(threads) {
@@ -28,18 +30,50 @@ Session::Session(Screen& screen, ScanState& state, std::unique_ptr<Source> sourc
 }
 
 void Session::Paint() {
-    browser_.SetRows(LineRows(screen_.Rows()));
+    browser_.SetRows(LineRows(screen_.Rows(), !browser_.FilesNote().empty()));
     screen_.Paint(BrowseFrame(browser_, look_, screen_.Rows(), screen_.Cols()));
+    // The frame is out: the rest of the order is made before the next key.
+    browser_.Complete();
 }
 
 void Session::Run() {
+    FollowFiles();
+    TakeFiles();
     Paint();
     while (platform::InterruptSignal() == 0) {
-        const KeyPress k = screen_.Read(250);
-        if (k.key == Key::None) continue;
-        if (!Handle(k)) return;
-        Paint();
+        // While files are read the wait is short, so that they show soon after they are there.
+        const bool reading = files_ && files_->Busy();
+        const KeyPress k = screen_.Read(reading ? 10 : 250);
+        bool changed = false;
+        if (k.key != Key::None) {
+            if (!Handle(k)) return;
+            FollowFiles();
+            changed = true;
+        }
+        if (TakeFiles()) changed = true;
+        if (changed) Paint();
     }
+}
+
+void Session::FollowFiles() {
+    if (!files_ || filesAsked_ == browser_.Generation()) return;
+    filesAsked_ = browser_.Generation();
+    const tui::Handle dir = browser_.Current().handle;
+    files_->Ask(dir, source_->PathText(dir));
+    if (files_->Busy()) browser_.SetFilesNote("Reading its files ... (the keys go on)");
+}
+
+bool Session::TakeFiles() {
+    if (!files_) return false;
+    std::optional<FileLines> lines = files_->Take();
+    return lines && browser_.ShowFiles(std::move(*lines));
+}
+
+std::string Session::SelectedPath() const {
+    const Entry* e = browser_.Selected();
+    if (!e) return {};
+    if (!e->IsFile()) return source_->PathText(e->handle);
+    return source_->PathText(browser_.Current().handle) + std::string(e->name);
 }
 
 bool Session::Handle(const KeyPress& k) {
@@ -58,7 +92,11 @@ bool Session::Handle(const KeyPress& k) {
     if (k.key == Key::PageDown) browser_.PageDown();
     if (k.key == Key::Home) browser_.Home();
     if (k.key == Key::End) browser_.End();
-    if (k.key == Key::Enter || k.key == Key::Right || c == 'l') browser_.Enter();
+    if (k.key == Key::Enter || k.key == Key::Right || c == 'l') {
+        const Entry* e = browser_.Selected();
+        if (e && e->IsFile()) look_.message = EscapeName(e->name, false) + " is a file";
+        browser_.Enter();
+    }
     if (k.key == Key::Left || k.key == Key::Back || c == 'h') browser_.Up();
     switch (c) {
         case 'q':
@@ -79,8 +117,7 @@ bool Session::Handle(const KeyPress& k) {
             look_.box = HelpBox(actions_, look_.style.comparing);
             break;
         case 'i':
-            look_.box = DetailsBox(browser_, look_, state_.Options.diskUsage);
-            if (look_.box.empty()) look_.message = "No directory selected";
+            Details();
             break;
         case 'f': {
             const size_t files = std::clamp<size_t>(screen_.Rows() / 4, 3, 10);
@@ -91,10 +128,13 @@ bool Session::Handle(const KeyPress& k) {
             if (!Refused()) Rescan("Rescanned ");
             break;
         case 'c':
-            if (!Refused()) Ask(Asked::Clear);
-            break;
         case 'd':
-            if (!Refused()) Ask(Asked::Delete);
+            if (Refused()) break;
+            if (browser_.Selected()->IsFile()) {
+                look_.message = "Clear and Delete act on directories: x moves a file to the trash";
+                break;
+            }
+            Ask(c == 'c' ? Asked::Clear : Asked::Delete);
             break;
         case 'x':
             if (!Refused()) AskTrash();
@@ -119,6 +159,27 @@ bool Session::Refused() {
         return true;
     }
     return false;
+}
+
+void Session::Details() {
+    const Entry* e = browser_.Selected();
+    if (!e) {
+        look_.message = "Nothing selected";
+        return;
+    }
+    const bool onDisk = state_.Options.diskUsage;
+    if (e->IsFile() || look_.style.comparing) {
+        look_.box = DetailsBox(browser_, look_, onDisk);
+        return;
+    }
+    if (!actions_) {
+        look_.box = DetailsBox(browser_, look_, onDisk, nullptr,
+                               state_.Files ? "Kinds and ages: the save keeps them for the whole "
+                                              "scan only (f shows them)"
+                                            : "Kinds and ages: this save kept none");
+        return;
+    }
+    look_.box = DetailsBox(browser_, look_, onDisk);
 }
 
 void Session::Ask(Asked what) {
@@ -155,13 +216,18 @@ void Session::Answer(const KeyPress& k) {
     Rescan("Deleted ");
 }
 
+// A file selected: the directory it lies in.
 void Session::Rescan(const std::string& why) {
-    if (const Entry* e = browser_.Selected()) RescanPath(source_->PathText(e->handle), why);
+    const Entry* e = browser_.Selected();
+    if (!e) return;
+    RescanPath(source_->PathText(e->IsFile() ? browser_.Current().handle : e->handle), why);
 }
 
 void Session::RescanPath(const std::string& path, const std::string& why) {
     auto* scan = dynamic_cast<ScanSource*>(source_.get());
     if (!scan) return;
+    // No listing reads the records while they change.
+    if (files_) files_->Stop();
     const TreeIndex::Node node = scan->Index().Find(path);
     if (node == TreeIndex::kNone || !scan->Index().HasRecord(node)) {
         look_.message = why + "(not in the scan: rescan its parent)";
@@ -206,7 +272,11 @@ void Session::ShowBox(const std::string& text) {
 }
 
 void Session::AskTrash() {
-    askedDir_ = source_->PathText(browser_.Selected()->handle);
+    askedDir_ = SelectedPath();
+    // A directory moved is rescanned itself (it is gone: its parent loses it); a file, the
+    // directory it lay in.
+    rescanAfter_ =
+        browser_.Selected()->IsFile() ? source_->PathText(browser_.Current().handle) : askedDir_;
     look_.message = "Measuring what the move frees ... (q stops)";
     Paint();
     // The measuring walk on a thread of its own, so that q can stop it.
@@ -237,7 +307,12 @@ void Session::Trash() {
         return;
     }
     moves_.push_back(r.ticket);
-    RescanPath(askedDir_, "Moved to the trash (u puts it back): ");
+    if (rescanAfter_ == askedDir_) {
+        RescanPath(askedDir_, "Moved to the trash (u puts it back): ");
+        return;
+    }
+    const std::string name = askedDir_.substr(rescanAfter_.size());
+    RescanPath(rescanAfter_, "Moved " + name + " to the trash (u puts it back); rescanned ");
 }
 
 void Session::Undo() {

@@ -5,6 +5,7 @@
 #include "scan/scan_state.h"
 #include "scan/trash_frees.h"
 #include "tui/browser.h"
+#include "tui/file_feed.h"
 #include "tui/screen.h"
 #include "tui/view.h"
 
@@ -16,9 +17,11 @@ namespace talvek::tui {
 class Session {
   public:
     // `state` holds the records the source was built on. `actions`: a walked tree, on which
-    // rescan, Clear and Delete act (`threads` walks a rescan).
+    // rescan, Clear and Delete act (`threads` walks a rescan). `files` lists the files of each
+    // directory shown (nullptr: none are listed).
     Session(Screen& screen, ScanState& state, std::unique_ptr<Source> source,
-            const BrowseLook& look, bool actions, unsigned threads);
+            std::unique_ptr<FileFeed> files, const BrowseLook& look, bool actions,
+            unsigned threads);
     // Runs until q, Ctrl-C or a signal.
     void Run();
 
@@ -26,6 +29,11 @@ class Session {
     enum class Asked { Nothing, Clear, Delete, Trash };
 
     void Paint();
+    // Asks for the files of the directory shown when it was listed anew; puts the answer in.
+    void FollowFiles();
+    bool TakeFiles();
+    // The full path of the selected line (a file's: its directory's and its name).
+    std::string SelectedPath() const;
     // One key; false to quit.
     bool Handle(const KeyPress& k);
     void Answer(const KeyPress& k);
@@ -35,6 +43,7 @@ class Session {
     void RescanPath(const std::string& path, const std::string& why);
     // Move to Trash: what it frees is measured first (q stops), then the question.
     void AskTrash();
+    void Details();
     void Trash();
     void Undo();
     // A text of several lines as a box.
@@ -45,11 +54,14 @@ class Session {
     ScanState& state_;
     std::unique_ptr<Source> source_;
     Browser browser_;
+    std::unique_ptr<FileFeed> files_;
+    uint64_t filesAsked_ = 0;  // the browser's listing they were asked for
     BrowseLook look_;
     bool actions_;
     unsigned threads_;
     Asked asked_ = Asked::Nothing;
-    std::string askedDir_;  // the directory a question is about, in its own bytes
+    std::string askedDir_;                      // the item a question is about, in its own bytes
+    std::string rescanAfter_;                   // the directory rescanned once it is acted on
     std::vector<platform::TrashTicket> moves_;  // moved to the trash, the last one first undone
 };
 

@@ -19,9 +19,10 @@ struct Handle {
 
 enum class Mark : uint8_t { None, New, Gone };
 
-// One line of a listing.
-// Files become entries of their own once the engine keeps them per directory; until then a
-// directory's files show as its root size.
+inline constexpr uint32_t kNotFile = UINT32_MAX;
+
+// One line of a listing: a directory, or a file lying directly in the directory shown (its own
+// size as both its tree and root size; files come from a FileLines, tui/file_lines.h).
 struct Entry {
     Handle handle;
     std::string_view name;                 // raw bytes, valid while the source is
@@ -31,8 +32,13 @@ struct Entry {
     uint32_t below = 0;                    // directories below it
     bool hasChildren = false;
     Mark mark = Mark::None;
+    uint32_t file = kNotFile;  // a file: its place in its listing
+    int64_t mtime = 0;         // a file's modification time, seconds since 1970 UTC
 
+    bool IsFile() const { return file != kNotFile; }
     int64_t Growth() const { return tree - oldTree; }
+    // The same line: the same directory, or the same file of the same listing.
+    bool Same(const Entry& e) const { return handle == e.handle && file == e.file; }
 };
 
 class Source {

@@ -1,9 +1,11 @@
 #include "tui/view.h"
 
+#include "platform/platform.h"
 #include "tui/name_text.h"
 #include "tui/size_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace talvek::tui {
@@ -42,6 +44,28 @@ void PlaceBox(Frame& f, const std::vector<std::string>& box, const LineStyle& st
     }
 }
 
+std::string Right(std::string text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+template <class Size>
+std::vector<std::string> FileDetails(const Browser& b, const Entry& e, const BrowseLook& look,
+                                     const Size& size, const char* counted, const char* other) {
+    const LineStyle& s = look.style;
+    std::array<char, kMostKindBytes> buffer;
+    return {
+        "Name:   " + EscapeName(e.name, s.utf8),
+        "Path:   " + EscapeName(b.Src().PathText(b.Current().handle) + std::string(e.name), s.utf8),
+        "A file, kind " + EscapeName(KindOf(e.name, buffer), s.utf8) + ", modified " +
+            platform::IsoDateText(e.mtime),
+        "",
+        std::string("Size (") + counted + "): " + size(e.tree),
+        std::string("Size (") + other + "): " + size(e.treeOther),
+        "Share of its directory: " + PercentText(e.tree, b.Current().tree) +
+            "   of the scan: " + PercentText(e.tree, look.total),
+    };
+}
+
 std::string Seconds(double s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f s", s);
@@ -50,7 +74,10 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-size_t LineRows(size_t rows) { return rows > 3 ? rows - 3 : 0; }
+size_t LineRows(size_t rows, bool note) {
+    const size_t others = note && rows > 4 ? 4 : 3;
+    return rows > others ? rows - others : 0;
+}
 
 Frame ProgressFrame(const ProgressFigures& p, const LineStyle& style, size_t rows, size_t cols) {
     Frame f = Blank(rows, cols);
@@ -86,7 +113,8 @@ Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t 
     f.rows[0].text = TopLine(b.Src().PathText(dir.handle), look.total, look.partial, style, cols);
     f.rows[0].look = Look::Title;
     if (rows > 1) f.rows[1].text = HeadingLine(style, cols);
-    const size_t shown = LineRows(rows);
+    const bool note = !b.FilesNote().empty() && rows > 4;
+    const size_t shown = LineRows(rows, note);
     const auto lines = b.Lines();
     for (size_t i = 0; i < shown && b.Top() + i < lines.size(); ++i) {
         const size_t index = b.Top() + i;
@@ -98,7 +126,10 @@ Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t 
         r.length = line.barLength;
         r.partLook = Look::Bar;
     }
-    if (lines.empty() && rows > 3) f.rows[2].text = Fit("   (no subdirectories)", cols);
+    if (lines.empty() && rows > 3)
+        f.rows[2].text = Fit(
+            b.FilesShown() ? "   (no subdirectories, no files)" : "   (no subdirectories)", cols);
+    if (note) f.rows[rows - 2].text = Fit("   " + EscapeName(b.FilesNote(), style.utf8), cols);
     if (rows > 2) {
         Row& last = f.rows[rows - 1];
         if (look.message.empty()) {
@@ -127,13 +158,13 @@ std::vector<std::string> HelpBox(bool actions, bool comparing) {
         "n                sort by name (again: reverse)",
     };
     if (comparing) box.push_back("g                sort by growth (again: reverse)");
-    box.push_back("i                details of the selected directory");
+    box.push_back("i                details of the selected line; a directory's kinds, ages");
     box.push_back("f                the scan's largest files, kinds and ages");
     if (actions) {
-        box.push_back("r                rescan the selected directory");
-        box.push_back("c                Clear: delete the files directly in it");
-        box.push_back("d                Delete it (only when empty)");
-        box.push_back("x                Move it to the trash; u puts it back");
+        box.push_back("r                rescan the selected directory (a file: its directory)");
+        box.push_back("c                Clear: delete the files directly in the directory");
+        box.push_back("d                Delete the directory (only when empty)");
+        box.push_back("x                Move the directory or file to the trash; u puts it back");
     }
     box.push_back("?                this help");
     box.push_back("q, Ctrl-C        quit");
@@ -142,13 +173,15 @@ std::vector<std::string> HelpBox(bool actions, bool comparing) {
     return box;
 }
 
-std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk) {
+std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk,
+                                    const FileTally* tally, std::string_view tallyNote) {
     const Entry* e = b.Selected();
     if (!e) return {};
     const LineStyle& s = look.style;
     const auto size = [&](int64_t v) { return SizeText(v, s.si) + "  (" + ExactBytes(v) + ")"; };
     const char* counted = onDisk ? "on disk" : "apparent";
     const char* other = onDisk ? "apparent" : "on disk";
+    if (e->IsFile()) return FileDetails(b, *e, look, size, counted, other);
     std::vector<std::string> box = {
         "Name:   " + EscapeName(e->name, s.utf8),
         "Path:   " + EscapeName(b.Src().PathText(e->handle), s.utf8),
@@ -172,42 +205,54 @@ std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bo
     box.push_back("Directories below: " + Grouped(e->below));
     box.push_back("Share of its parent: " + PercentText(e->tree, b.Current().tree) +
                   "   of the scan: " + PercentText(e->tree, look.total));
-    // Kinds and ages of the files join here once the engine keeps them per directory.
+    if (tally) {
+        box.emplace_back();
+        AppendKindsAndAges(box, *tally, s, 6);
+    } else if (!tallyNote.empty()) {
+        box.emplace_back();
+        box.push_back(EscapeName(tallyNote, s.utf8));
+    }
     return box;
 }
 
 std::vector<std::string> FilesBox(const FileTally* tally, const LineStyle& s, size_t files,
                                   size_t kinds) {
     if (!tally) return {"This scan kept no list of files, kinds or ages."};
-    const auto right = [](std::string text, size_t width) {
-        return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-    };
     std::vector<std::string> box = {"Largest files of the scan (as the walk found them)"};
     const std::vector<KeptFile> kept = tally->largest().Sorted();
     for (size_t i = 0; i < kept.size() && i < files; ++i)
-        box.push_back(right(SizeText(kept[i].size, s.si), 8) + "  " +
+        box.push_back(Right(SizeText(kept[i].size, s.si), 8) + "  " +
                       EscapeName(kept[i].path, s.utf8));
     box.push_back("");
+    AppendKindsAndAges(box, *tally, s, kinds);
+    return box;
+}
+
+void AppendKindsAndAges(std::vector<std::string>& box, const FileTally& tally, const LineStyle& s,
+                        size_t kinds) {
     box.push_back("Kinds          files      bytes");
-    const std::vector<KindCount> all = tally->Kinds();
+    const std::vector<KindCount> all = tally.Kinds();
     for (size_t i = 0; i < all.size() && i < kinds; ++i)
         box.push_back(EscapeName(all[i].kind, s.utf8) +
                       std::string(all[i].kind.size() < 10 ? 10 - all[i].kind.size() : 1, ' ') +
-                      right(Grouped(static_cast<uint64_t>(all[i].count.files)), 10) + " " +
-                      right(SizeText(all[i].count.bytes, s.si), 10));
-    if (tally->TimesKnown()) {
+                      Right(Grouped(static_cast<uint64_t>(all[i].count.files)), 10) + " " +
+                      Right(SizeText(all[i].count.bytes, s.si), 10));
+    if (all.empty()) {
+        box.push_back("(no files)");
+        return;
+    }
+    if (tally.TimesKnown()) {
         box.push_back("");
         box.push_back("Ages           files      bytes");
         for (size_t a = 0; a < kAgeClasses; ++a) {
-            const FileCount& c = tally->ages()[a];
+            const FileCount& c = tally.ages()[a];
             if (c.files == 0) continue;
             const std::string label(AgeLabel(static_cast<AgeClass>(a)));
             box.push_back(label + std::string(label.size() < 10 ? 10 - label.size() : 1, ' ') +
-                          right(Grouped(static_cast<uint64_t>(c.files)), 10) + " " +
-                          right(SizeText(c.bytes, s.si), 10));
+                          Right(Grouped(static_cast<uint64_t>(c.files)), 10) + " " +
+                          Right(SizeText(c.bytes, s.si), 10));
         }
     }
-    return box;
 }
 
 std::vector<std::string> QuestionBox(const std::string& question, bool utf8) {

@@ -35,18 +35,27 @@ struct BrowseLook {
     std::vector<std::string> box;
 };
 
-// Rows the lines get on a screen of `rows` rows (the top, heading and key lines take three).
-size_t LineRows(size_t rows);
+// Rows the lines get on a screen of `rows` rows (the top, heading and key lines take three, and
+// a note about the directory's files one more).
+size_t LineRows(size_t rows, bool note = false);
 
 Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t cols);
 
 // The box texts. Each line is escaped already.
 std::vector<std::string> HelpBox(bool actions, bool comparing);
-std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk);
+// The selected line's details: a directory's sizes in both measures, with the kinds and ages
+// of its files from `tally` when it is given (else `tallyNote` says why there are none, if not
+// empty); a file's sizes, date and kind.
+std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk,
+                                    const FileTally* tally = nullptr,
+                                    std::string_view tallyNote = {});
 std::vector<std::string> QuestionBox(const std::string& question, bool utf8);
 // The scan's largest files (up to `files`), its kinds (up to `kinds`) and the ages of its files,
 // as the walk kept them; a line saying so when it kept none.
 std::vector<std::string> FilesBox(const FileTally* tally, const LineStyle& style, size_t files,
                                   size_t kinds);
+// A tally's kinds (up to `kinds`) and, when its times are known, the ages of its files.
+void AppendKindsAndAges(std::vector<std::string>& box, const FileTally& tally,
+                        const LineStyle& style, size_t kinds);
 
 }  // namespace talvek::tui

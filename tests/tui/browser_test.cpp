@@ -4,6 +4,8 @@
 #include "tests/map/generated_tree.h"
 #include "tui/scan_source.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +101,55 @@ TEST(Browser, PagesAndKeepsTheSelectionInView) {
     b.Move(-5);
     EXPECT_EQ(b.SelectedIndex(), 0u);
     for (size_t i = 1; i < n; ++i) EXPECT_GE(b.Lines()[i - 1].tree, b.Lines()[i].tree);
+}
+
+// A directory entered is sorted as far as a screen shows it, the rest later: the order is the
+// whole sort's for every key, both ways, with names sharing long prefixes and sizes tied, and
+// files merged in stay in it.
+TEST(Browser, SortsByEveryKeyAsOneWholeSortWould) {
+    DirList dirs;
+    const auto root = dirs.AddPath(DirList::kNoPath, "/r/");
+    int64_t total = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name =
+            (i % 3 ? "shared-prefix-" : "p") + std::to_string((i * 7919) % 3001) + "/";
+        const int64_t size = (i * 31) % 17;
+        dirs.PushDir(dirs.AddPath(root, name), size, size);
+        total += size;
+    }
+    dirs.PushDir(root, 0, total);
+    const ScanSource source(dirs);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (int i = 0; i < 500; ++i) names->push_back("shared-prefix-file-" + std::to_string(i));
+    for (const SortKey key : {SortKey::Tree, SortKey::Root, SortKey::Name}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(key) * 2 + reversed);
+            Browser b(source);
+            if (key != SortKey::Tree) b.Sort(key);
+            if (reversed) b.Sort(key);
+            b.Move(5);
+            b.Reload(source, {{}, ""});  // listed anew: the partial sort
+            b.SetRows(20);
+            FileLines files;
+            files.dir = b.Current().handle;
+            for (uint32_t i = 0; i < names->size(); ++i)
+                files.entries.push_back(FileEntry((*names)[i], (i * 13) % 19, 0, 0, i));
+            files.names = names;
+            for (const bool withFiles : {false, true}) {
+                if (withFiles) b.ShowFiles(files);
+                std::vector<Entry> expected;
+                source.Children(b.Current().handle, expected);
+                if (withFiles)
+                    expected.insert(expected.end(), files.entries.begin(), files.entries.end());
+                std::sort(expected.begin(), expected.end(), [&](const Entry& x, const Entry& y) {
+                    return ComesBefore(x, y, key, reversed);
+                });
+                ASSERT_EQ(b.Lines().size(), expected.size());
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_TRUE(b.Lines()[i].Same(expected[i])) << i;
+            }
+        }
+    }
 }
 
 TEST(Browser, FindsItsPlaceAgainInANewSource) {

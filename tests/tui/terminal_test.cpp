@@ -365,6 +365,48 @@ TEST_F(Terminal, ComparesTwoSavesByGrowth) {
     ASSERT_TRUE(tmux.WaitForExit());
 }
 
+// An opened save lists the files it kept in the directory that holds them, marked as files and
+// never entered, with a line saying the save holds only those.
+TEST_F(Terminal, AnOpenedSaveListsTheFilesItKept) {
+    Tree tree;
+    tree.t.File("big/notes.txt", 100);
+    const test::TempTree saves;
+    const std::string save = saves.root() + "scan.tvk";
+    const std::string command =
+        std::string(TALVEK_CLI) + " --save " + save + " " + tree.t.root() + " > /dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    Tmux tmux({"env", "LANG=C.UTF-8", "NO_COLOR=1", TALVEK_CLI, "--browse", "--open", save}, 120,
+              30);
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitForText("largest files: 0 of them lie here", &screen)) << screen;
+    tmux.Keys({"Enter"});  // big
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) {
+            return Names(s) == std::vector<std::string>{"file", "inner", "notes.txt"};
+        },
+        &screen))
+        << screen;
+    const std::vector<std::string> rows = Rows(screen);
+    EXPECT_TRUE(rows[2].starts_with("3.00 MiB 3.00 MiB [#######")) << rows[2];
+    EXPECT_NE(rows[2].find("   file file"), std::string::npos) << rows[2];  // marked a file
+    EXPECT_NE(rows[4].find(" 100 B    100 B"), std::string::npos) << rows[4];
+    EXPECT_NE(rows[4].find("   file notes.txt"), std::string::npos) << rows[4];
+    EXPECT_NE(screen.find("The save keeps only the scan's 6 largest files: 2 of them lie here"),
+              std::string::npos)
+        << screen;
+    tmux.Keys({"Enter"});  // a file: nothing to enter
+    ASSERT_TRUE(tmux.WaitForText("file is a file", &screen)) << screen;
+    EXPECT_NE(Rows(screen)[0].find("big/"), std::string::npos) << screen;
+    tmux.Keys({"End", "i"});
+    ASSERT_TRUE(tmux.WaitForText("A file, kind .txt, modified", &screen)) << screen;
+    EXPECT_NE(screen.find("Path:   " + tree.t.root() + "big/notes.txt"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Size (apparent): 100 B  (100 bytes)"), std::string::npos) << screen;
+    tmux.Keys({"x", "q"});
+    ASSERT_TRUE(tmux.WaitForExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+}
+
 // q or Ctrl-C while the walk runs: the progress screen's figures, then what was found so far,
 // marked partial. The walk is held still (SIGSTOP) while the key goes in; a walk that ended
 // before the stop is tried again with a new one.
