@@ -12,7 +12,13 @@
 The tools take turns, round after round, under the shared timing lock (--lock). Ratios are to
 TALVEK's median.
 
+With --keys (TALVEK alone, --enter NAME needed): what a key costs through the pane against what
+the pane's round trip costs. In one browser, round after round: j (the selection moves one
+line: two rows redrawn, the round trip's floor), Enter on NAME, h back up; each from send-keys
+until the pane shows it, and the bytes the browser wrote for it (tmux pipe-pane).
+
   bench/browse.py --build build/release --tree DIR [--enter NAME] [--repeat N] [--lock FILE]
+  bench/browse.py --build build/release --tree DIR --enter NAME --keys [--repeat N]
 """
 
 import argparse
@@ -32,8 +38,8 @@ def tmux(*args):
                           capture_output=True, text=True, check=True).stdout
 
 
-def screen():
-    return tmux("capture-pane", "-p", "-t", ":0")
+def screen(attributes=False):
+    return tmux("capture-pane", "-p", *(["-e"] if attributes else []), "-t", ":0")
 
 
 @contextlib.contextmanager
@@ -49,10 +55,10 @@ def lock(path):
             fcntl.flock(f, fcntl.LOCK_UN)
 
 
-def wait(ready, deadline=600):
+def wait(ready, deadline=600, attributes=False):
     end = time.monotonic() + deadline
     while time.monotonic() < end:
-        s = screen()
+        s = screen(attributes)
         if ready(s):
             return s
         time.sleep(0.005)
@@ -111,6 +117,55 @@ def cli_peak(build, tree):
         return time.monotonic() - start, int(open(rss.name).read().split()[-1])
 
 
+def keys(cli, tree, name, repeat):
+    """Medians of j, Enter and h through the pane, with the bytes written for each."""
+    out = tempfile.NamedTemporaryFile(delete=False)
+    out.close()
+    tmux("new-session", "-d", "-x", "120", "-y", "40", "--", "env", "LANG=C.UTF-8", cli,
+         "--browse", tree)
+    wait(talvek_ready)
+    tmux("pipe-pane", "-o", "-t", ":0", f"cat >> {out.name}")
+    top = lambda s: s.splitlines()[0] if s.strip() else ""
+    row = lambda s, i: s.splitlines()[i] if len(s.splitlines()) > i else ""
+    # NAME selected last by name, as for --enter.
+    tmux("send-keys", "-t", ":0", "n", "End")
+    wait(lambda s: f"{name}" in row(s, 39 - 1) or f"{name}" in s)
+    times = {"j": [], "Enter": [], "h": []}
+    sizes = {"j": [], "Enter": [], "h": []}
+
+    def key(k, ready, label, attributes=False):
+        before = os.path.getsize(out.name)
+        t0 = time.monotonic()
+        tmux("send-keys", "-t", ":0", k)
+        wait(ready, attributes=attributes)
+        times[label].append((time.monotonic() - t0) * 1000)
+        # The bytes once the pane is still (the frame is written whole before it shows).
+        last = -1
+        while os.path.getsize(out.name) != last:
+            last = os.path.getsize(out.name)
+            time.sleep(0.05)
+        sizes[label].append(last - before)
+
+    for _ in range(repeat):
+        key("Enter", lambda s: f"/{name}/" in top(s), "Enter")
+        # The selection's look leaves the first line (read with its attributes).
+        first = row(screen(True), 2)
+        key("j", lambda s: row(s, 2) != first, "j", attributes=True)
+        key("h", lambda s: f"/{name}/" not in top(s), "h")
+        # Back on NAME, the last line, for the next round.
+        tmux("send-keys", "-t", ":0", "End")
+    tmux("send-keys", "-t", ":0", "q")
+    with contextlib.suppress(subprocess.CalledProcessError):
+        tmux("kill-server")
+    os.unlink(out.name)
+    print("| key | median ms | runs ms | bytes written |")
+    print("|---|---|---|---|")
+    for k in times:
+        print(f"| {k} | {statistics.median(times[k]):.1f} | "
+              f"{', '.join(f'{t:.0f}' for t in times[k])} | {statistics.median(sizes[k]):.0f} |")
+    print(f"\nload average: {os.getloadavg()[0]:.1f}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/release")
@@ -119,9 +174,14 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--lock", default="/tmp/talvek-bench.lock")
     ap.add_argument("--tools", default="talvek,ncdu,gdu", help="which browsers, by name")
+    ap.add_argument("--keys", action="store_true", help="j, Enter and h through the pane")
     a = ap.parse_args()
     tree = os.path.abspath(a.tree)
     cli = os.path.join(a.build, "cli/talvek-cli")
+    if a.keys:
+        with lock(a.lock):
+            keys(cli, tree, a.enter, a.repeat)
+        return
     name = a.enter
     enters = {}
     if name:

@@ -1,6 +1,7 @@
 // The terminal browser's own costs on a real tree, without a terminal: the tree index's build
-// time and bytes, and entering the directory with the most subdirectories (its listing, sort and
-// the frame drawn for an 80 x 24 screen), as the browser does on Enter.
+// time and bytes, and entering the directory with the most subdirectories (its listing, the sort
+// of the rows shown and the frame drawn for an 80 x 24 screen), as the browser does on Enter,
+// then the rest of its order, which the browser makes once the frame is out.
 //
 //   browse_bench DIR [THREADS [ROUNDS]]
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (auto n = widest; n != index.Root(); n = index.Parent(n)) names.emplace_back(index.Name(n));
     std::reverse(names.begin(), names.end());
-    std::vector<double> enter;
+    std::vector<double> enter, complete;
     for (int r = 0; r < rounds; ++r) {
         tui::Browser b(source);
         // Down to the widest one's parent, its line selected.
@@ -60,11 +61,15 @@ int main(int argc, char** argv) {
         b.Reload(source, place);
         tui::BrowseLook look;
         look.total = state.TotalBytes;
+        b.SetRows(tui::LineRows(24));
         const auto start = Clock::now();
         b.Enter();
-        b.SetRows(tui::LineRows(24));
         const tui::Frame f = tui::BrowseFrame(b, look, 24, 80);
         enter.push_back(Ms(Clock::now() - start));
+        // The rest of the order, as the session makes it once the frame is out.
+        const auto drawn = Clock::now();
+        b.Complete();
+        complete.push_back(Ms(Clock::now() - drawn));
         if (f.rows.size() != 24 || b.Lines().size() != index.Children(widest).size()) return 1;
     }
     // Its parts: the listing alone, then Enter (listing and sort) alone.
@@ -75,14 +80,18 @@ int main(int argc, char** argv) {
         const double listing = Ms(Clock::now() - t);
         tui::Browser b(source);
         b.Reload(source, {{names.begin(), names.end() - 1}, names.back()});
+        b.SetRows(tui::LineRows(24));
         const auto u = Clock::now();
         b.Enter();
-        std::printf("of which: listing %.1f ms; listing and sorting %.1f ms\n", listing,
-                    Ms(Clock::now() - u));
+        std::printf("of which: listing %.1f ms; listing and sorting the rows shown %.1f ms\n",
+                    listing, Ms(Clock::now() - u));
     }
     std::sort(enter.begin(), enter.end());
+    std::sort(complete.begin(), complete.end());
     std::printf("enter %s (%zu subdirectories) and draw 80 x 24: median %.1f ms, max %.1f ms\n",
                 index.PathText(widest).c_str(), index.Children(widest).size(),
                 enter[enter.size() / 2], enter.back());
+    std::printf("then the rest of its order: median %.1f ms, max %.1f ms\n",
+                complete[complete.size() / 2], complete.back());
     return 0;
 }
