@@ -2,7 +2,8 @@
 // Path (bytes that are no UTF-8 kept in the URL), Open Folder (the file's directory to the file
 // manager), Move to Trash with the question's figures (a file with a second link frees nothing;
 // one with a single link frees its blocks), the file's directory rescanned so that records and
-// map follow, Undo putting it back, and the refusals of a saved scan that is not this machine's.
+// map follow (and the Files tab), Undo putting it back, and the refusals of a saved scan that is
+// not this machine's.
 
 #include "platform/machine.h"
 #include "results/trash_text.h"
@@ -12,6 +13,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/details_tabs.h"
 #include "ui/file_menu.h"
+#include "ui/files_model.h"
+#include "ui/files_tab.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/map_window.h"
@@ -23,10 +26,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -34,6 +40,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +210,56 @@ TEST_F(TrashFileMenuTest, AsksWithTheFileFiguresMovesRescansAndUndoPutsItBack) {
     EXPECT_FALSE(map->UndoTrashItem()->isEnabled());
 }
 
+// The Files tab of the selected directory: its menu is the same, and after the move and the
+// undo the tab lists the directory as it is on disk again.
+TEST_F(TrashFileMenuTest, TheFilesTabFollowsTheMoveAndTheUndo) {
+    ui::FilesTab* tab = map->Tabs()->Files();
+    const auto names = [tab] {
+        QStringList shown;
+        for (int row = 0; row < tab->Model()->rowCount(); ++row)
+            shown << QString::fromStdString(std::string(tab->Model()->Name(row)));
+        shown.sort();
+        return shown;
+    };
+    const auto shows = [&](const QStringList& expected) {
+        return WaitFor([&] {
+            tab->WaitIdle();
+            return Settled() && !tab->Listing() && tab->Dir() == s / "root/docs/" &&
+                   names() == expected;
+        });
+    };
+    const auto rightClick = [tab](const QString& name) {
+        QTreeView* list = tab->List();
+        for (int row = 0; row < tab->Model()->rowCount(); ++row) {
+            if (QString::fromStdString(std::string(tab->Model()->Name(row))) != name) continue;
+            const QPoint at = list->visualRect(tab->Model()->index(row, 0)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &event);
+            return;
+        }
+        ADD_FAILURE() << name.toStdString() << " is not listed";
+    };
+    map->Tabs()->setCurrentIndex(ui::DetailsTabs::kFiles);
+    map->View()->Select(map->Tree()->FindPath(s / "root/docs/"));
+    ASSERT_TRUE(shows({"big", "twice"})) << names().join(", ").toStdString();
+
+    answers.Menu(ModalAnswers::Pick(Menu().TrashItem()));
+    answers.Box(ModalAnswers::Press(QMessageBox::Ok));
+    rightClick("big");
+    ASSERT_TRUE(answers.Done());
+    EXPECT_FALSE(s.Exists("root/docs/big"));
+    ASSERT_TRUE(shows({"twice"})) << names().join(", ").toStdString();
+    EXPECT_EQ(RootSize("docs/"), 40000);
+
+    answers.Menu(ModalAnswers::Pick(Menu().UndoTrashItem()));
+    rightClick("twice");
+    ASSERT_TRUE(answers.Done());
+    EXPECT_TRUE(s.Exists("root/docs/big"));
+    ASSERT_TRUE(shows({"big", "twice"})) << names().join(", ").toStdString();
+    EXPECT_EQ(RootSize("docs/"), 100000);
+}
+
 store::SaveHeader SavedOn(const std::string& root, platform::Machine machine) {
     store::SaveHeader h;
     h.root = root;
@@ -234,6 +291,32 @@ TEST_F(TrashFileMenuTest, ASavedScanOfAnotherOrNoMachineMovesNothing) {
         EXPECT_EQ(s.Listed("data/Trash/files"), 0);
         EXPECT_FALSE(trash.CanUndo());
     }
+}
+
+// Screenshots for a person to look at, on a real X server with a window manager (not run by
+// ctest): TALVEK_SHOT_DIR=DIR bash tests/ui/boxes_wm.sh talvek_trash_qt_tests
+// 'TrashFileOnScreen.*' writes DIR/file-menu.png (a file's menu over the Largest files tab) and
+// DIR/file-question.png (the question for a file with a second link).
+using TrashFileOnScreen = TrashFileMenuTest;
+
+TEST_F(TrashFileOnScreen, TheMenuAndTheQuestionOverTheMap) {
+    const char* dir = getenv("TALVEK_SHOT_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "TALVEK_SHOT_DIR is not set";
+    const auto shoot = [dir](const char* name) {
+        QTest::qWait(300);  // the window manager frames and paints the new window
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
+    };
+    map->move(0, 0);
+    answers.Menu([&](QMenu* menu) {
+        shoot("file-menu.png");
+        ModalAnswers::Pick(Menu().TrashItem())(menu);
+    });
+    answers.Box([&](QMessageBox* box) {
+        shoot("file-question.png");
+        ModalAnswers::Press(QMessageBox::Cancel)(box);
+    });
+    RightClick("docs/twice");
+    ASSERT_TRUE(answers.Done());
 }
 
 }  // namespace
