@@ -1,15 +1,16 @@
 #include "ui/map_menu.h"
 
+#include "platform/machine.h"
 #include "platform/output.h"
 #include "scan/scan_state.h"
 #include "store/ncdu_export.h"
 #include "store/save_format.h"
 #include "store/save_name.h"
+#include "store/scan_origin.h"
 #include "ui/message_boxes.h"
 #include "ui/text_bytes.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -117,23 +118,49 @@ void MapFileMenu::Compare() {
 
 void MapFileMenu::GrowthShown(bool shown) { endCompare_->setEnabled(shown); }
 
-// The export walks the directory itself, as `talvek-cli --export-ncdu` does; the window waits
-// for it.
+// The export walks the directory itself, as `talvek-cli --export-ncdu` does: a save holds the
+// directories, not the files an export lists, so an opened save is exported from the disk as it
+// is now (the chooser's title says so). Only of this machine's directories; on a thread of its
+// own while the window goes on.
 void MapFileMenu::Export() {
     if (window_->Tree() == nullptr)
         return ShowSimpleBox(window_, QStringLiteral("There is no finished scan to export."));
-    const std::string file = chooser_->SaveName(window_, QStringLiteral("Export for ncdu"),
-                                                Suggested(".json"), kExports);
+    if (exporting_)
+        return ShowSimpleBox(window_, QStringLiteral("An export is running; wait for its end."));
+    const std::string root = link_.state->ScanRoot;
+    const store::ScanOrigin origin = store::OriginOf(link_.header(), platform::ThisMachine());
+    if (const std::string why = store::Refusal(origin, store::Acting::Look); !why.empty())
+        return Fail("export", root, why);
+    const QString title =
+        link_.shownFile().empty()
+            ? QStringLiteral("Export for ncdu")
+            : QStringLiteral("Export for ncdu: walks %1 on the disk now").arg(FromBytes(root));
+    const std::string file = chooser_->SaveName(window_, title, Suggested(".json"), kExports);
     if (file.empty()) return;
     Remember(file);
-    if (window_->Tree() == nullptr) return;
-    const std::string root = link_.state->ScanRoot;
-    const WalkOptions options = link_.state->Options;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string error = WriteFile(
-        file, [&](platform::Output& out) { return store::WriteNcduExport(root, out, options); });
-    QApplication::restoreOverrideCursor();
-    if (!error.empty()) Fail("export to", file, error);
+    if (window_->Tree() == nullptr || exporting_) return;
+    exporting_ = true;
+    stop_ = false;
+    exporter_ = std::thread([this, file, root, options = link_.state->Options] {
+        std::string error = WriteFile(file, [&](platform::Output& out) {
+            return store::WriteNcduExport(root, out, options, &stop_);
+        });
+        QMetaObject::invokeMethod(
+            this, [this, file, error = std::move(error)] { ExportDone(file, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapFileMenu::ExportDone(const std::string& file, const std::string& error) {
+    exporter_.join();
+    exporting_ = false;
+    if (!error.empty() && !stop_) Fail("export to", file, error);
+    Q_EMIT ExportFinished();
+}
+
+MapFileMenu::~MapFileMenu() {
+    stop_ = true;  // the export is left unfinished, and its temporary file removed
+    if (exporter_.joinable()) exporter_.join();
 }
 
 QString MapFileMenu::FileTitle() const {

@@ -2,13 +2,18 @@
 // on a tree saved, changed and saved again; End Comparison; failed comparisons keeping the
 // scan; `talvek --diff OLD NEW`.
 
+#include "platform/machine.h"
+#include "platform/output.h"
 #include "results/growth_text.h"
 #include "store/growth.h"
+#include "store/open_scan.h"
+#include "store/save_format.h"
 #include "tests/actions/scratch.h"
 #include "tests/map/stand_in_chooser.h"
 #include "tests/support/qt/modal_answers.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/colour_mode_menu.h"
+#include "ui/dir_actions.h"
 #include "ui/form1.h"
 #include "ui/growth_colours.h"
 #include "ui/map_colours.h"
@@ -255,6 +260,43 @@ TEST_F(GrowthWindowTest, TheCommandLineComparesTwoSaves) {
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(failing.Growth(), nullptr);
     EXPECT_EQ(failing.Rows().RowCount(), static_cast<int>(scanRows.size()));
+}
+
+// A scan of another machine compares (it is only read), and what it allows stays as it was:
+// no Clear or Delete of its directories, and no export (which would walk this machine's).
+TEST_F(GrowthWindowTest, AnotherMachinesScanComparesAndStaysReadOnly) {
+    store::SaveHeader header;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(io / "new.tvk", header, dirs), "");
+    const platform::Machine here = platform::ThisMachine();
+    header.machine = {"elsewhere", here.id.empty() ? "" : here.id + "0"};
+    int code = 0;
+    const auto out = platform::OpenOutput(io / "web1.tvk", code);
+    ASSERT_TRUE(out) << code;
+    ASSERT_EQ(store::WriteSave(header, dirs, *out), "");
+    ASSERT_EQ(out->Commit(), 0);
+
+    names.push_back(io / "web1.tvk");
+    map->FileMenu()->OpenItem()->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree() != nullptr; }));
+    Compare(io / "old.tvk");
+    ASSERT_NE(form.Growth(), nullptr);
+    EXPECT_EQ(test::RowsOf(form), DiffRows());
+
+    test::BoxSeen seen;
+    answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
+    EXPECT_FALSE(form.findChild<ui::DirActions*>()->MayDestroy());
+    ASSERT_TRUE(answers.Done());
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("elsewhere"))) << seen.text.toStdString();
+
+    const size_t questions = asked.size();
+    answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
+    map->FileMenu()->ExportItem()->trigger();
+    ASSERT_TRUE(answers.Done());
+    EXPECT_TRUE(seen.text.startsWith(Q("Cannot export " + s.root()))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("elsewhere"))) << seen.text.toStdString();
+    EXPECT_EQ(asked.size(), questions);  // refused before any file was asked for
+    EXPECT_NE(form.Growth(), nullptr);
 }
 
 }  // namespace

@@ -191,7 +191,19 @@ TEST_F(MapFilesTest, AnExportOpensWithTheSameSizes) {
     const int64_t size = map->Tree()->TreeSize(map->Tree()->Root());
     const size_t records = map->Tree()->Records();
     const std::string file = io / "e.json";
-    Choose(map->FileMenu()->ExportItem(), file);
+    names.push_back(file);
+    map->FileMenu()->ExportItem()->trigger();
+    // It runs on a thread of its own, ending through the event loop: a second one is refused
+    // until then.
+    EXPECT_TRUE(map->FileMenu()->Exporting());
+    BoxSeen seen;
+    answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
+    map->FileMenu()->ExportItem()->trigger();
+    ASSERT_TRUE(answers.Done());
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("An export is running")))
+        << seen.text.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !map->FileMenu()->Exporting(); }));
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked.back().ends_with(".json"));
     EXPECT_TRUE(Slurp(file).starts_with("[1,")) << Slurp(file).substr(0, 20);
     Choose(map->FileMenu()->OpenItem(), file);
