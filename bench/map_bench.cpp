@@ -3,7 +3,10 @@
 // clicks, the frames of a resize at 100,000, and the bytes per directory.
 //
 //   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
+//   map_bench --growth [DIRECTORIES]               the map of growth alone (map_bench_growth.h)
 
+#include "bench/loop_watch.h"
+#include "bench/map_bench_growth.h"
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
 #include "scan/scan_state.h"
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,34 +54,7 @@ talvek::test::TreeShape Shape(size_t directories) {
             .zeroEvery = 3};
 }
 
-// The longest time the event loop was kept from a 1 ms timer since Reset.
-class LoopWatch {
-  public:
-    LoopWatch() {
-        tick_.setInterval(1);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            worst_ = std::max(worst_, clock_.elapsed() - last_);
-            last_ = clock_.elapsed();
-        });
-        clock_.start();
-        tick_.start();
-    }
-    void Reset() {
-        clock_.restart();
-        last_ = 0;
-        worst_ = 0;
-    }
-    // Work timed on its own, not counted as a gap.
-    void Skip() { last_ = clock_.elapsed(); }
-    qint64 Elapsed() const { return clock_.elapsed(); }
-    qint64 Worst() const { return worst_; }
-
-  private:
-    QElapsedTimer clock_;
-    QTimer tick_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
-};
+using talvek::bench::LoopWatch;
 
 }  // namespace
 
@@ -87,6 +64,8 @@ int main(int argc, char** argv) {
     const size_t big = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1'000'000;
     const size_t mid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100'000;
     QApplication app(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--growth")
+        return bench::GrowthCase(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1'000'000);
 
     DirList dirs;
     talvek::test::Generate(dirs, Shape(big));
@@ -236,5 +215,5 @@ int main(int argc, char** argv) {
         "loop kept at most %lld ms; the last size laid out %lld ms after the drag\n",
         smaller.size(), frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back(),
         static_cast<long long>(worstGap), static_cast<long long>(settled));
-    return 0;
+    return bench::GrowthCase(big);
 }

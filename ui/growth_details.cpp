@@ -61,7 +61,12 @@ void MapDetails::SetColumns() {
         list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Old"),
                                 QStringLiteral("New"), QStringLiteral("Change")});
         list_->sortByColumn(kChange, Qt::DescendingOrder);
+        // Three size columns: the names give way (elided; wider by a drag) so that the
+        // change stays in view in a narrow pane.
+        list_->header()->setSectionResizeMode(kName, QHeaderView::Interactive);
+        list_->header()->resizeSection(kName, 110);
     } else {
+        list_->header()->setSectionResizeMode(kName, QHeaderView::ResizeToContents);
         list_->setHeaderLabels({QStringLiteral("Subdirectory"), QStringLiteral("Whole tree"),
                                 QStringLiteral("Files here"), QStringLiteral("Share")});
         list_->sortByColumn(1, Qt::DescendingOrder);
@@ -78,7 +83,9 @@ void MapDetails::SetGrowth(std::shared_ptr<const store::Growth> growth) {
     const auto& gone = growth_->Gone();
     goneTitle_->setText(
         gone.empty() ? QStringLiteral("Gone since the old scan: none")
-                     : QStringLiteral("Gone since the old scan: %1 directories").arg(gone.size()));
+        : gone.size() == 1
+            ? QStringLiteral("Gone since the old scan: 1 directory")
+            : QStringLiteral("Gone since the old scan: %1 directories").arg(gone.size()));
     gone_->setObjectName(QStringLiteral("MapGone"));
     gone_->setHeaderLabels({QStringLiteral("Directory"), QStringLiteral("Old size")});
     gone_->setRootIsDecorated(false);

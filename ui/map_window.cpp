@@ -250,11 +250,22 @@ void MapWindow::ShowGaps(const QString& figures) {
         name += QStringLiteral(" \u2014 ") + file;
     if (growth_) name += QStringLiteral(" \u2014 growth since ") + growthSince_;
     setWindowTitle(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
-    const QString shown =
-        growth_ ? FromBytes(GrowthTotalText(growth_->OldTotal(),
-                                            growth_->OldTotal() + growth_->TotalChange()))
-                : figures;
-    status_->setText(sentence.isEmpty() ? shown : shown + QStringLiteral(". ") + sentence);
+    if (!growth_) {
+        status_->setTextFormat(Qt::AutoText);
+        status_->setText(sentence.isEmpty() ? figures : figures + QStringLiteral(". ") + sentence);
+        return details_->SetCaveat(sentence);
+    }
+    // The legend of the growth colours, then the total's change.
+    QString shown;
+    for (const LegendEntry& e : GrowthMode(growth_)->Legend())
+        shown += QStringLiteral("<span style=\"color:%1\">\u25a0</span>&nbsp;%2 &nbsp; ")
+                     .arg(QColor(e.colour).name(), e.label);
+    shown += FromBytes(
+                 GrowthTotalText(growth_->OldTotal(), growth_->OldTotal() + growth_->TotalChange()))
+                 .toHtmlEscaped();
+    if (!sentence.isEmpty()) shown += QStringLiteral(". ") + sentence.toHtmlEscaped();
+    status_->setTextFormat(Qt::RichText);
+    status_->setText(shown);
     details_->SetCaveat(sentence);
 }
 

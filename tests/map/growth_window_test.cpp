@@ -163,7 +163,7 @@ TEST_F(GrowthWindowTest, TheListMapAndDetailsShowWhatTheCommandLineSays) {
     EXPECT_EQ(details->GoneList()->topLevelItem(1)->text(0), Q(s / "gone/sub/"));
     EXPECT_TRUE(map->findChild<QLabel*>(QStringLiteral("MapStatus"))
                     ->text()
-                    .startsWith(QStringLiteral("Total: 27.3 KB \u2192 41.0 KB (+13.7 KB)")))
+                    .endsWith(QStringLiteral("Total: 27.3 KB \u2192 41.0 KB (+13.7 KB)")))
         << map->findChild<QLabel*>(QStringLiteral("MapStatus"))->text().toStdString();
     EXPECT_TRUE(map->windowTitle().contains(Q("growth since " + io / "old.tvk")))
         << map->windowTitle().toStdString();
