@@ -262,8 +262,14 @@ void DetailsTabs::ShowFiles(const ScanState& state) {
 void DetailsTabs::ShowErrors(const ScanState* state) {
     errors_->setSortingEnabled(false);
     errors_->clear();
+    // No scan shown (a walk under way) leaves the errors followed as they are.
+    if (state) {
+        const std::string start =
+            state->StartTime ? std::to_string(state->StartTime->time_since_epoch().count()) : "";
+        errorLines_.Follow(state->ScanRoot + '\n' + start, state->Log.Lines(), rescans_);
+    }
     const std::vector<ErrorRow> rows =
-        state ? ErrorRows(state->Log.Lines()) : std::vector<ErrorRow>{};
+        state ? ErrorRows(errorLines_.Lines()) : std::vector<ErrorRow>{};
     QList<QTreeWidgetItem*> items;
     for (const ErrorRow& r : rows) {
         auto* item = new Item;

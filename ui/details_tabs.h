@@ -8,11 +8,13 @@
 // click asks for the file's menu (FileMenuRequested).
 #pragma once
 
+#include "results/current_errors.h"
 #include "scan/dirlist.h"
 
 #include <QTabWidget>
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTreeWidget;
@@ -54,6 +56,9 @@ class DetailsTabs final : public QTabWidget {
     QLabel* FilesNote() const { return filesNote_; }
     // The line above the kinds (the ages have the same): which figures they are.
     QLabel* KindsNote() const { return kindsNote_; }
+    // `dir` (its path) is to be rescanned: the errors met before in its subtree go once the
+    // rescan has written its own.
+    void NoteRescan(const std::string& dir) { rescans_.push_back(dir); }
     // The selected error rows' protocol lines, one a line (what Ctrl+C copies).
     QString SelectedErrorLines() const;
 
@@ -81,6 +86,8 @@ class DetailsTabs final : public QTabWidget {
     std::string dir_;  // the selected directory, and its path id
     DirList::PathId id_ = DirList::kNoPath;
     bool root_ = true;
+    CurrentErrors errorLines_;
+    std::vector<std::string> rescans_;  // asked for since the errors were last shown
     QTreeWidget* files_;
     QTreeWidget* kinds_;
     QTreeWidget* ages_;

@@ -110,6 +110,7 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(tabs_, &DetailsTabs::FileMenuRequested, this, &MapWindow::OpenFileMenu);
+    connect(link_.actions, &DirActions::Changed, tabs_, &DetailsTabs::NoteRescan);
     connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MapWindow::FollowList);
 }
@@ -357,6 +358,7 @@ void MapWindow::DoAction(DirAction action, MapTree::Node node) {
 
 void MapWindow::RescanNode(MapTree::Node node) {
     if (!tree_ || tree_->Path(node) == DirList::kNoPath) return;
+    tabs_->NoteRescan(tree_->PathText(node));
     link_.rescan(tree_->Path(node));
 }
 

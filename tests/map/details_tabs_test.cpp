@@ -147,6 +147,23 @@ TEST_F(DetailsTabsTest, OpenedSaveWithoutFileSectionsListsItsErrors) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), errors[1] + "\n" + errors[0]);
 }
 
+// Saves a scan of `dir` into `file` (in `io`) as nobody (as root; as itself otherwise): the
+// exit status of talvek-cli, or test::kSkipped.
+int SaveAsNobody(const std::string& dir, const QTemporaryDir& io, const QString& file) {
+    if (chmod(io.path().toLocal8Bit().constData(), 0777) != 0) return -1;  // nobody writes
+    QProcess cli;
+    cli.setChildProcessModifier([] {
+        if (geteuid() != 0) return;
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+            setresuid(65534, 65534, 65534) != 0)
+            _exit(test::kSkipped);
+    });
+    cli.start(QStringLiteral(TALVEK_CLI),
+              {QStringLiteral("--save"), file, QString::fromStdString(dir)});
+    if (!cli.waitForFinished(60000)) return -1;
+    return cli.exitCode();
+}
+
 // The directories a real walk could not read, as an unprivileged scan saved them (root reads
 // everything, so the scan runs as nobody), opened in the window: each with its code and text.
 TEST_F(DetailsTabsTest, ErrorsOfDirectoriesAnUnprivilegedScanCouldNotRead) {
@@ -161,21 +178,11 @@ TEST_F(DetailsTabsTest, ErrorsOfDirectoriesAnUnprivilegedScanCouldNotRead) {
     const Locked locked[] = {{"locked/none", 0}, {"locked/search", 0111}, {"locked/read", 0444}};
     for (const Locked& l : locked) s.Mode(l.dir, l.mode);
     QTemporaryDir io;
-    ASSERT_EQ(chmod(io.path().toLocal8Bit().constData(), 0777), 0);  // nobody writes the save
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.setChildProcessModifier([] {
-        if (geteuid() != 0) return;
-        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0)
-            _exit(test::kSkipped);
-    });
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s / "locked")});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    const int status = SaveAsNobody(s / "locked", io, file);
     for (const Locked& l : locked) s.Mode(l.dir, 0755);  // the tree can go again
-    if (cli.exitCode() == test::kSkipped) GTEST_SKIP() << "cannot become nobody here";
-    ASSERT_EQ(cli.exitCode(), 1) << cli.readAllStandardError().toStdString();  // error lines
+    if (status == test::kSkipped) GTEST_SKIP() << "cannot become nobody here";
+    ASSERT_EQ(status, 1);  // error lines
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");
@@ -199,6 +206,44 @@ TEST_F(DetailsTabsTest, ErrorsOfDirectoriesAnUnprivilegedScanCouldNotRead) {
               lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3]);
     // The window's status says the sizes are lower bounds.
     EXPECT_TRUE(map->findChild<QLabel*>("MapStatus")->text().contains("could not be read"));
+}
+
+// After a rescan the tab lists what is unreadable now: a directory that reads again leaves it.
+TEST_F(DetailsTabsTest, ARescanTakesAwayTheErrorsOfWhatReadsNow) {
+    s.File("locked/none/f", "n");
+    s.File("locked/also/f", "a");
+    s.File("locked/open/f", "o");
+    for (const char* dir : {"locked/none", "locked/also"}) s.Mode(dir, 0);
+    QTemporaryDir io;
+    const QString file = io.filePath(QStringLiteral("s.tvk"));
+    const int status = SaveAsNobody(s / "locked", io, file);
+    for (const char* dir : {"locked/none", "locked/also"}) s.Mode(dir, 0755);  // read by root
+    if (status == test::kSkipped) GTEST_SKIP() << "cannot become nobody here";
+    ASSERT_EQ(status, 1);
+    store::SaveHeader header;
+    DirList dirs;
+    ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");
+    form.ShowSavedScan(header, std::move(dirs));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    ASSERT_EQ(tabs->tabText(DetailsTabs::kErrors), "Errors (2)");
+
+    struct Step {
+        const char* rescan;
+        std::vector<std::string> left;  // the paths the tab lists after it
+    };
+    const Step steps[] = {{"locked/open/", {s / "locked/also/", s / "locked/none/"}},
+                          {"locked/none/", {s / "locked/also/"}},
+                          {"locked/", {}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.rescan);
+        map->RescanNode(map->Tree()->FindPath(s / step.rescan));
+        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+        std::vector<std::string> paths;
+        for (const std::vector<std::string>& row : Texts(tabs->Errors())) paths.push_back(row[2]);
+        EXPECT_EQ(paths, step.left);
+        EXPECT_EQ(tabs->tabText(DetailsTabs::kErrors).toStdString(),
+                  "Errors (" + std::to_string(step.left.size()) + ")");
+    }
 }
 
 }  // namespace
