@@ -77,6 +77,12 @@ bool TrashActions::Move(const std::string& root, const std::string& item) {
     const InProgress busy(busy_);
     frees_ = Measure(item);
     if (frees_.error == ECANCELED) return false;
+    // Gone since the scan (a stale row): nothing to ask about; the rescan shows the disk.
+    if (frees_.error == ENOENT) {
+        ShowErrorBox(window_, FromBytes(TrashRefused(item, "it is no longer there")));
+        actions_->NoteChanged(ParentOf(item));
+        return false;
+    }
     if (!AskWarningBox(window_, FromBytes(TrashQuestion(item, frees_)))) return false;
     // A directory's size for the trash's cache is one more walk: not on the window's thread.
     platform::TrashResult r;

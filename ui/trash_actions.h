@@ -32,6 +32,7 @@ class TrashActions final : public QObject {
 
     // `item` is a directory of the scan under `root` (its path ending with the separator) or a
     // file. True when it was moved; a refused question or a refusal (shown in its box) is false.
+    // An item gone since the scan is refused without a question, and its parent rescanned.
     bool Move(const std::string& root, const std::string& item);
 
     bool CanUndo() const { return !moves_.empty(); }

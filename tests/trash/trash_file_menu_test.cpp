@@ -260,6 +260,22 @@ TEST_F(TrashFileMenuTest, TheFilesTabFollowsTheMoveAndTheUndo) {
     EXPECT_EQ(RootSize("docs/"), 100000);
 }
 
+// A row of a file removed since the scan: refused without a question, and its directory
+// rescanned so that the records show the disk.
+TEST_F(TrashFileMenuTest, AFileGoneSinceTheScanIsRefusedAndItsDirectoryRescanned) {
+    ASSERT_EQ(unlink((s / "root/docs/big").c_str()), 0);
+    BoxSeen seen;
+    answers.Menu(ModalAnswers::Pick(Menu().TrashItem()));
+    answers.Box(ModalAnswers::Press(QMessageBox::Ok), &seen);
+    RightClick("docs/big");
+    ASSERT_TRUE(answers.Done());
+    EXPECT_EQ(seen.text,
+              QString::fromStdString(TrashRefused(s / "root/docs/big", "it is no longer there")));
+    EXPECT_EQ(s.Listed("data/Trash/info"), 0);
+    EXPECT_FALSE(Menu().UndoTrashItem()->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return RootSize("docs/") == 40000 && Settled(); }));
+}
+
 store::SaveHeader SavedOn(const std::string& root, platform::Machine machine) {
     store::SaveHeader h;
     h.root = root;
