@@ -3,10 +3,14 @@
 // of the rows shown and the frame drawn for an 80 x 24 screen), as the browser does on Enter,
 // then the rest of its order, which the browser makes once the frame is out.
 //
-//   browse_bench DIR [THREADS [ROUNDS]]
+// With FILES, a directory below DIR: its own files read (ListDirFiles, on the browser's reading
+// thread) and put among its lines (on the key loop's thread), by tree size and by name.
+//
+//   browse_bench DIR [THREADS [ROUNDS [FILES]]]
 
 #include "scan/walk.h"
 #include "tui/browser.h"
+#include "tui/disk_files.h"
 #include "tui/scan_source.h"
 #include "tui/view.h"
 
@@ -23,12 +27,48 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The files of `dir`: read, made lines, and shown, by tree size and by name.
+void Files(const talvek::ScanState& state, const talvek::tui::ScanSource& source, std::string dir) {
+    using namespace talvek;
+    if (dir.back() != '/') dir += '/';
+    const tui::TreeIndex::Node node = source.Index().Find(dir);
+    if (node == tui::TreeIndex::kNone) {
+        std::fprintf(stderr, "%s: not in the scan\n", dir.c_str());
+        return;
+    }
+    const std::atomic<bool> stop{false};
+    for (const tui::SortKey key : {tui::SortKey::Tree, tui::SortKey::Name}) {
+        auto t = Clock::now();
+        DirFiles files = ListDirFiles(DirScopeOf(state, source.Index().Path(node)), stop);
+        const double read = Ms(Clock::now() - t);
+        const size_t count = files.files.size();
+        t = Clock::now();
+        tui::FileLines lines = tui::LinesOf({node}, std::move(files));
+        tui::SortFiles(lines, key, false);
+        const double made = Ms(Clock::now() - t);
+        std::printf(
+            "files of %s: %zu read in %.0f ms, made lines and sorted in %.1f ms (reading thread)\n",
+            dir.c_str(), count, read, made);
+        tui::Browser in(source);
+        if (key != tui::SortKey::Tree) in.Sort(key);
+        // Down to `dir`.
+        std::vector<std::string> names;
+        for (auto n = node; n != source.Index().Root(); n = source.Index().Parent(n))
+            names.emplace_back(source.Index().Name(n));
+        in.Reload(source, {{names.rbegin(), names.rend()}, ""});
+        t = Clock::now();
+        in.ShowFiles(std::move(lines));
+        std::printf("  shown among its lines by %s: %.1f ms (key loop)\n",
+                    key == tui::SortKey::Tree ? "tree size" : "name", Ms(Clock::now() - t));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace talvek;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: browse_bench DIR [THREADS [ROUNDS]]\n");
+        std::fprintf(stderr, "usage: browse_bench DIR [THREADS [ROUNDS [FILES]]]\n");
         return 2;
     }
     std::string root = argv[1];
@@ -53,6 +93,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (auto n = widest; n != index.Root(); n = index.Parent(n)) names.emplace_back(index.Name(n));
     std::reverse(names.begin(), names.end());
+    if (names.empty()) {  // no directory below the top
+        if (argc > 4) Files(state, source, argv[4]);
+        return 0;
+    }
     std::vector<double> enter, complete;
     for (int r = 0; r < rounds; ++r) {
         tui::Browser b(source);
@@ -93,5 +137,6 @@ int main(int argc, char** argv) {
                 enter[enter.size() / 2], enter.back());
     std::printf("then the rest of its order: median %.1f ms, max %.1f ms\n",
                 complete[complete.size() / 2], complete.back());
+    if (argc > 4) Files(state, source, argv[4]);
     return 0;
 }

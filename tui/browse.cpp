@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "store/open_scan.h"
 #include "tui/diff_source.h"
+#include "tui/disk_files.h"
 #include "tui/scan_source.h"
 #include "tui/session.h"
 
@@ -117,8 +118,8 @@ int BrowseWalk(const BrowseRequest& r, ScanState& state) {
     state.StopRequested = false;
     look.total = state.TotalBytes;
     if (platform::InterruptSignal() == 0) {
-        Session session(*screen, state, std::make_unique<ScanSource>(state.Dirs), nullptr, look,
-                        true, r.run.threads);
+        Session session(*screen, state, std::make_unique<ScanSource>(state.Dirs),
+                        DiskFileFeed(state), look, true, r.run.threads);
         session.Run();
     }
     screen.reset();

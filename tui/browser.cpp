@@ -30,6 +30,19 @@ bool ComesBefore(const Entry& a, const Entry& b, SortKey key, bool reversed) {
     return x.file < y.file;
 }
 
+void SortFiles(FileLines& files, SortKey key, bool reversed) {
+    const auto before = [&](const Entry& a, const Entry& b) {
+        // Files of one listing differ by name: their places decide nothing.
+        return ComesBefore(a, b, key, reversed);
+    };
+    auto& e = files.entries;
+    if (!std::is_sorted(e.begin(), e.end(), before)) std::sort(e.begin(), e.end(), before);
+    for (size_t i = 0; i < e.size(); ++i) e[i].file = static_cast<uint32_t>(i);
+    files.sorted = true;
+    files.sortedBy = key;
+    files.sortedReversed = reversed;
+}
+
 Browser::Browser(const Source& source)
     : source_(&source), key_(source.Comparing() ? SortKey::Growth : SortKey::Tree) {
     path_.push_back(source.Describe(source.Root()));
@@ -113,15 +126,20 @@ void Browser::Complete() const {
 }
 
 // The lines from `from` on are new and the ones before sorted: the new ones are sorted alone
-// (a listing largest first by name, as the disk's comes, is in the tree order already) and
-// merged in, linear in the old ones.
-void Browser::MergeFrom(size_t from) {
+// (unless `sorted` says they are already) and merged in, linear in the lines.
+void Browser::MergeFrom(size_t from, bool sorted) {
     Complete();
+    if (from == 0 && sorted) {
+        order_.resize(lines_.size());
+        for (size_t i = 0; i < lines_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+        sorted_ = order_.size();
+        return;
+    }
     const auto earlier = [this](const Order& a, const Order& b) { return Earlier(a, b); };
     std::vector<Order> old(from), fresh(lines_.size() - from), all(lines_.size());
     for (size_t i = 0; i < from; ++i) old[i] = KeyOf(order_[i]);
     for (size_t i = from; i < lines_.size(); ++i) fresh[i - from] = KeyOf(static_cast<uint32_t>(i));
-    if (!std::is_sorted(fresh.begin(), fresh.end(), earlier))
+    if (!sorted && !std::is_sorted(fresh.begin(), fresh.end(), earlier))
         std::sort(fresh.begin(), fresh.end(), earlier);
     std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), all.begin(), earlier);
     order_.resize(all.size());
@@ -202,15 +220,20 @@ bool Browser::ShowFiles(FileLines files) {
     std::erase_if(lines_, [](const Entry& line) { return line.IsFile(); });
     const bool replaced = lines_.size() != before;
     const size_t from = lines_.size();
-    lines_.insert(lines_.end(), std::make_move_iterator(files.entries.begin()),
-                  std::make_move_iterator(files.entries.end()));
+    if (lines_.empty()) {
+        lines_.swap(files.entries);  // a directory of files alone: nothing moved
+    } else {
+        lines_.insert(lines_.end(), std::make_move_iterator(files.entries.begin()),
+                      std::make_move_iterator(files.entries.end()));
+    }
     fileNames_ = std::move(files.names);
     filesNote_ = std::move(files.note);
     filesShown_ = true;
     if (replaced) {
         SortLines();
     } else if (from != lines_.size()) {
-        MergeFrom(from);
+        MergeFrom(from,
+                  files.sorted && files.sortedBy == key_ && files.sortedReversed == reversed_);
     }
     // The first line stays selected until a line is chosen.
     selected_ = chosen_ ? std::min(selected_, order_.empty() ? 0 : order_.size() - 1) : 0;

@@ -19,8 +19,6 @@
 
 namespace talvek::tui {
 
-enum class SortKey { Tree, Root, Name, Growth };
-
 class Browser {
   public:
     // Starts at the source's top, sorted by tree size (by growth when comparing).
@@ -120,7 +118,7 @@ class Browser {
     };
     bool Earlier(const Order& a, const Order& b) const;
     Order KeyOf(uint32_t line) const;
-    void MergeFrom(size_t from);
+    void MergeFrom(size_t from, bool sorted);
 
     mutable std::vector<uint32_t> order_;  // lines_ sorted, the first `sorted_` of them at least
     mutable std::vector<Order> keys_;      // while the order is not complete: its keys
@@ -140,5 +138,9 @@ class Browser {
 
 // The key a comparison starts from, and whether `a` comes before `b` under it.
 bool ComesBefore(const Entry& a, const Entry& b, SortKey key, bool reversed);
+
+// Sorts a listing of files by `key` as the browser would (on the thread that read them, so that
+// showing them merges only), and says so in it.
+void SortFiles(FileLines& files, SortKey key, bool reversed);
 
 }  // namespace talvek::tui

@@ -1,5 +1,6 @@
 #include "tui/file_feed.h"
 
+#include "tui/browser.h"
 #include "tui/kept_files.h"
 
 #include <utility>
@@ -11,7 +12,10 @@ namespace {
 class KeptFeed final : public FileFeed {
   public:
     explicit KeptFeed(const FileTally* tally) : kept_(tally) {}
-    void Ask(Handle dir, const std::string& path) override { answer_ = kept_.In(dir, path); }
+    void Ask(Handle dir, const std::string& path, SortKey key, bool reversed) override {
+        answer_ = kept_.In(dir, path);
+        SortFiles(*answer_, key, reversed);
+    }
     std::optional<FileLines> Take() override { return std::exchange(answer_, std::nullopt); }
     bool Busy() const override { return false; }
     void Stop() override {}

@@ -18,9 +18,9 @@ namespace talvek::tui {
 class FileFeed {
   public:
     virtual ~FileFeed() = default;
-    // Starts getting the files of `dir`, whose full path is `path`; what was asked before and
-    // not taken is dropped.
-    virtual void Ask(Handle dir, const std::string& path) = 0;
+    // Starts getting the files of `dir`, whose full path is `path`, sorted by `key` (SortFiles,
+    // browser.h); what was asked before and not taken is dropped.
+    virtual void Ask(Handle dir, const std::string& path, SortKey key, bool reversed) = 0;
     // The files asked for once they are there, each answer once.
     virtual std::optional<FileLines> Take() = 0;
     // An answer is being made.

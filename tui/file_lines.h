@@ -21,6 +21,10 @@ struct FileLines {
     // A line shown under the listing: that a save keeps only some files, or why they could not
     // be read; empty for none.
     std::string note;
+    // The entries are in the browser's order for this key (SortFiles, browser.h).
+    bool sorted = false;
+    SortKey sortedBy = SortKey::Tree;
+    bool sortedReversed = false;
 };
 
 // A file's line: its sizes as both its tree and root size, in the counted and the other measure.

@@ -59,7 +59,7 @@ void Session::FollowFiles() {
     if (!files_ || filesAsked_ == browser_.Generation()) return;
     filesAsked_ = browser_.Generation();
     const tui::Handle dir = browser_.Current().handle;
-    files_->Ask(dir, source_->PathText(dir));
+    files_->Ask(dir, source_->PathText(dir), browser_.Key(), browser_.Reversed());
     if (files_->Busy()) browser_.SetFilesNote("Reading its files ... (the keys go on)");
 }
 

@@ -19,6 +19,9 @@ struct Handle {
 
 enum class Mark : uint8_t { None, New, Gone };
 
+// What the lines are sorted by (tree size, root size, name, growth: largest first).
+enum class SortKey { Tree, Root, Name, Growth };
+
 inline constexpr uint32_t kNotFile = UINT32_MAX;
 
 // One line of a listing: a directory, or a file lying directly in the directory shown (its own

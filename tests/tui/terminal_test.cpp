@@ -1,6 +1,7 @@
 // talvek-cli --browse in a real terminal (tmux): what it shows of a generated tree against the
 // engine's own figures, the keys, rescan, Clear and Delete with their questions, resizing, an
 // escape sequence in a name, and the terminal given back on every way out.
+#include "scan/dir_files.h"
 #include "scan/walk.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tui/tmux.h"
@@ -138,13 +139,16 @@ TEST_F(Terminal, EntersGoesUpSortsAndShowsDetails) {
     Tmux tmux(Browse(tree.t.root(), {"--si"}), 120, 30);
     std::string screen;
     ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
-    tmux.Keys({"Enter"});  // into big
+    tmux.Keys({"Enter"});  // into big: its file (3 MiB) and inner
     ASSERT_TRUE(tmux.WaitFor(
-        [](const std::string& s) { return Names(s) == std::vector<std::string>{"inner"}; },
+        [](const std::string& s) {
+            return Names(s) == std::vector<std::string>{"file", "inner"};
+        },
         &screen))
         << screen;
-    EXPECT_NE(Rows(tmux.Screen())[0].find("big/"), std::string::npos);
-    EXPECT_EQ(Lines(tmux.Screen())[0].tree, "1.05 MB");  // --si: 1,048,576 bytes
+    EXPECT_NE(Rows(screen)[0].find("big/"), std::string::npos);
+    EXPECT_EQ(Lines(screen)[0].tree, "3.15 MB");  // --si: 3,145,728 bytes
+    EXPECT_EQ(Lines(screen)[1].tree, "1.05 MB");
     tmux.Keys({"h"});
     ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Names(s).size() == 5; }, &screen))
         << screen;
@@ -361,6 +365,73 @@ TEST_F(Terminal, ComparesTwoSavesByGrowth) {
     EXPECT_NE(tmux.Screen().find("-1.00 KiB"), std::string::npos);
     tmux.Keys({"c"});
     ASSERT_TRUE(tmux.WaitForText("not on a saved scan", &screen)) << screen;
+    tmux.Keys({"q"});
+    ASSERT_TRUE(tmux.WaitForExit());
+}
+
+// A walked directory's own files, read from the disk when it is shown: among its subdirectories
+// by size, with the sizes the engine lists; x moves a file to the trash with the window's
+// question, the directory rescanned after, and u puts it back.
+TEST_F(Terminal, ListsADirectorysFilesAndMovesOneToTheTrash) {
+    Tree tree;
+    tree.t.File("top.iso", 5 << 20);
+    tree.t.File("notes.txt", 2500);
+    Tmux tmux({"env", "LANG=C.UTF-8", "NO_COLOR=1", "XDG_DATA_HOME=" + tree.t.root() + "xdg",
+               TALVEK_CLI, "--browse", "--exclude", "xdg", tree.t.root()},
+              120, 30);
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return Names(s).size() == 7; }, &screen))
+        << screen;
+    // The engine's listing of the same directory, and its directories' figures.
+    ScanState state;
+    state.Options.excludes = {"xdg"};
+    Walk(state, tree.t.root(), 1, [] {});
+    const DirFiles files = ListDirFiles(DirScopeOf(state, state.Dirs.slots().back().path), {});
+    ASSERT_EQ(files.files.size(), 2u);
+    std::map<std::string, std::string> expected;
+    for (const DirFile& f : files.files)
+        expected[std::string(files.Name(f))] = tui::SizeText(f.size, false);
+    const auto figures = tree.Figures();
+    for (const char* dir : {"big", "mid", "small", "empty"})
+        expected[dir] = tui::SizeText(figures.at(tree.t.root() + dir + "/"), false);
+    const std::vector<Shown> lines = Lines(screen);
+    EXPECT_EQ(Names(screen), (std::vector<std::string>{"top.iso", "big", "mid", "notes.txt",
+                                                       "small", "esc\\x1b[31mred", "empty"}))
+        << screen;
+    for (const Shown& s : lines) {
+        ASSERT_EQ(expected.count(s.name), s.name.starts_with("esc") ? 0u : 1u) << s.name;
+        if (expected.count(s.name)) {
+            EXPECT_EQ(s.tree, expected.at(s.name)) << s.name;
+        }
+    }
+    EXPECT_NE(Rows(screen)[2].find("   file top.iso"), std::string::npos) << screen;
+    // x on the file: the question names it and what it frees.
+    tmux.Keys({"x"});
+    ASSERT_TRUE(tmux.WaitForText("Frees once the trash is emptied:", &screen)) << screen;
+    EXPECT_NE(screen.find("Do you want to move to the trash:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(tree.t.root() + "top.iso"), std::string::npos) << screen;
+    tmux.Keys({"y"});
+    ASSERT_TRUE(tmux.WaitForText("Moved top.iso to the trash (u puts it back); rescanned", &screen))
+        << screen;
+    EXPECT_NE(screen.find("-5.00 MiB"), std::string::npos) << screen;
+    EXPECT_FALSE(Exists(tree.t / "top.iso"));
+    EXPECT_TRUE(Exists(tree.t / "xdg/Trash/files/top.iso"));
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) { return Names(s).size() == 6 && Names(s)[0] == "big"; }, &screen))
+        << screen;
+    EXPECT_NE(Rows(screen)[0].find("Total " + tui::SizeText((6 << 20) + 1536 + 2500, false)),
+              std::string::npos)
+        << screen;
+    tmux.Keys({"u"});
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) { return !Names(s).empty() && Names(s)[0] == "top.iso"; },
+        &screen))
+        << screen;
+    EXPECT_TRUE(Exists(tree.t / "top.iso"));
+    // c and d act on directories only.
+    tmux.Keys({"Home", "c"});
+    ASSERT_TRUE(tmux.WaitForText("x moves a file to the trash", &screen)) << screen;
+    EXPECT_TRUE(Exists(tree.t / "top.iso"));
     tmux.Keys({"q"});
     ASSERT_TRUE(tmux.WaitForExit());
 }
