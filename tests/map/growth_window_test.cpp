@@ -22,6 +22,7 @@
 #include "ui/map_view.h"
 #include "ui/map_window.h"
 #include "ui/open_saved.h"
+#include "ui/window_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,29 @@ TEST_F(GrowthWindowTest, TheCommandLineComparesTwoSaves) {
     ASSERT_TRUE(answers.Done());
     EXPECT_EQ(failing.Growth(), nullptr);
     EXPECT_EQ(failing.Rows().RowCount(), static_cast<int>(scanRows.size()));
+}
+
+// `talvek --open FILE` and `talvek --diff OLD NEW`: the files, or the usage line for a wrong count.
+TEST(WindowArgumentsOfSaves, OpenAndDiffTakeTheirFiles) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> open, compareWith;
+        std::string usage;
+    } cases[] = {
+        {{"--open", "s.tvk"}, "s.tvk", std::nullopt, ""},
+        {{"--diff", "old.tvk", "new.tvk"}, "new.tvk", "old.tvk", ""},
+        {{"--open"}, std::nullopt, std::nullopt, "usage: talvek --open FILE"},
+        {{"--open", "a", "b"}, std::nullopt, std::nullopt, "usage: talvek --open FILE"},
+        {{"--diff", "old.tvk"}, std::nullopt, std::nullopt, "usage: talvek --diff OLD NEW"},
+        {{"/data", "--diff", "a", "b"}, std::nullopt, std::nullopt, ""},  // after DIR: ignored
+    };
+    for (const auto& c : cases) {
+        const ui::WindowArguments w = ui::ParseWindowArguments(c.args);
+        const std::string tag = ::testing::PrintToString(c.args);
+        EXPECT_EQ(w.open, c.open) << tag;
+        EXPECT_EQ(w.compareWith, c.compareWith) << tag;
+        EXPECT_EQ(w.usage, c.usage) << tag;
+    }
 }
 
 // A scan of another machine compares (it is only read), and what it allows stays as it was:
