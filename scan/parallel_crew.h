@@ -89,6 +89,11 @@ class Crew {
         for (const auto& w : crew_)
             if (w->Files()) into.Merge(*w->Files());
     }
+    void IndexMains(NodeMains& index) {
+        std::vector<NodeMains*> mains;
+        for (const auto& w : crew_) mains.push_back(&w->Mains());
+        index.Index(std::move(mains));
+    }
     void IndexLinked(LinkedIndex& index) {
         for (const auto& w : crew_)
             if (!w->Linked().empty()) index.Add(w->Linked());

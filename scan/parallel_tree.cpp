@@ -151,6 +151,7 @@ class NodeFeed {
         frames_.push_back(
             {&n, inputs_.linked ? inputs_.linked->Of(n) : std::span<const LinkedFile>()});
         builder_.Files(n.own, n.ownOther);
+        if (inputs_.mains) builder_.FilesOfKind(inputs_.mains->Of(&n), n.own);
     }
 
     // The next subdirectory of the innermost directory, or its record.

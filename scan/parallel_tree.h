@@ -76,6 +76,7 @@ struct BuildInputs {
     NodeRelease* release = nullptr;  // given: children are freed once their parent's record is made
     const LinkedIndex* linked = nullptr;  // where nodes marked `linked` find their files
     size_t* peakBytes = nullptr;  // gets the most that nodes, records and the build's sets held
+    const NodeMains* mains = nullptr;  // the workers' main kinds, when the walk keeps them
 };
 
 // Feeds the record builder (record_builder.h) the nodes in the sequential walk's order: one

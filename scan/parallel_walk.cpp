@@ -41,7 +41,8 @@ class ParallelRun {
         scope_ = BeginWalk(state_, root_);
         if (!state_.StopRequested.load(std::memory_order_relaxed)) queue_.Push(&top_);
         crew_.emplace(queue_, state_.StopRequested, workers,
-                      Counting{state_.Options, scope_, state_.Files.get()},
+                      Counting{state_.Options, scope_, state_.Files.get(),
+                               state_.Files ? state_.DirMains.get() : nullptr},
                       start ? start : platform::ThreadStart(platform::StartThread));
         const unsigned first = std::min(workers, growth.initial ? growth.initial : cores_);
         if (RanOutOfMemory([&] { crew_->Start(first); })) OutOfMemory();
@@ -104,11 +105,18 @@ class ParallelRun {
         LinkedIndex linked;
         // Linked files that cannot all be found: the walk ends as out of memory.
         if (RanOutOfMemory([&] { crew_->IndexLinked(linked); })) cut_ = true;
+        NodeMains mains;
+        if (state_.Files && state_.DirMains && RanOutOfMemory([&] { crew_->IndexMains(mains); }))
+            cut_ = true;
         std::optional<NodeRelease> release;  // without it the nodes go with the arenas only
         RanOutOfMemory([&] { release.emplace(crew_->Arenas()); });
         size_t peak = 0;
-        const BuildInputs inputs{records, repeats ? &*repeats : nullptr,
-                                 release ? &*release : nullptr, &linked, stats_ ? &peak : nullptr};
+        const BuildInputs inputs{records,
+                                 repeats ? &*repeats : nullptr,
+                                 release ? &*release : nullptr,
+                                 &linked,
+                                 stats_ ? &peak : nullptr,
+                                 state_.Files && state_.DirMains ? &mains : nullptr};
         // Room for every record at once where memory allows (no doubling on the way); the
         // build makes room as it goes otherwise, and stops where there is none.
         RanOutOfMemory([&] { state_.Dirs.Reserve(records + 1, nameBytes + root_.size()); });

@@ -86,6 +86,7 @@ void Worker::Read(ParallelNode& n) {
         if (n.error == 0) n.error = error;
     }
     n.stopped = reader.Stopped();
+    if (kinds_) mains_.Note(&n, kinds_->MainSince(0));
     if (!dirFiles_.linked.empty()) KeepLinked(n);
     if (wide) children = arena_.EndWide();
     if (dirs == 0) return;

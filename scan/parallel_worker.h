@@ -38,6 +38,7 @@ struct Counting {
     const WalkOptions& options;
     const WalkScope& scope;
     const FileTally* files = nullptr;  // given: each worker keeps a tally like it
+    DirKinds* dirMains = nullptr;      // given with `files`: each worker notes its nodes' mains
 };
 
 // A reader's options, with the waiting workers to help with a huge directory.
@@ -60,7 +61,9 @@ class Worker {
           tally_(counting.files ? std::optional<FileTally>(std::in_place, counting.files->start(),
                                                            counting.files->largest().keep())
                                 : std::nullopt),
-          step_(counting.options, tally_ ? &*tally_ : nullptr) {}
+          step_(counting.options, tally_ ? &*tally_ : nullptr) {
+        if (tally_ && counting.dirMains) dirFiles_.kinds = &kinds_.emplace(*counting.dirMains);
+    }
 
     void Run();
 
@@ -68,6 +71,7 @@ class Worker {
     size_t PeakBytes() const { return peakBytes_; }
     NodeArena& Arena() { return arena_; }
     std::vector<LinkedFiles>& Linked() { return linkedFiles_; }
+    NodeMains& Mains() { return mains_; }
     const std::optional<FileTally>& Files() const { return tally_; }
     // Once the walk is over: the reader's buffers and the stack go; the nodes stay.
     void ReleaseBuffers() {
@@ -108,7 +112,9 @@ class Worker {
     Exclusions exclusions_;
     std::optional<FileTally> tally_;  // the worker's tally of files, when files are tallied
     FileStep step_;
-    FileStep::Files dirFiles_;    // the directory being read: its files so far
+    FileStep::Files dirFiles_;         // the directory being read: its files so far
+    std::optional<KindGather> kinds_;  // when the walk keeps main kinds: its own files
+    NodeMains mains_;                  // and the main of each node read
     std::string linkedNames_;     // the names of dirFiles_.linked in order, when files are tallied
     std::vector<char> excluded_;  // per entry of the last read, when there are exclusions
     std::string relative_;

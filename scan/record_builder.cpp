@@ -2,11 +2,34 @@
 
 #include "scan/walk.h"
 
+#include <new>
+
 namespace talvek {
 
 RecordBuilder::RecordBuilder(ScanState& state, const RepeatFilter* repeats)
     : state_(state), repeats_(repeats), links_(state.Links) {
     frames_.reserve(64);  // a tree's usual depth: the root's frame needs no growth
+    if (state.Files && state.DirMains) kinds_.emplace(*state.DirMains);
+}
+
+void RecordBuilder::Open(DirList::PathId path, const Identity& id) {
+    Frame& f = frames_.emplace_back();
+    f.path = path;
+    f.id = id;
+    f.kindsFrom = kinds_ ? kinds_->Mark() : 0;
+}
+
+// The main is kept when memory allows; without room the directory just has none.
+void RecordBuilder::KeepMain(Frame& f) {
+    if (!kinds_) return;
+    if (!f.mained) {
+        f.main = kinds_->MainSince(f.kindsFrom);
+        f.mained = true;
+    }
+    try {
+        state_.DirMains->Set(f.path, f.main);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void RecordBuilder::Reserve() { state_.Dirs.Reserve(frames_.size() + 1, 0); }
@@ -20,7 +43,7 @@ bool RecordBuilder::MayRepeat(const Identity& id) const {
 void RecordBuilder::EnterRoot(const std::string& rootPath) {
     const DirList::PathId path = state_.Dirs.AddPath(DirList::kNoPath, rootPath);
     Reserve();
-    frames_.push_back({path});
+    Open(path, {0, 0});
 }
 
 bool RecordBuilder::Enter(std::string_view name, const Identity& id) {
@@ -31,7 +54,7 @@ bool RecordBuilder::Enter(std::string_view name, const Identity& id) {
         state_.Dirs.PushDir(path, 0, 0);  // counted under the name it was entered by
         return false;
     }
-    frames_.push_back({path, id});
+    Open(path, id);
     return true;
 }
 
@@ -54,6 +77,8 @@ bool RecordBuilder::Linked(const LinkedFile& file) {
             state_.Dirs.AppendPath(where, out);
             out.append(file.name);
         });
+    if (kinds_ && state_.Files)
+        kinds_->File(file.name, file.counted, AgeOf(file.mtime, state_.Files->start()));
     return true;
 }
 
@@ -68,6 +93,7 @@ void RecordBuilder::Leave(const Outcome& outcome) {
         state_.Dirs.AppendPath(f.path, path_);
         state_.Log.Add(ErrorLine(outcome.error, path_));
     }
+    KeepMain(f);
     state_.Dirs.PushDir(f.path, f.own, f.tree, f.ownOther, f.treeOther);  // room was made
     const int64_t tree = f.tree, treeOther = f.treeOther;
     frames_.pop_back();

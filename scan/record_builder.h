@@ -30,12 +30,14 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "scan/dir_kinds.h"
 #include "scan/entered_set.h"
 #include "scan/file_tally.h"
 #include "scan/scan_state.h"
 #include "scan/walk_options.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +62,8 @@ struct LinkedFile {
 // adds the file's sizes to `own`, or, for a file of several links when they count once, keeps
 // it in `linked` for the builder to decide (RecordBuilder::Linked, which tallies it where it
 // counts). Work per file hooks in here: the walker's tally of files (`tally`, when files are
-// tallied) is fed every file counted here.
+// tallied) is fed every file counted here, and so is the gather of main kinds (`kinds`, when
+// one is given: dir_kinds.h).
 class FileStep {
   public:
     FileStep(const WalkOptions& options, FileTally* tally) : options_(options), tally_(tally) {}
@@ -71,6 +74,7 @@ class FileStep {
         int64_t own = 0;
         int64_t ownOther = 0;
         std::vector<LinkedFile> linked;
+        KindGather* kinds = nullptr;
     };
 
     // `e` is an entry of the listing; `identityOf()` gives its identity (asked only for a linked
@@ -87,11 +91,12 @@ class FileStep {
         }
         into.own += sizes.counted;
         into.ownOther += sizes.other;
-        if (tally_)
-            tally_->Add(e.name, sizes.counted, sizes.other, e.mtime, [&](std::string& out) {
-                dirPath(out);
-                out.append(e.name);
-            });
+        if (!tally_) return;
+        tally_->Add(e.name, sizes.counted, sizes.other, e.mtime, [&](std::string& out) {
+            dirPath(out);
+            out.append(e.name);
+        });
+        if (into.kinds) into.kinds->File(e.name, sizes.counted, AgeOf(e.mtime, tally_->start()));
     }
 
   private:
@@ -120,6 +125,14 @@ class RecordBuilder {
     // counted it.
     bool Linked(const LinkedFile& file);
 
+    // The gather of the innermost directory's main kind, when the walk keeps them
+    // (ScanState::DirMains, with Files); its files go in through the file step.
+    KindGather* Kinds() { return kinds_ ? &*kinds_ : nullptr; }
+    // Files of the innermost directory whose main kind and age a parallel worker found.
+    void FilesOfKind(OwnMain main, int64_t bytes) {
+        if (kinds_ && main.kind != kNoKindNumber) kinds_->Add(main.kind, main.age, bytes);
+    }
+
     // How the innermost directory's walk ended.
     struct Outcome {
         bool read = false;     // its entries were read: it is noted as entered
@@ -144,9 +157,14 @@ class RecordBuilder {
         Identity id{0, 0};
         int64_t own = 0, ownOther = 0;
         int64_t tree = 0, treeOther = 0;
-        bool noted = false;   // noted as entered (Leave may run twice)
-        bool logged = false;  // its error line is in
+        bool noted = false;    // noted as entered (Leave may run twice)
+        bool logged = false;   // its error line is in
+        bool mained = false;   // `main` is found (Leave may run twice)
+        size_t kindsFrom = 0;  // its files' first entry in kinds_
+        OwnMain main;
     };
+    void Open(DirList::PathId path, const Identity& id);
+    void KeepMain(Frame& f);
     void Reserve();
     bool MayRepeat(const Identity& id) const;
 
@@ -157,6 +175,7 @@ class RecordBuilder {
     std::vector<Frame> frames_;
     std::string segment_;  // a name and the separator
     std::string path_;     // for an error line
+    std::optional<KindGather> kinds_;
     bool cut_ = false;
 };
 

@@ -40,6 +40,7 @@ class SequentialWalk {
     WalkEnd Run() {
         const bool out = RanOutOfMemory([&] {
             frames_.reserve(64);
+            files_.kinds = builder_.Kinds();
             builder_.EnterRoot(path_);
             Enter(true, 0);
         });

@@ -45,6 +45,7 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
         state.Files = std::make_unique<FileTally>(start.time_since_epoch().count(),
                                                   state.Files->largest().keep());
     }
+    state.DirMains = state.Files ? std::make_unique<DirKinds>() : nullptr;
     const size_t linesBefore = state.Log.Lines().size();
     const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
     if (end.outOfMemory)

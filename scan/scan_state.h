@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "scan/dir_kinds.h"
 #include "scan/dirlist.h"
 #include "scan/file_tally.h"
 #include "scan/hard_links.h"
@@ -87,6 +88,8 @@ struct ScanState {
     // run starts it afresh with the run's start time and the same kept count). Not kept by
     // default: a plain walk does no work per file beyond its sizes.
     std::unique_ptr<FileTally> Files;
+    // Made afresh with Files by a run: every directory's main kind and age (dir_kinds.h).
+    std::unique_ptr<DirKinds> DirMains;
     ScanGaps Gaps;
 
     // The clock behind every time line; tests replace it.

@@ -1,0 +1,167 @@
+#include "scan/dir_kinds.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace talvek {
+
+uint16_t DirKinds::Number(std::string_view kind) {
+    const std::lock_guard lock(mutex_);
+    if (const auto it = numbers_.find(kind); it != numbers_.end()) return it->second;
+    if (names_.size() >= kMostKindNumbers) return kOtherKinds;
+    const auto number = static_cast<uint16_t>(names_.size());
+    names_.push_back(std::make_unique<std::string>(kind));
+    numbers_.emplace(std::string(kind), number);
+    return number;
+}
+
+std::string_view DirKinds::Name(uint16_t number) const {
+    if (number == kOtherKinds) return kOtherKindsName;
+    if (number >= names_.size()) return {};
+    return *names_[number];
+}
+
+void DirKinds::Set(DirList::PathId path, OwnMain main) {
+    if (path >= kinds_.size()) {
+        // Path ids come nearly in order: grow by half at least, as a vector would.
+        const size_t size = std::max<size_t>(path + 1, kinds_.size() + kinds_.size() / 2);
+        kinds_.resize(size, kNoKindNumber);
+        ages_.resize(size, kNoAge);
+    }
+    kinds_[path] = main.kind;
+    ages_[path] = main.age;
+}
+
+size_t DirKinds::MemoryBytes() const {
+    size_t bytes = kinds_.capacity() * sizeof(uint16_t) + ages_.capacity();
+    for (const auto& name : names_) bytes += sizeof(std::string) + 2 * name->capacity() + 48;
+    return bytes;
+}
+
+uint16_t KindGather::NumberOf(std::string_view kind) {
+    key_.assign(kind);
+    if (const auto it = local_.find(key_); it != local_.end()) return it->second;
+    const uint16_t number = table_.Number(kind);
+    const auto [it, added] = local_.emplace(key_, number);
+    if (number != kOtherKinds) {
+        if (localNames_.size() <= number) localNames_.resize(number + 1, nullptr);
+        localNames_[number] = &it->first;
+    }
+    return number;
+}
+
+void KindGather::File(std::string_view name, int64_t bytes, AgeClass age) {
+    std::array<char, kMostKindBytes> buffer;
+    Add(NumberOf(KindOf(name, buffer)), static_cast<uint8_t>(age), bytes);
+}
+
+void KindGather::Add(uint16_t kind, uint8_t age, int64_t bytes) {
+    // Files of one kind and age often come together: one entry for the run.
+    if (entries_.size() > floor_ && entries_.back().kind == kind && entries_.back().age == age) {
+        entries_.back().bytes = FileCount::Held(entries_.back().bytes, bytes);
+        return;
+    }
+    entries_.push_back({bytes, kind, age});
+}
+
+bool KindGather::Before(uint16_t a, uint16_t b) const {
+    const auto name = [this](uint16_t n) -> std::string_view {
+        if (n < localNames_.size() && localNames_[n] != nullptr) return *localNames_[n];
+        return kOtherKindsName;
+    };
+    return name(a) < name(b);
+}
+
+OwnMain KindGather::MainSince(size_t mark) {
+    if (mark >= entries_.size()) {
+        entries_.resize(mark);
+        floor_ = mark;
+        return {};
+    }
+    std::array<int64_t, kAgeClasses> ages{};
+    std::array<bool, kAgeClasses> seen{};
+    for (size_t i = mark; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.kind >= byKind_.size()) byKind_.resize(static_cast<size_t>(e.kind) + 1, -1);
+        if (byKind_[e.kind] < 0) {
+            byKind_[e.kind] = 0;
+            touched_.push_back(e.kind);
+        }
+        byKind_[e.kind] = FileCount::Held(byKind_[e.kind], e.bytes);
+        if (e.age < kAgeClasses) {
+            ages[e.age] = FileCount::Held(ages[e.age], e.bytes);
+            seen[e.age] = true;
+        }
+    }
+    OwnMain main;
+    int64_t most = -1;
+    for (const uint16_t k : touched_) {
+        const int64_t b = byKind_[k];
+        if (b > most || (b == most && Before(k, main.kind))) {
+            most = b;
+            main.kind = k;
+        }
+        byKind_[k] = -1;
+    }
+    touched_.clear();
+    most = -1;
+    for (size_t a = 0; a < kAgeClasses; ++a) {
+        // Only classes that have files: a directory of empty files has a main age still.
+        if (seen[a] && ages[a] > most) {
+            most = ages[a];
+            main.age = static_cast<uint8_t>(a);
+        }
+    }
+    entries_.resize(mark);
+    floor_ = mark;
+    return main;
+}
+
+size_t KindGather::MemoryBytes() const {
+    return entries_.capacity() * sizeof(Entry) + byKind_.capacity() * sizeof(int64_t) +
+           touched_.capacity() * sizeof(uint16_t) + local_.size() * 64 +
+           localNames_.capacity() * sizeof(void*);
+}
+
+namespace {
+
+size_t Slot(const void* node, size_t mask) {
+    // The addresses are nodes of 80 bytes: mix the bits that differ.
+    auto x = reinterpret_cast<uintptr_t>(node);
+    x ^= x >> 17;
+    x *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(x >> 20) & mask;
+}
+
+}  // namespace
+
+void NodeMains::Index(std::vector<NodeMains*> workers) {
+    size_t count = 0;
+    for (const NodeMains* w : workers) count += w->noted_.size();
+    const size_t size = std::bit_ceil(std::max<size_t>(2 * count, 16));
+    table_.assign(size, {nullptr, {}});
+    const size_t mask = size - 1;
+    for (NodeMains* w : workers) {
+        for (const Noted& n : w->noted_) {
+            size_t i = Slot(n.node, mask);
+            while (table_[i].node != nullptr) i = (i + 1) & mask;
+            table_[i] = n;
+        }
+        w->noted_ = {};
+    }
+}
+
+OwnMain NodeMains::Of(const void* node) const {
+    if (table_.empty()) return {};
+    const size_t mask = table_.size() - 1;
+    for (size_t i = Slot(node, mask);; i = (i + 1) & mask) {
+        if (table_[i].node == node) return table_[i].main;
+        if (table_[i].node == nullptr) return {};
+    }
+}
+
+size_t NodeMains::MemoryBytes() const {
+    return (noted_.capacity() + table_.capacity()) * sizeof(Noted);
+}
+
+}  // namespace talvek
