@@ -73,6 +73,7 @@ void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
     state.TotalOtherBytes = header.totalOtherBytes;
     state.Options = header.options;
     state.Files = header.files ? std::make_unique<FileTally>(*header.files) : nullptr;
+    state.DirMains.reset();  // by the path ids of the list it replaces
     state.Dirs = std::move(dirs);
     // A save is made of a finished walk; its protocol keeps the walk's error lines.
     state.Gaps = {};

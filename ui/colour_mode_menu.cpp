@@ -1,5 +1,7 @@
 #include "ui/colour_mode_menu.h"
 
+#include "ui/colour_mode_kinds.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
@@ -8,7 +10,7 @@
 
 namespace talvek::ui {
 
-ColourModeMenu::ColourModeMenu(QMenuBar* bar, QObject* parent)
+ColourModeMenu::ColourModeMenu(QMenuBar* bar, const ScanState* state, QObject* parent)
     : QObject(parent),
       menu_(bar->addMenu(QStringLiteral("&View"))),
       group_(new QActionGroup(this)) {
@@ -18,6 +20,14 @@ ColourModeMenu::ColourModeMenu(QMenuBar* bar, QObject* parent)
                                                 const std::shared_ptr<const MapColours>& numbers) {
         return FolderMode(numbers);
     })->setChecked(true);
+    Add(QStringLiteral("Colour by &Kind"),
+        [state](const MapTree& tree, const std::shared_ptr<const MapColours>& /*numbers*/) {
+            return KindMode(tree, *state);
+        });
+    Add(QStringLiteral("Colour by &Age"),
+        [state](const MapTree& tree, const std::shared_ptr<const MapColours>& /*numbers*/) {
+            return AgeMode(tree, *state);
+        });
 }
 
 QAction* ColourModeMenu::Add(const QString& text, ColourModeFactory make) {

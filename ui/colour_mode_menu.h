@@ -1,6 +1,6 @@
 // The map window's choice of colour mode: View > Colour by, one exclusive entry per mode, each
 // with a shortcut (Ctrl+1, Ctrl+2, ... in the order they are added), so the choice is reachable
-// from the keyboard.
+// from the keyboard: Folder (the default), Kind and Age (colour_mode_kinds.h), and any added.
 //
 // Each entry has a factory that builds its mode (colour_mode.h) for one tree; the window asks
 // for the chosen one's (Chosen) when a tree is built and when Changed says the choice moved. A
@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+namespace talvek {
+struct ScanState;
+}
+
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -35,8 +39,9 @@ class ColourModeMenu final : public QObject {
     Q_OBJECT
 
   public:
-    // Adds View to `bar` with Colour by Folder, chosen.
-    ColourModeMenu(QMenuBar* bar, QObject* parent);
+    // Adds View to `bar` with Colour by Folder (chosen), Kind and Age, the last two read from
+    // `state`'s tally (which outlives this).
+    ColourModeMenu(QMenuBar* bar, const ScanState* state, QObject* parent);
 
     // Another mode, after those there; its entry is returned (for tests and to enable it).
     QAction* Add(const QString& text, ColourModeFactory make);

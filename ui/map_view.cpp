@@ -30,11 +30,13 @@ void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node sele
     image_ = QImage();
     tree_ = tree;
     mode_ = std::move(mode);
+    outline_ = -1;
     top_ = top;
     selected_ = selected;
     hovered_ = MapTree::kNone;
     held_.clear();
     tiles_.clear();
+    ++laidOut_;
     layoutDirty_ = true;
     update();
 }
@@ -46,6 +48,7 @@ void MapView::SetMessage(const QString& message) {
 
 void MapView::SetColourMode(std::shared_ptr<const ColourMode> mode) {
     mode_ = std::move(mode);
+    outline_ = -1;
     ++look_;
     layoutDirty_ = true;
     update();
@@ -106,6 +109,7 @@ void MapView::Adopt(MapFrame frame) {
         frame.bounds.w != now.w || frame.bounds.h != now.h || frame.image.isNull())
         return;
     tiles_ = std::move(frame.tiles);
+    ++laidOut_;
     image_ = std::move(frame.image);
     laidFor_ = frame.bounds;
     layoutDirty_ = false;
@@ -141,6 +145,7 @@ void MapView::EnsureLayout() {
     }
     ++layoutsHere_;
     LayoutMap(*tree_, top_, laidFor_, LayoutOptions(), tiles_);
+    ++laidOut_;
     Render();
 }
 
@@ -168,6 +173,7 @@ void MapView::JobDone(unsigned generation, const Request& made, MapFrame& frame)
     if (generation == generation_ && made.top == wanted.top && made.dpr == wanted.dpr &&
         made.look == wanted.look) {
         tiles_ = std::move(frame.tiles);
+        ++laidOut_;
         image_ = std::move(frame.image);
         laidFor_ = made.bounds;
         layoutDirty_ = !(made == wanted);
@@ -207,6 +213,7 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
     } else {
         p.drawImage(0, 0, image_);
     }
+    PaintOutline(p);
     if (const QRect h = TileRect(hovered_); !h.isEmpty() && hovered_ != selected_) {
         p.setPen(QPen(palette().color(QPalette::BrightText), 1));
         p.drawRect(h.adjusted(0, 0, -1, -1));

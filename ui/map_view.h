@@ -23,6 +23,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <climits>
+
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,12 @@ class MapView final : public QWidget {
     // new size.
     void SetColourMode(std::shared_ptr<const ColourMode> mode);
     const std::shared_ptr<const ColourMode>& Mode() const { return mode_; }
+    // Outlines every tile whose legend group (ColourMode::Group) is `group`; -1: none. Kept
+    // across layouts until the mode or the tree changes. Escape on the view clears it.
+    void SetOutline(int group);
+    int Outline() const { return outline_; }
+    // The outlined tiles, as indices into the layout in use.
+    const std::vector<int>& OutlinedTiles();
 
     MapTree::Node Top() const { return top_; }
     MapTree::Node Selected() const { return selected_; }
@@ -80,6 +88,8 @@ class MapView final : public QWidget {
     void ZoomChanged(MapTree::Node top);
     // A right click on a directory, at a global position.
     void MenuRequested(MapTree::Node node, QPoint globalPos);
+    // Escape cleared the outline.
+    void OutlineCleared();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,6 +140,7 @@ class MapView final : public QWidget {
     void Render();
     QRectF Logical(const MapRect& r) const;
     void MoveSelection(MapDirection d);
+    void PaintOutline(QPainter& p);
 
     const MapTree* tree_ = nullptr;
     std::shared_ptr<const ColourMode> mode_;
@@ -145,6 +156,10 @@ class MapView final : public QWidget {
     std::vector<MapTile> noTiles_;  // what Current answers while a zoom is laid out
     std::vector<Held> held_;
     int layoutsHere_ = 0;
+    int outline_ = -1;
+    std::vector<int> outlined_;  // tiles of `outline_` in the layout `outlinedFor_` counts
+    unsigned laidOut_ = 0;       // counts the layouts taken
+    unsigned outlinedFor_ = UINT_MAX;
     MapJob job_;
     // Bumped when the tree changes or a layout is made here: what a job makes then is dropped.
     unsigned generation_ = 0;

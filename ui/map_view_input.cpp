@@ -109,6 +109,11 @@ void MapView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Backspace:
         case Qt::Key_Menu:
             return Key(event->key());
+        case Qt::Key_Escape:
+            if (outline_ < 0) return QWidget::keyPressEvent(event);
+            SetOutline(-1);
+            Q_EMIT OutlineCleared();
+            return;
         default:
             QWidget::keyPressEvent(event);
     }

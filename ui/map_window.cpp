@@ -12,6 +12,7 @@
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
 #include "ui/map_job.h"
+#include "ui/map_legend.h"
 #include "ui/map_menu.h"
 #include "ui/map_render.h"
 #include "ui/map_view.h"
@@ -53,7 +54,8 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       details_(tabs_->Details()),
       status_(new QLabel(this)),
       fileMenu_(new MapFileMenu(link_, this)),
-      colourModes_(new ColourModeMenu(fileMenu_->Bar(), this)),
+      colourModes_(new ColourModeMenu(fileMenu_->Bar(), link_.state, this)),
+      legend_(new MapLegend(this)),
       menu_(new QMenu(this)),
       trashActions_(new TrashActions(this, link.actions)),
       fileContext_(new FileContextMenu(this, link.actions, trashActions_, [this] {
@@ -64,7 +66,13 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     setWindowTitle(kTitle);
     status_->setObjectName(QStringLiteral("MapStatus"));
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(view_);
+    // The legend goes under the map, as wide as it.
+    auto* mapSide = new QWidget(this);
+    auto* mapColumn = new QVBoxLayout(mapSide);
+    mapColumn->setContentsMargins(0, 0, 0, 0);
+    mapColumn->addWidget(view_, 1);
+    mapColumn->addWidget(legend_);
+    split->addWidget(mapSide);
     split->addWidget(tabs_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
@@ -107,6 +115,8 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
         QStringLiteral("Colour by &Growth"),
         [this](const MapTree& /*tree*/, const auto& /*numbers*/) { return GrowthMode(growth_); });
     growthEntry_->setEnabled(false);
+    connect(legend_, &MapLegend::Chosen, view_, &MapView::SetOutline);
+    connect(view_, &MapView::OutlineCleared, legend_, &MapLegend::Clear);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(tabs_, &DetailsTabs::FileMenuRequested, this, &MapWindow::OpenFileMenu);
@@ -153,6 +163,7 @@ void MapWindow::ShowNoTree(const QString& message) {
     breadcrumb_->Show(nullptr, MapTree::kNone);
     details_->Show(nullptr, MapTree::kNone);
     details_->SetCaveat({});
+    legend_->Show(nullptr);
     tabs_->ShowScan(nullptr);
     status_->clear();
     setWindowTitle(kTitle);
@@ -205,6 +216,7 @@ void MapWindow::TreeReady(Built& built) {
         selectedPath_.empty() ? MapTree::kNone : tree_->FindPath(selectedPath_);
     if (selected == MapTree::kNone) selected = top;
     view_->SetTree(tree_.get(), top, selected, built.mode);
+    legend_->Show(built.mode.get());
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
@@ -217,7 +229,9 @@ void MapWindow::TreeReady(Built& built) {
 // The mode is built for the tree on the window's thread: linear in the tree, a few milliseconds
 // for a million directories.
 void MapWindow::ColourModeChanged() {
-    if (tree_) view_->SetColourMode(colourModes_->Chosen()(*tree_, colours_));
+    if (!tree_) return;
+    view_->SetColourMode(colourModes_->Chosen()(*tree_, colours_));
+    legend_->Show(view_->Mode().get());
 }
 
 void MapWindow::ShowGrowth(std::shared_ptr<const store::Growth> growth, const QString& since) {

@@ -53,6 +53,7 @@ class DetailsTabs;
 class MapDetails;
 class MapFileMenu;
 class ColourModeMenu;
+class MapLegend;
 class MapView;
 class RowListView;
 enum class DirAction;
@@ -95,6 +96,7 @@ class MapWindow final : public QWidget {
     QMenu* Menu() const { return menu_; }
     MapFileMenu* FileMenu() const { return fileMenu_; }
     ColourModeMenu* ColourModes() const { return colourModes_; }
+    MapLegend* Legend() const { return legend_; }
     QAction* RescanItem() const { return rescan_; }
     QAction* TrashItem() const { return trash_; }
     QAction* UndoTrashItem() const { return undoTrash_; }
@@ -162,6 +164,7 @@ class MapWindow final : public QWidget {
     MapFileMenu* fileMenu_;
     ColourModeMenu* colourModes_;
     QAction* growthEntry_;
+    MapLegend* legend_;
     QMenu* menu_;
     QAction* explore_;
     QAction* console_;
