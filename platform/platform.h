@@ -39,6 +39,9 @@ struct ReadOptions {
     // Allocated size and link count are needed (on POSIX they come with every entry anyway;
     // elsewhere they may cost a look at each file).
     bool fileDetails = false;
+    // DirCursor: each entry's link count and kind, and a directory's own sizes, as well
+    // (DirCursor::DetailsOf), for writing a tree out in other programs' formats. POSIX only.
+    bool entryDetails = false;
     // DirReader on POSIX: threads that may share the look at a huge directory's entries.
     Helpers* helpers = nullptr;
     // A walk of one directory of an earlier scan (a rescan): that scan's root, ending with
@@ -107,6 +110,17 @@ class DirCursor {
         bool operator==(const Identity&) const = default;
     };
     Identity IdentityOf(size_t index) const;
+
+    // What ReadOptions::entryDetails adds to Entries()[index]; all zero without it, and for an
+    // entry that could not be looked at (`looked` false).
+    struct Details {
+        uint64_t links = 0;
+        int64_t size = 0;  // apparent bytes, a directory's own too
+        int64_t disk = 0;  // allocated bytes, a directory's own too
+        bool regular = false;
+        bool looked = false;
+    };
+    Details DetailsOf(size_t index) const;
 
   private:
     struct Impl;

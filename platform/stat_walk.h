@@ -6,8 +6,8 @@
 // entered, nor with StatWalkOptions::oneFileSystem one on another device than the root's; an
 // excluded entry is neither looked at nor entered; an entry gone before it was looked at is
 // left out. Entries come in listing order, each directory's entries before any of its
-// subdirectories' are read. Neither the depth nor the descriptor limit bounds the walk: it keeps
-// a few levels open and reopens the others by name. POSIX only so far.
+// subdirectories' are read. Neither the depth nor the descriptor limit bounds the walk: it goes
+// on a DirCursor, which lists and keeps descriptors as the scan's walk does. POSIX only so far.
 #pragma once
 
 #include <atomic>

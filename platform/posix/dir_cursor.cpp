@@ -43,7 +43,8 @@ struct Level {
     size_t indexInParent = 0;
     std::vector<char> names;  // entry names, each followed by NUL
     std::vector<DirCursor::Entry> entries;
-    std::vector<FileId> ids;  // per entry; meaningful for directories
+    std::vector<FileId> ids;                  // per entry; meaningful for directories
+    std::vector<DirCursor::Details> details;  // per entry, with ReadOptions::entryDetails
 };
 
 }  // namespace
@@ -187,7 +188,10 @@ struct DirCursor::Impl {
     }
 
     // Reads every entry of l.fd. Returns the first failure, or 0.
-    int ReadAll(Level& l) { return reader.ReadAll(l.fd, l.names, l.entries, l.ids); }
+    int ReadAll(Level& l) {
+        return reader.ReadAll(l.fd, l.names, l.entries, l.ids, nullptr, nullptr,
+                              options.entryDetails ? &l.details : nullptr);
+    }
 
     // Finishes entering level l whose descriptor is open.
     Result Finish(Level& l, size_t d, const FileId& parentDevice, bool checkMount) {
@@ -276,6 +280,11 @@ DirCursor::Identity DirCursor::IdentityOf(size_t index) const {
     const Impl& m = *impl_;
     const FileId& id = m.levels[m.depth - 1].ids[index];
     return {static_cast<uint64_t>(id.dev), static_cast<uint64_t>(id.ino)};
+}
+
+DirCursor::Details DirCursor::DetailsOf(size_t index) const {
+    const Level& l = impl_->levels[impl_->depth - 1];
+    return index < l.details.size() ? l.details[index] : Details{};
 }
 
 }  // namespace talvek::platform

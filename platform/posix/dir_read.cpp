@@ -21,9 +21,10 @@ constexpr size_t kShareFrom = 2048;
 constexpr size_t kPiece = 256;
 constexpr int kNotLooked = -1;
 
-// Looks at one listed entry: 0, or the failure (ENOENT: gone since it was listed).
+// Looks at one listed entry: 0, or the failure (ENOENT: gone since it was listed). `details`
+// only when asked for.
 int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Entry& entry,
-         FileId& id) {
+         FileId& id, DirCursor::Details* details) {
     struct stat st;
     bool isDir = p.type == DT_DIR;
     bool multiLink = false;
@@ -39,8 +40,12 @@ int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Ent
             mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
         }
         id = {st.st_dev, st.st_ino};
+        if (details)
+            *details = {static_cast<uint64_t>(st.st_nlink), static_cast<int64_t>(st.st_size),
+                        static_cast<int64_t>(st.st_blocks) * 512, S_ISREG(st.st_mode), true};
     } else {
         error = errno;
+        if (details) *details = {};
     }
     entry = {std::string_view(name, p.nameLength), isDir, multiLink, size, disk, mtime};
     return error;
@@ -51,13 +56,15 @@ int Look(int fd, const char* name, const EntryReader::Pending& p, DirCursor::Ent
 class SharedLook final : public SharedWork {
   public:
     SharedLook(int fd, const char* names, std::span<const EntryReader::Pending> pending,
-               DirCursor::Entry* entries, FileId* ids, int* outcomes, const std::atomic<bool>* stop)
+               DirCursor::Entry* entries, FileId* ids, DirCursor::Details* details, int* outcomes,
+               const std::atomic<bool>* stop)
         : SharedWork(&HelpWith),
           fd_(fd),
           names_(names),
           pending_(pending),
           entries_(entries),
           ids_(ids),
+          details_(details),
           outcomes_(outcomes),
           stop_(stop) {}
 
@@ -72,7 +79,8 @@ class SharedLook final : public SharedWork {
             for (const size_t end = std::min(count, i + kPiece); i < end; ++i) {
                 if (stop_ && stop_->load(std::memory_order_relaxed)) return;
                 const EntryReader::Pending& p = pending_[i];
-                outcomes_[i] = Look(fd_, names_ + p.nameOffset, p, entries_[i], ids_[i]);
+                outcomes_[i] = Look(fd_, names_ + p.nameOffset, p, entries_[i], ids_[i],
+                                    details_ ? details_ + i : nullptr);
             }
         }
     }
@@ -82,6 +90,7 @@ class SharedLook final : public SharedWork {
     const std::span<const EntryReader::Pending> pending_;
     DirCursor::Entry* const entries_;
     FileId* const ids_;
+    DirCursor::Details* const details_;
     int* const outcomes_;
     const std::atomic<bool>* const stop_;
     std::atomic<size_t> next_{0};
@@ -149,19 +158,21 @@ int EntryReader::List(std::vector<char>& names) {
 }
 
 int EntryReader::ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                          std::vector<FileId>& ids) {
+                          std::vector<FileId>& ids, std::vector<DirCursor::Details>* details) {
     names.clear();
     entries.clear();
     ids.clear();
+    if (details) details->clear();
     pending_.clear();
     if (!more_) return 0;
     int firstError = List(names);
     if (helpers_ && pending_.size() >= kShareFrom) {
-        const int error = LookShared(names, entries, ids);
+        const int error = LookShared(names, entries, ids, details);
         if (firstError == 0) firstError = error;
     } else {
         entries.reserve(pending_.size());
         ids.reserve(pending_.size());
+        if (details) details->reserve(pending_.size());
         for (const Pending& p : pending_) {
             if (stop_ && stop_->load(std::memory_order_relaxed)) {
                 stopped_ = true;
@@ -169,11 +180,14 @@ int EntryReader::ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry
             }
             DirCursor::Entry entry;
             FileId id;
-            const int error = Look(fd_, names.data() + p.nameOffset, p, entry, id);
+            DirCursor::Details d;
+            const int error =
+                Look(fd_, names.data() + p.nameOffset, p, entry, id, details ? &d : nullptr);
             if (error == ENOENT) continue;  // gone between listing and looking: never listed
             if (error != 0 && firstError == 0) firstError = error;
             entries.push_back(entry);
             ids.push_back(id);
+            if (details) details->push_back(d);
         }
     }
     if (stopped_) more_ = false;
@@ -181,22 +195,25 @@ int EntryReader::ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry
 }
 
 int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                         std::vector<FileId>& ids, const std::atomic<bool>* stop,
-                         Helpers* helpers) {
+                         std::vector<FileId>& ids, const std::atomic<bool>* stop, Helpers* helpers,
+                         std::vector<DirCursor::Details>* details) {
     names.clear();
     entries.clear();
     ids.clear();
+    if (details) details->clear();
     Begin(fd, stop, helpers);
     int firstError = 0;
     bool appended = false;
     while (more_) {
-        const int error = ReadPart(partNames_, partEntries_, partIds_);
+        const int error =
+            ReadPart(partNames_, partEntries_, partIds_, details ? &partDetails_ : nullptr);
         if (firstError == 0) firstError = error;
         if (!appended && !more_) {
             // All in one part, as most directories are: taken as it is.
             names.swap(partNames_);
             entries.swap(partEntries_);
             ids.swap(partIds_);
+            if (details) details->swap(partDetails_);
             break;
         }
         // Only the names of the entries kept, in their order: the views are set once all are in,
@@ -206,6 +223,7 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
             entries.push_back(e);
         }
         ids.insert(ids.end(), partIds_.begin(), partIds_.end());
+        if (details) details->insert(details->end(), partDetails_.begin(), partDetails_.end());
         appended = true;
     }
     if (appended) {
@@ -221,14 +239,15 @@ int EntryReader::ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor
 // Every entry looked at in its own slot, then the slots closed up in listing order: the same
 // entries, order and first error as one thread looking at them one after another.
 int EntryReader::LookShared(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                            std::vector<FileId>& ids) {
+                            std::vector<FileId>& ids, std::vector<DirCursor::Details>* details) {
     const size_t count = pending_.size();
     entries.resize(count);
     ids.resize(count);
+    if (details) details->resize(count);
     outcomes_.assign(count, kNotLooked);
     {
-        SharedLook look(fd_, names.data(), pending_, entries.data(), ids.data(), outcomes_.data(),
-                        stop_);
+        SharedLook look(fd_, names.data(), pending_, entries.data(), ids.data(),
+                        details ? details->data() : nullptr, outcomes_.data(), stop_);
         const bool offered = helpers_->Offer(look);
         look.Help();
         if (offered) helpers_->Withdraw(look);
@@ -245,10 +264,12 @@ int EntryReader::LookShared(std::vector<char>& names, std::vector<DirCursor::Ent
         if (outcome != 0 && firstError == 0) firstError = outcome;
         entries[kept] = entries[i];
         ids[kept] = ids[i];
+        if (details) (*details)[kept] = (*details)[i];
         ++kept;
     }
     entries.resize(kept);
     ids.resize(kept);
+    if (details) details->resize(kept);
     return firstError;
 }
 
@@ -256,7 +277,8 @@ size_t EntryReader::MemoryBytes() const {
     return pending_.capacity() * sizeof(Pending) + outcomes_.capacity() * sizeof(int) +
            (buffer_ ? kReadBuffer : 0) + partNames_.capacity() +
            partEntries_.capacity() * sizeof(DirCursor::Entry) +
-           partIds_.capacity() * sizeof(FileId);
+           partIds_.capacity() * sizeof(FileId) +
+           partDetails_.capacity() * sizeof(DirCursor::Details);
 }
 
 }  // namespace talvek::platform::posix

@@ -75,10 +75,11 @@ class EntryReader {
     // listing ends: Stopped() tells. With `helpers`, a long part's entries are looked at by
     // them too, in pieces; the result is the same.
     void Begin(int fd, const std::atomic<bool>* stop = nullptr, Helpers* helpers = nullptr);
-    // Reads the next part into the three vectors (cleared first; entries point into `names`,
-    // each name NUL-terminated; ids run parallel to entries). Returns the part's first failure.
+    // Reads the next part into the vectors (cleared first; entries point into `names`, each
+    // name NUL-terminated; ids, and `details` when given, run parallel to entries). Returns the
+    // part's first failure.
     int ReadPart(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                 std::vector<FileId>& ids);
+                 std::vector<FileId>& ids, std::vector<DirCursor::Details>* details = nullptr);
     // Whether the listing may go on (false once it ended, failed or was stopped).
     bool More() const { return more_; }
     bool Stopped() const { return stopped_; }
@@ -86,7 +87,7 @@ class EntryReader {
     // Begin, then every part appended: the whole directory. Returns its first failure.
     int ReadAll(int fd, std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
                 std::vector<FileId>& ids, const std::atomic<bool>* stop = nullptr,
-                Helpers* helpers = nullptr);
+                Helpers* helpers = nullptr, std::vector<DirCursor::Details>* details = nullptr);
     size_t MemoryBytes() const;
 
     struct Pending {
@@ -99,7 +100,7 @@ class EntryReader {
     // Lists into pending_ and `names` up to a part's worth; returns the listing's failure.
     int List(std::vector<char>& names);
     int LookShared(std::vector<char>& names, std::vector<DirCursor::Entry>& entries,
-                   std::vector<FileId>& ids);
+                   std::vector<FileId>& ids, std::vector<DirCursor::Details>* details);
 
     int fd_ = -1;
     const std::atomic<bool>* stop_ = nullptr;
@@ -116,6 +117,7 @@ class EntryReader {
     std::vector<char> partNames_;
     std::vector<DirCursor::Entry> partEntries_;
     std::vector<FileId> partIds_;
+    std::vector<DirCursor::Details> partDetails_;
 };
 
 template <class Step, class Keep>

@@ -73,4 +73,6 @@ DirCursor::Identity DirCursor::IdentityOf(size_t index) const {
     return m.levels[m.depth - 1].keys[index];
 }
 
+DirCursor::Details DirCursor::DetailsOf(size_t) const { return {}; }  // no entryDetails here yet
+
 }  // namespace talvek::platform
