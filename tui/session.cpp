@@ -4,6 +4,8 @@
 #include "results/dir_action_text.h"
 #include "results/trash_text.h"
 #include "scan/rescan.h"
+#include "scan/subtree_tally.h"
+#include "tui/background.h"
 #include "tui/name_text.h"
 #include "tui/scan_source.h"
 #include "tui/size_text.h"
@@ -179,7 +181,52 @@ void Session::Details() {
                                             : "Kinds and ages: this save kept none");
         return;
     }
-    look_.box = DetailsBox(browser_, look_, onDisk);
+    const auto* scan = dynamic_cast<const ScanSource*>(source_.get());
+    if (!scan || !scan->Index().HasRecord(e->handle.now)) {
+        look_.box = DetailsBox(browser_, look_, onDisk);
+        return;
+    }
+    const std::optional<SubtreeTally> tally =
+        TallyOf(scan->Index().Path(e->handle.now), std::string(e->name));
+    if (!tally) {
+        look_.message = "Kinds and ages not counted: stopped";
+        return;
+    }
+    std::string note;
+    if (!tally->errors.empty())
+        note = Grouped(tally->errors.size()) +
+               (tally->errors.size() == 1 ? " directory" : " directories") +
+               " could not be read: their files are left out";
+    look_.box = DetailsBox(browser_, look_, onDisk, &tally->files, note);
+}
+
+// The subtree walked on a thread of its own, its progress in a box; nullopt when q, Esc or
+// Ctrl-C stopped it.
+std::optional<SubtreeTally> Session::TallyOf(DirList::PathId dir, const std::string& name) {
+    const SubtreeScope scope = SubtreeScopeOf(state_, dir);
+    WalkProgress progress;
+    Background<SubtreeTally> walk;
+    walk.Start([&scope, &progress, threads = threads_](const std::atomic<bool>& stop) {
+        return TallySubtree(scope, threads, progress, stop);
+    });
+    for (;;) {
+        if (std::optional<SubtreeTally> done = walk.Take()) return done;
+        ProgressFigures p;
+        p.dirs = progress.dirs.load(std::memory_order_relaxed);
+        p.files = progress.files.load(std::memory_order_relaxed);
+        p.bytes = progress.bytes.load(std::memory_order_relaxed);
+        look_.box = TallyProgressBox(name, p, look_.style);
+        Paint();
+        // The key waited for is the pace of the figures too.
+        const KeyPress k = screen_.Read(100);
+        const bool stop = k.key == Key::Interrupt || k.key == Key::Escape ||
+                          (k.key == Key::Char && k.ch == 'q') || platform::InterruptSignal() != 0;
+        if (stop) {
+            walk.Stop();
+            look_.box.clear();
+            return std::nullopt;
+        }
+    }
 }
 
 void Session::Ask(Asked what) {

@@ -3,6 +3,7 @@
 
 #include "platform/trash.h"
 #include "scan/scan_state.h"
+#include "scan/subtree_tally.h"
 #include "scan/trash_frees.h"
 #include "tui/browser.h"
 #include "tui/file_feed.h"
@@ -44,6 +45,7 @@ class Session {
     // Move to Trash: what it frees is measured first (q stops), then the question.
     void AskTrash();
     void Details();
+    std::optional<SubtreeTally> TallyOf(DirList::PathId dir, const std::string& name);
     void Trash();
     void Undo();
     // A text of several lines as a box.

@@ -105,6 +105,19 @@ Frame ProgressFrame(const ProgressFigures& p, const LineStyle& style, size_t row
     return f;
 }
 
+std::vector<std::string> TallyProgressBox(std::string_view name, const ProgressFigures& p,
+                                          const LineStyle& style) {
+    return {
+        "Counting the kinds and ages of " + EscapeName(name, style.utf8) + " ...",
+        "",
+        "Directories: " + Grouped(p.dirs),
+        "Files:       " + Grouped(p.files),
+        "Size:        " + SizeText(p.bytes, style.si),
+        "",
+        "q or Esc: stop",
+    };
+}
+
 Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t cols) {
     Frame f = Blank(rows, cols);
     if (rows == 0 || cols == 0) return f;
@@ -208,7 +221,8 @@ std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bo
     if (tally) {
         box.emplace_back();
         AppendKindsAndAges(box, *tally, s, 6);
-    } else if (!tallyNote.empty()) {
+    }
+    if (!tallyNote.empty()) {
         box.emplace_back();
         box.push_back(EscapeName(tallyNote, s.utf8));
     }

@@ -43,9 +43,13 @@ Frame BrowseFrame(const Browser& b, const BrowseLook& look, size_t rows, size_t 
 
 // The box texts. Each line is escaped already.
 std::vector<std::string> HelpBox(bool actions, bool comparing);
+// The walk of a subtree for its kinds and ages, as it goes (directories, files, bytes).
+std::vector<std::string> TallyProgressBox(std::string_view name, const ProgressFigures& p,
+                                          const LineStyle& style);
+
 // The selected line's details: a directory's sizes in both measures, with the kinds and ages
-// of its files from `tally` when it is given (else `tallyNote` says why there are none, if not
-// empty); a file's sizes, date and kind.
+// of its files from `tally` when it is given, then `tallyNote` when not empty (why there are
+// none, what they leave out); a file's sizes, date and kind.
 std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk,
                                     const FileTally* tally = nullptr,
                                     std::string_view tallyNote = {});

@@ -436,6 +436,53 @@ TEST_F(Terminal, ListsADirectorysFilesAndMovesOneToTheTrash) {
     ASSERT_TRUE(tmux.WaitForExit());
 }
 
+// i on a subdirectory walks its subtree again for the kinds and ages of its files, with its
+// progress in a box that q or Esc stops.
+TEST_F(Terminal, DetailsOfASubdirectoryCountItsKindsAndAges) {
+    test::TempTree t;
+    t.File("sub/disc.iso", 3 << 20);
+    t.File("sub/inner/a.txt", 1 << 20);
+    t.File("sub/inner/b.TXT", 24);
+    t.File("other/c.txt", 5 << 20);  // not below sub
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 50; ++j)
+            t.Dir("sub/many/" + std::to_string(i) + "/" + std::to_string(j));
+    Tmux tmux(Browse(t.root(), {"--threads", "1"}), 120, 40);
+    std::string screen;
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) {
+            return Names(s) == std::vector<std::string>{"other", "sub"};
+        },
+        &screen))
+        << screen;
+    tmux.Keys({"j", "i"});
+    ASSERT_TRUE(tmux.WaitForText("Ages           files      bytes", &screen)) << screen;
+    EXPECT_NE(screen.find("Name:   sub"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(".iso               1   3.00 MiB"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(".txt               2   1.00 MiB"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("< 1 day            3   4.00 MiB"), std::string::npos) << screen;
+    tmux.Keys({"x"});
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) { return s.find("Kinds ") == std::string::npos; }, &screen))
+        << screen;
+    // Stopped while it walks: the key is there before the first look at the walk's progress
+    // (1,000 directories on one thread: a walk of milliseconds), which it stops.
+    for (const char* key : {"Escape", "q"}) {
+        SCOPED_TRACE(key);
+        tmux.Keys({"i", key});
+        ASSERT_TRUE(tmux.WaitForText("Kinds and ages not counted: stopped", &screen)) << screen;
+        EXPECT_EQ(screen.find("Counting"), std::string::npos) << screen;
+        tmux.Keys({"j"});  // the message goes with the next key
+        ASSERT_TRUE(tmux.WaitFor(
+            [](const std::string& s) { return s.find("not counted") == std::string::npos; },
+            &screen))
+            << screen;
+    }
+    tmux.Keys({"q"});
+    ASSERT_TRUE(tmux.WaitForExit());
+    EXPECT_EQ(tmux.ExitStatus(), 0);
+}
+
 // An opened save lists the files it kept in the directory that holds them, marked as files and
 // never entered, with a line saying the save holds only those.
 TEST_F(Terminal, AnOpenedSaveListsTheFilesItKept) {
