@@ -4,8 +4,10 @@
 //
 //   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
 //   map_bench --growth [DIRECTORIES]               the map of growth alone (map_bench_growth.h)
+//   map_bench --details [FILES [DIRECTORIES]]      the details pane alone (map_bench_details.h)
 
 #include "bench/loop_watch.h"
+#include "bench/map_bench_details.h"
 #include "bench/map_bench_growth.h"
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "--growth")
         return bench::GrowthCase(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1'000'000);
+    if (argc > 1 && std::string_view(argv[1]) == "--details")
+        return bench::DetailsCase(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 300'000,
+                                  argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100'000);
 
     DirList dirs;
     talvek::test::Generate(dirs, Shape(big));
@@ -100,8 +105,16 @@ int main(int argc, char** argv) {
         QWidget owner;
         ui::RowListView list(&owner);
         auto* actions = new ui::DirActions(&owner);
-        auto* map = new ui::MapWindow(
-            {&state, &list, actions, [](DirList::PathId) {}, {}, {}, {}, {}, {}}, &owner);
+        auto* map = new ui::MapWindow({&state,
+                                       &list,
+                                       actions,
+                                       [](DirList::PathId) {},
+                                       {},
+                                       {},
+                                       [] { return std::string(); },
+                                       {},
+                                       {}},
+                                      &owner);
         map->resize(1200, 800);
         map->show();
         QApplication::processEvents();

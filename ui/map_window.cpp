@@ -220,7 +220,8 @@ void MapWindow::TreeReady(Built& built) {
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
-    tabs_->ShowScan(link_.state, !link_.shownFile().empty());
+    // A scan opened from a file is never read again from this machine's disk.
+    tabs_->ShowScan(link_.state, link_.shownFile && !link_.shownFile().empty());
     tabs_->ShowDir(tree_->PathText(selected), tree_->Path(selected), selected == tree_->Root());
     ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
                        HumanSize(tree_->TreeSize(tree_->Root()))));
