@@ -30,7 +30,7 @@ class DiskFeed final : public FileFeed {
     explicit DiskFeed(const ScanState& state) : state_(state) {}
 
     void Ask(Handle dir, const std::string&, SortKey key, bool reversed) override {
-        job_.Stop();
+        job_.Drop();
         answer_.reset();
         if (dir.now >= state_.Dirs.size()) {
             answer_ = FileLines{dir, {}, nullptr, ""};
@@ -48,7 +48,7 @@ class DiskFeed final : public FileFeed {
         return job_.Take();
     }
     bool Busy() const override { return job_.Busy(); }
-    void Stop() override { job_.Stop(); }
+    void Drop() override { job_.Drop(); }
 
   private:
     const ScanState& state_;

@@ -18,7 +18,7 @@ class KeptFeed final : public FileFeed {
     }
     std::optional<FileLines> Take() override { return std::exchange(answer_, std::nullopt); }
     bool Busy() const override { return false; }
-    void Stop() override {}
+    void Drop() override { answer_.reset(); }
 
   private:
     KeptFiles kept_;

@@ -25,8 +25,8 @@ class FileFeed {
     virtual std::optional<FileLines> Take() = 0;
     // An answer is being made.
     virtual bool Busy() const = 0;
-    // Stops what is being made and waits for it (before the scan's records change).
-    virtual void Stop() = 0;
+    // Forgets what is being made (told to stop, not waited for).
+    virtual void Drop() = 0;
 };
 
 // An opened save's kept files (`tally` nullptr: it kept none, which the note says).

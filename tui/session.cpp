@@ -222,7 +222,7 @@ std::optional<SubtreeTally> Session::TallyOf(DirList::PathId dir, const std::str
         const bool stop = k.key == Key::Interrupt || k.key == Key::Escape ||
                           (k.key == Key::Char && k.ch == 'q') || platform::InterruptSignal() != 0;
         if (stop) {
-            walk.Stop();
+            walk.Drop();
             look_.box.clear();
             return std::nullopt;
         }
@@ -273,8 +273,8 @@ void Session::Rescan(const std::string& why) {
 void Session::RescanPath(const std::string& path, const std::string& why) {
     auto* scan = dynamic_cast<ScanSource*>(source_.get());
     if (!scan) return;
-    // No listing reads the records while they change.
-    if (files_) files_->Stop();
+    // An answer on its way is for the records as they were.
+    if (files_) files_->Drop();
     const TreeIndex::Node node = scan->Index().Find(path);
     if (node == TreeIndex::kNone || !scan->Index().HasRecord(node)) {
         look_.message = why + "(not in the scan: rescan its parent)";
