@@ -1,6 +1,7 @@
 // Figures of the map: the tree and layout of a generated scan of 1,000,000 directories, its
 // first paint, the window's event loop from the scan to the map and through zooms with hover and
-// clicks, the frames of a resize at 100,000, and the bytes per directory.
+// clicks, the frames of a resize at 100,000, and the bytes per directory; and the same first
+// picture coloured by folder, kind and age, with the bytes the kinds and ages add.
 //
 //   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
 //   map_bench --growth [DIRECTORIES]               the map of growth alone (map_bench_growth.h)
@@ -13,7 +14,10 @@
 #include "results/treemap_tree.h"
 #include "scan/scan_state.h"
 #include "tests/map/generated_tree.h"
+#include "ui/colour_mode_kinds.h"
+#include "ui/colour_mode_menu.h"
 #include "ui/dir_actions.h"
+#include "ui/map_colours.h"
 #include "ui/map_view.h"
 #include "ui/map_window.h"
 #include "ui/row_list_view.h"
@@ -30,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +64,23 @@ talvek::test::TreeShape Shape(size_t directories) {
 using talvek::bench::LoopWatch;
 
 }  // namespace
+
+// A main kind and age for every directory as a walk would keep them (30 kinds, ages spread).
+void GiveMains(talvek::ScanState& state) {
+    using namespace talvek;
+    state.Files = std::make_unique<FileTally>();
+    state.DirMains = std::make_unique<DirKinds>();
+    std::minstd_rand random(7);
+    for (int k = 0; k < 30; ++k) {
+        const std::string kind = ".k" + std::to_string(k);
+        state.DirMains->Number(kind);
+        state.Files->SetKind(kind, {1, int64_t{1000} * (30 - k), 0});
+    }
+    for (size_t i = 0; i < state.Dirs.size(); ++i)
+        state.DirMains->Set(
+            state.Dirs.slots()[i].path,
+            {static_cast<uint16_t>(random() % 30), static_cast<uint8_t>(random() % kAgeClasses)});
+}
 
 int main(int argc, char** argv) {
     using namespace talvek;
@@ -98,10 +120,45 @@ int main(int argc, char** argv) {
     }
 
     {
+        // Each colour mode: a main kind and age for every directory as a walk would keep them
+        // (30 kinds, the ages spread), the mode built for the tree, and the first picture.
+        ScanState state;
+        state.Dirs = std::move(dirs);
+        GiveMains(state);
+        for (int round = 0; round < 2; ++round) {
+            for (const char* name : {"folder", "kind", "age"}) {
+                std::unique_ptr<MapTree> made;
+                const double treeMs = Time([&] { made = std::make_unique<MapTree>(state.Dirs); });
+                const MapTree& tree = *made;
+                std::shared_ptr<const ui::ColourMode> mode;
+                const double build = Time([&] {
+                    if (name[0] == 'f') mode = ui::FolderMode(nullptr);
+                    if (name[0] == 'k') mode = ui::KindMode(tree, state);
+                    if (name[0] == 'a') mode = ui::AgeMode(tree, state);
+                });
+                ui::MapView view;
+                view.resize(1200, 800);
+                QImage image(1200, 800, QImage::Format_RGB32);
+                view.SetTree(&tree, tree.Root(), tree.Root(), mode);
+                const double paint = Time([&] { view.render(&image); });
+                std::printf(
+                    "round %d, by %s: tree %.1f ms, mode %.1f ms, view layout+paint %.1f ms, "
+                    "total %.1f ms; the mode holds %.2f bytes a directory\n",
+                    round, name, treeMs, build, paint, treeMs + build + paint,
+                    static_cast<double>(mode->MemoryBytes()) / state.Dirs.size());
+            }
+        }
+        std::printf("main kinds and ages kept by the walk: %.2f bytes a directory\n",
+                    static_cast<double>(state.DirMains->MemoryBytes()) / state.Dirs.size());
+        dirs = std::move(state.Dirs);
+    }
+
+    {
         // The window's side: from the end of a scan to the painted map, the longest time the
         // event loop was kept from a 1 ms timer.
         ScanState state;
         talvek::test::Generate(state.Dirs, Shape(big));
+        GiveMains(state);
         QWidget owner;
         ui::RowListView list(&owner);
         auto* actions = new ui::DirActions(&owner);
@@ -170,6 +227,20 @@ int main(int argc, char** argv) {
             "at most %lld ms, %d layouts on the window's thread\n",
             static_cast<long long>(zoomWorst), static_cast<long long>(shownWorst),
             view->LayoutsHere() - here);
+        // Colour by kind, then by age, then by folder, as chosen in View: the longest time the
+        // event loop was kept meanwhile.
+        for (const int entry : {1, 2, 0}) {
+            watch.Reset();
+            const auto* was = view->Mode().get();
+            map->ColourModes()->Entry(entry)->trigger();
+            while ((view->Mode().get() == was || !view->Fresh()) && watch.Elapsed() < 5000)
+                QApplication::processEvents();
+            const qint64 until = watch.Elapsed() + 30;
+            while (watch.Elapsed() < until) QApplication::processEvents();
+            std::printf(
+                "colour mode %d chosen: shown after %lld ms, event loop kept at most %lld ms\n",
+                entry, static_cast<long long>(until - 30), static_cast<long long>(watch.Worst()));
+        }
         map->WorkStarted();
     }
 

@@ -9,7 +9,7 @@
 // To add a mode: derive from ColourMode, fill TileColours (one colour per laid-out tile, in the
 // tiles' painting order: every tile after the tile that holds it, so a mode may carry a holder's
 // colour down), and, to have a legend, Legend and Group. A file tile (a single file shown inside
-// its directory's files tile, map_file_tiles.h) is coloured by FileColour.
+// its directory's files tile) is coloured by FileColour.
 #pragma once
 
 #include "results/treemap_layout.h"
@@ -56,6 +56,8 @@ class ColourMode {
     // Why this mode cannot colour the tree it was built for (the scan holds no tally of
     // files, say): shown to the user; the tiles are then grey. Empty when it can.
     virtual QString Missing() const { return {}; }
+    // The bytes the mode holds for its tree (for the map's memory figures).
+    virtual size_t MemoryBytes() const { return 0; }
 };
 
 }  // namespace talvek::ui

@@ -52,6 +52,9 @@ class ClassMode : public ColourMode {
         return c < classOf_.size() ? classOf_[c] : -1;
     }
     QString Missing() const override { return missing_; }
+    size_t MemoryBytes() const override {
+        return (tree_.capacity() + own_.capacity()) * sizeof(uint16_t) + classOf_.capacity();
+    }
 
   protected:
     QRgb Shade(int group, unsigned depth, bool files) const {

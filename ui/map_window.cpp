@@ -110,7 +110,10 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
         QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
-    connect(colourModes_, &ColourModeMenu::Changed, this, &MapWindow::ColourModeChanged);
+    connect(colourModes_, &ColourModeMenu::Changed, this, [this] {
+        ++modeChoice_;
+        BuildColourMode();
+    });
     growthEntry_ = colourModes_->Add(
         QStringLiteral("Colour by &Growth"),
         [this](const MapTree& /*tree*/, const auto& /*numbers*/) { return GrowthMode(growth_); });
@@ -188,7 +191,7 @@ void MapWindow::WorkFinished() {
     building_.Start(
         this,
         [built, dirs = &link_.state->Dirs, palette = &palette_, topPath = topPath_,
-         makeMode = colourModes_->Chosen(), bounds = view_->LayoutBounds(),
+         makeMode = colourModes_->Chosen(), choice = modeChoice_, bounds = view_->LayoutBounds(),
          options = view_->LayoutOptions(), look = view_->Picture(nullptr, nullptr)]() mutable {
             built->tree = std::make_unique<MapTree>(*dirs);
             const MapTree& tree = *built->tree;
@@ -198,6 +201,7 @@ void MapWindow::WorkFinished() {
             if (top == MapTree::kNone) top = tree.Root();
             look.tree = &tree;
             built->mode = makeMode(tree, built->colours);
+            built->modeChoice = choice;
             look.mode = built->mode;
             built->frame = MakeFrame(look, top, bounds, options);
         },
@@ -217,6 +221,7 @@ void MapWindow::TreeReady(Built& built) {
     if (selected == MapTree::kNone) selected = top;
     view_->SetTree(tree_.get(), top, selected, built.mode);
     legend_->Show(built.mode.get());
+    if (built.modeChoice != modeChoice_) BuildColourMode();  // chosen while the tree was built
     view_->Adopt(std::move(built.frame));
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
@@ -227,8 +232,26 @@ void MapWindow::TreeReady(Built& built) {
                        HumanSize(tree_->TreeSize(tree_->Root()))));
 }
 
-// The mode is built for the tree on the window's thread: linear in the tree, a few milliseconds
-// for a million directories.
+// A kind or age mode takes about 0.1 s for a million directories: one the user chooses is built
+// on the thread the trees are built on, and a tree's build drops it (the new tree gets its own).
+void MapWindow::BuildColourMode() {
+    if (!tree_) return;
+    ++generation_;  // an older choice's mode is dropped
+    auto mode = std::make_shared<std::shared_ptr<const ColourMode>>();
+    building_.Start(
+        this,
+        [mode, make = colourModes_->Chosen(), tree = tree_.get(), colours = colours_] {
+            *mode = make(*tree, colours);
+        },
+        [this, mode, generation = generation_] {
+            if (generation != generation_) return;
+            building_.Wait();
+            view_->SetColourMode(*mode);
+            legend_->Show(mode->get());
+        });
+}
+
+// The same at once, for a mode the window chooses itself.
 void MapWindow::ColourModeChanged() {
     if (!tree_) return;
     view_->SetColourMode(colourModes_->Chosen()(*tree_, colours_));

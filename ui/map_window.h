@@ -125,10 +125,12 @@ class MapWindow final : public QWidget {
         std::unique_ptr<MapTree> tree;
         std::shared_ptr<const MapColours> colours;
         std::shared_ptr<const ColourMode> mode;
+        unsigned modeChoice = 0;  // the choice it was built for
         MapFrame frame;
     };
     void TreeReady(Built& built);
     void ColourModeChanged();
+    void BuildColourMode();
     void ShowGaps(const QString& figures);
     void OpenMenu(MapTree::Node node, QPoint globalPos);
     void MoveToTrash(MapTree::Node node);
@@ -146,6 +148,7 @@ class MapWindow final : public QWidget {
     // The top-level directories' colours, kept while the scan (root and start) is the same.
     MapPalette palette_;
     std::shared_ptr<const MapColours> colours_;  // the shown tree's
+    unsigned modeChoice_ = 0;                    // counts the changes of colour mode
     std::pair<std::string, std::optional<platform::TimePoint>> coloursFor_;
     // The comparison shown; the growth entry's mode reads it on the building thread, so it
     // changes only while no build runs.

@@ -64,14 +64,16 @@ class ColourKindsTest : public ::testing::Test {
         EXPECT_TRUE(answers.Unexpected().isEmpty())
             << answers.Unexpected().join(" | ").toStdString();
     }
-    // Chooses a mode by its shortcut, as a user would, and waits for its picture.
+    // Chooses a mode by its shortcut, as a user would, and waits for its picture (the mode is
+    // built on another thread).
     void Choose(int key) {
         map->activateWindow();
         view->setFocus();
+        const auto* was = view->Mode().get();
         QTest::keyClick(view, static_cast<Qt::Key>(key), Qt::ControlModifier);
         ASSERT_TRUE(WaitFor([&] {
             view->repaint();
-            return view->Fresh();
+            return view->Mode().get() != was && view->Fresh();
         }));
     }
     // The legend group each directory should be in: its subtree's class among the legend's.
