@@ -112,7 +112,11 @@ DetailsTabs::DetailsTabs(QWidget* parent)
     errors_ =
         AddList(kErrors, QStringLiteral("Errors"),
                 {QStringLiteral("Code"), QStringLiteral("Error"), QStringLiteral("Path")}, nullptr);
-    for (QTreeWidget* list : {kinds_, ages_}) list->setItemDelegateForColumn(3, new ShareBar(list));
+    // The share's bar takes the room left.
+    for (QTreeWidget* list : {kinds_, ages_}) {
+        list->setItemDelegateForColumn(3, new ShareBar(list));
+        list->header()->setStretchLastSection(true);
+    }
     // Largest first; ages youngest first; errors by path.
     files_->sortByColumn(0, Qt::DescendingOrder);
     kinds_->sortByColumn(2, Qt::DescendingOrder);
