@@ -88,33 +88,10 @@ bool Session::Handle(const KeyPress& k) {
     }
     look_.message.clear();
     const char c = k.key == Key::Char ? k.ch : 0;
-    if (k.key == Key::Up || c == 'k') browser_.Move(-1);
-    if (k.key == Key::Down || c == 'j') browser_.Move(1);
-    if (k.key == Key::PageUp) browser_.PageUp();
-    if (k.key == Key::PageDown) browser_.PageDown();
-    if (k.key == Key::Home) browser_.Home();
-    if (k.key == Key::End) browser_.End();
-    if (k.key == Key::Enter || k.key == Key::Right || c == 'l') {
-        const Entry* e = browser_.Selected();
-        if (e && e->IsFile()) look_.message = EscapeName(e->name, false) + " is a file";
-        browser_.Enter();
-    }
-    if (k.key == Key::Left || k.key == Key::Back || c == 'h') browser_.Up();
+    Navigate(k);
     switch (c) {
         case 'q':
             return false;
-        case 't':
-            browser_.Sort(SortKey::Tree);
-            break;
-        case 's':
-            browser_.Sort(SortKey::Root);
-            break;
-        case 'n':
-            browser_.Sort(SortKey::Name);
-            break;
-        case 'g':
-            if (look_.style.comparing) browser_.Sort(SortKey::Growth);
-            break;
         case '?':
             look_.box = HelpBox(actions_, look_.style.comparing);
             break;
@@ -148,6 +125,27 @@ bool Session::Handle(const KeyPress& k) {
             break;
     }
     return true;
+}
+
+// Moving, entering, going up and sorting.
+void Session::Navigate(const KeyPress& k) {
+    const char c = k.key == Key::Char ? k.ch : 0;
+    if (k.key == Key::Up || c == 'k') browser_.Move(-1);
+    if (k.key == Key::Down || c == 'j') browser_.Move(1);
+    if (k.key == Key::PageUp) browser_.PageUp();
+    if (k.key == Key::PageDown) browser_.PageDown();
+    if (k.key == Key::Home) browser_.Home();
+    if (k.key == Key::End) browser_.End();
+    if (k.key == Key::Enter || k.key == Key::Right || c == 'l') {
+        const Entry* e = browser_.Selected();
+        if (e && e->IsFile()) look_.message = std::string(e->name) + " is a file";
+        browser_.Enter();
+    }
+    if (k.key == Key::Left || k.key == Key::Back || c == 'h') browser_.Up();
+    if (c == 't') browser_.Sort(SortKey::Tree);
+    if (c == 's') browser_.Sort(SortKey::Root);
+    if (c == 'n') browser_.Sort(SortKey::Name);
+    if (c == 'g' && look_.style.comparing) browser_.Sort(SortKey::Growth);
 }
 
 // Rescan, Clear and Delete act on the disk: not on a saved scan, and only on a selected line.

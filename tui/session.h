@@ -37,6 +37,7 @@ class Session {
     std::string SelectedPath() const;
     // One key; false to quit.
     bool Handle(const KeyPress& k);
+    void Navigate(const KeyPress& k);
     void Answer(const KeyPress& k);
     void Ask(Asked what);
     // Rescans the selected directory, or the one at `path` (its record's path text).
