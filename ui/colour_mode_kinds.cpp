@@ -18,10 +18,22 @@ namespace {
 constexpr int kKindHues[] = {210, 30, 120, 0, 275, 55, 175, 320, 90, 245};
 constexpr int kAgeHues[] = {0, 25, 50, 100, 170, 210, 260, 310};
 
+int Light(unsigned depth) {
+    return std::clamp(185 - 14 * (static_cast<int>(std::max(depth, 1U)) - 1), 70, 200);
+}
+
+// A class's hue by depth; a files tile a little paler, but with colour enough to tell its class
+// (the folder colours' files tiles are nearly grey).
+QRgb ClassShade(int hue, unsigned depth, bool files) {
+    if (files) return QColor::fromHsl(hue, 120, std::min(Light(depth) + 25, 215)).rgb();
+    return QColor::fromHsl(hue, 150, Light(depth)).rgb();
+}
+
 // "other": a greyish sand, by depth as the hues are.
 QRgb OtherShade(unsigned depth, bool files) {
-    const int light = std::clamp(185 - 14 * (static_cast<int>(std::max(depth, 1U)) - 1), 70, 200);
-    return QColor::fromHsl(40, files ? 15 : 30, files ? std::min(light + 35, 225) : light).rgb();
+    return QColor::fromHsl(40, files ? 15 : 30,
+                           files ? std::min(Light(depth) + 35, 225) : Light(depth))
+        .rgb();
 }
 
 // A mode whose tiles fall into legend classes: class -1 is none (grey), `other_` the rest.
@@ -60,7 +72,7 @@ class ClassMode : public ColourMode {
     QRgb Shade(int group, unsigned depth, bool files) const {
         if (group < 0) return ShadeOf(-1, depth, files);
         if (group == other_) return OtherShade(depth, files);
-        return ShadeOf(hues_[static_cast<size_t>(group)], depth, files);
+        return ClassShade(hues_[static_cast<size_t>(group)], depth, files);
     }
     // By node: the subtree's class number and the directory's own (numbers of the engine's
     // table, or age classes), and the legend class of each number.

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvek::ui {
 
 namespace {
@@ -38,7 +40,9 @@ MapLegend::MapLegend(QWidget* parent)
     list_->setSpacing(2);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFocusPolicy(Qt::StrongFocus);
-    list_->setMaximumHeight(3 * list_->fontMetrics().height() + 16);
+    // Three rows of entries (a swatch and a line of text each) without a scroll bar.
+    const int row = std::max(list_->fontMetrics().height(), 16) + 2 * list_->spacing() + 4;
+    list_->setMaximumHeight(3 * row + 2 * list_->frameWidth() + 4);
     list_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);

@@ -1,5 +1,5 @@
 // The map view's outline of a legend group: the tiles of the group, found once per layout, drawn
-// over the picture in two lines so that they show on light and dark tiles alike.
+// over the picture in two lines (black, and white dashes) so that they show on any tile.
 
 #include "ui/map_view.h"
 
@@ -39,7 +39,8 @@ void MapView::PaintOutline(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::black, 3));
     p.drawRects(rects.data(), static_cast<int>(rects.size()));
-    p.setPen(QPen(Qt::yellow, 1));
+    // Dashed, so that it is not taken for the selection's solid frame.
+    p.setPen(QPen(Qt::white, 1, Qt::DashLine));
     p.drawRects(rects.data(), static_cast<int>(rects.size()));
 }
 

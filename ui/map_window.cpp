@@ -72,6 +72,8 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     mapColumn->setContentsMargins(0, 0, 0, 0);
     mapColumn->addWidget(view_, 1);
     mapColumn->addWidget(legend_);
+    // From the map, Tab goes to its legend first.
+    setTabOrder(view_, legend_->List());
     split->addWidget(mapSide);
     split->addWidget(tabs_);
     split->setStretchFactor(0, 3);
