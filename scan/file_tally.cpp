@@ -70,6 +70,24 @@ void LargestFiles::Offer(const KeptFile& f) {
 
 void LargestFiles::Merge(const LargestFiles& other) {
     for (const KeptFile& f : other.heap_) Offer(f);
+    turnedAway_ = turnedAway_ || other.turnedAway_;
+}
+
+// Every file at or before the smallest kept one is kept (of the whole walk, when nothing was
+// turned away). Outside `dir` that still holds after its files go; the fresh walk's largest
+// hold every one of its files that may count. So the merge is exact down to that edge, and
+// what comes after it is left out: files outside `dir` there were never kept.
+void LargestFiles::Rescanned(std::string_view dir, const LargestFiles& fresh) {
+    const bool whole = Whole();
+    if (!whole && heap_.empty()) return;  // no edge: nothing is known to be among the largest
+    KeptFile edge;
+    if (!whole) edge = heap_.front();
+    std::erase_if(heap_, [dir](const KeptFile& f) { return f.path.starts_with(dir); });
+    std::make_heap(heap_.begin(), heap_.end(), Before);
+    for (const KeptFile& f : fresh.heap_)
+        if (whole || !Before(edge, f)) Offer(f);
+    // Not whole before: files may be left out after the edge still.
+    turnedAway_ = turnedAway_ || fresh.turnedAway_ || !whole;
 }
 
 std::vector<KeptFile> LargestFiles::Sorted() const {
@@ -102,6 +120,14 @@ void FileTally::Merge(const FileTally& other) {
     timesKnown_ = timesKnown_ && other.timesKnown_;
     for (const auto& [kind, count] : other.kinds_) kinds_[kind].Add(count);
     largest_.Merge(other.largest_);
+}
+
+void FileTally::Rescanned(std::string_view dir, const FileTally& fresh) {
+    largest_.Rescanned(dir, fresh.largest_);
+    for (const std::string& d : rescanned_)
+        if (dir.starts_with(d)) return;  // already within one rescanned
+    std::erase_if(rescanned_, [dir](const std::string& d) { return d.starts_with(dir); });
+    rescanned_.emplace_back(dir);
 }
 
 std::vector<KindCount> FileTally::Kinds() const {

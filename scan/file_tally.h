@@ -12,6 +12,16 @@
 // keep exactly what one tally of the whole walk keeps: the parallel walk's workers each keep
 // one and the results are those of the sequential walk.
 //
+// After a rescan of one directory (Rescanned, called by scan/rescan.cpp) the largest files stay
+// exact: the kept files below the directory go, the rescan's own largest come in, and the list
+// is cut after the smallest file kept before, beyond which files outside the directory were
+// never kept. The list then holds the N largest files of the scan as it is now, every one of
+// them, with N = size() at most the kept count (fewer only after such a cut). Kinds and ages
+// cannot be made exact that way (the old subtree's part of them is not known any more): they
+// stay as of the scan, and RescannedDirs() names the directories rescanned since, so that a
+// front end says so, or tallies the root again (TallySubtree, subtree_tally.h). A rescan of the
+// scan root replaces the whole tally, current again.
+//
 // Threads: one instance per thread; Merge after the threads are done.
 #pragma once
 
@@ -90,8 +100,9 @@ class LargestFiles {
     // and is called only when the file may enter (for a tie with the smallest kept, to decide).
     template <class MakePath>
     void Offer(int64_t size, int64_t other, int64_t mtime, MakePath&& makePath) {
-        if (keep_ == 0) return;
         if (heap_.size() == keep_) {
+            turnedAway_ = true;
+            if (keep_ == 0) return;
             const KeptFile& worst = heap_.front();
             if (size < worst.size) return;
             if (size == worst.size) {
@@ -115,6 +126,11 @@ class LargestFiles {
     }
     void Offer(const KeptFile& f);
     void Merge(const LargestFiles& other);
+    // The directory `dir` (its path, ending with the separator) was walked again and `fresh`
+    // kept its files' largest: see the contract above.
+    void Rescanned(std::string_view dir, const LargestFiles& fresh);
+    // It holds every file it was offered (fewer than the kept count, none turned away).
+    bool Whole() const { return !turnedAway_ && heap_.size() < keep_; }
     // Every kept file, in order.
     std::vector<KeptFile> Sorted() const;
     size_t size() const { return heap_.size(); }
@@ -127,6 +143,7 @@ class LargestFiles {
     size_t keep_;
     std::vector<KeptFile> heap_;  // the smallest kept (the last in order) on top
     std::string scratch_;
+    bool turnedAway_ = false;  // a file was offered to a full set
 };
 
 struct KindCount {
@@ -152,6 +169,15 @@ class FileTally {
 
     // Adds another tally's files (the same start and keep).
     void Merge(const FileTally& other);
+    // The directory `dir` of the scan (its path, ending with the separator) was walked again
+    // and `fresh` tallied that walk: the largest files follow, kinds and ages stay as of the
+    // scan (see the contract above).
+    void Rescanned(std::string_view dir, const FileTally& fresh);
+    // Whether kinds and ages are those of the scan as it is now: no directory was rescanned
+    // since the walk (the largest files always are).
+    bool KindsAndAgesCurrent() const { return rescanned_.empty(); }
+    // The directories rescanned since the walk, none below another.
+    const std::vector<std::string>& RescannedDirs() const { return rescanned_; }
 
     int64_t start() const { return start_; }
     const LargestFiles& largest() const { return largest_; }
@@ -183,6 +209,7 @@ class FileTally {
     std::unordered_map<std::string, FileCount, Hash, std::equal_to<>> kinds_;
     LargestFiles largest_;
     bool timesKnown_ = true;
+    std::vector<std::string> rescanned_;
 };
 
 }  // namespace talvek

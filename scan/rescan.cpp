@@ -3,6 +3,7 @@
 #include "scan/walk.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,17 @@ void Splice(DirList& dirs, DirList::PathId dir, const std::vector<DirList::Slot>
     dirs.ReplaceSlots(slots);  // copied into the list's own array
 }
 
+// The scan's tally after the rescan of `path` (the walk tallied into `fresh`): of a walk of the
+// scan root, the walk's own; else its largest files follow (file_tally.h).
+void FollowTally(ScanState& state, bool root, const std::string& path,
+                 std::unique_ptr<FileTally> fresh) {
+    if (root) {
+        state.Files = std::move(fresh);
+        return;
+    }
+    state.Files->Rescanned(path, *fresh);
+}
+
 }  // namespace
 
 RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
@@ -139,6 +151,9 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     const auto inSubtree = [&drop](DirList::PathId p) { return p < drop.size() && drop[p]; };
     ScanState fresh;
     fresh.ScanRoot = state.ScanRoot.empty() ? path : state.ScanRoot;
+    if (state.Files)
+        fresh.Files =
+            std::make_unique<FileTally>(state.Files->start(), state.Files->largest().keep());
     result.gone = Gone(path, fresh.ScanRoot);
     if (!result.gone && !WalkAgain(state, path, threads, yield, inSubtree, fresh)) {
         result.stopped = true;
@@ -153,6 +168,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     Splice(dirs, dir, old, at, added, inSubtree, result.delta, deltaOther);
     state.TotalBytes += result.delta;
     state.TotalOtherBytes += deltaOther;
+    if (state.Files) FollowTally(state, path == fresh.ScanRoot, path, std::move(fresh.Files));
     return result;
 }
 

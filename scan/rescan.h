@@ -13,6 +13,10 @@
 // relative to the scan root, and, with hard links counted once, counts none that the scan
 // counted outside the directory's subtree. A walk of the scan root itself is a fresh scan.
 //
+// With files tallied (ScanState::Files), the walk tallies too: a rescan of the scan root replaces
+// the tally; any other keeps the largest files exact and marks kinds and ages as of the scan
+// (FileTally::Rescanned, file_tally.h). A directory that is gone loses its kept files.
+//
 // The records keep their order otherwise; the new ones stand where the directory's record
 // stood, in walk order. Error lines of the walk are added to the protocol. The old path nodes
 // of the subtree stay in the list's arena (paths are released only when the list empties).
