@@ -73,6 +73,13 @@ void LargestFiles::Merge(const LargestFiles& other) {
     turnedAway_ = turnedAway_ || other.turnedAway_;
 }
 
+void SharedLargest::Offer(int64_t size, int64_t other, int64_t mtime, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    largest_.Offer(size, other, mtime, [&path](std::string& out) { out.append(path); });
+    if (largest_.size() == largest_.keep() && largest_.keep() > 0)
+        floor_.store(largest_.Smallest().size, std::memory_order_relaxed);
+}
+
 // Every file at or before the smallest kept one is kept (of the whole walk, when nothing was
 // turned away). Outside `dir` that still holds after its files go; the fresh walk's largest
 // hold every one of its files that may count. So the merge is exact down to that edge, and

@@ -22,12 +22,16 @@
 // front end says so, or tallies the root again (TallySubtree, subtree_tally.h). A rescan of the
 // scan root replaces the whole tally, current again.
 //
-// Threads: one instance per thread; Merge after the threads are done.
+// Threads: one instance per thread; Merge after the threads are done. The parallel walk's
+// workers share one kept set (SharedLargest): each worker's tally counts its kinds and ages and
+// offers its files to the shared set, so a walk keeps one set of paths whatever its thread count.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -131,6 +135,8 @@ class LargestFiles {
     void Rescanned(std::string_view dir, const LargestFiles& fresh);
     // It holds every file it was offered (fewer than the kept count, none turned away).
     bool Whole() const { return !turnedAway_ && heap_.size() < keep_; }
+    // The last kept in order (when any is kept).
+    const KeptFile& Smallest() const { return heap_.front(); }
     // Every kept file, in order.
     std::vector<KeptFile> Sorted() const;
     size_t size() const { return heap_.size(); }
@@ -144,6 +150,25 @@ class LargestFiles {
     std::vector<KeptFile> heap_;  // the smallest kept (the last in order) on top
     std::string scratch_;
     bool turnedAway_ = false;  // a file was offered to a full set
+};
+
+// The largest files of one walk's workers together. A file smaller than the smallest kept one
+// (once the set is full) is turned away without the lock, from a floor that only rises and is
+// read relaxed (a stale one only takes the lock in vain); any other is offered under the lock,
+// with its path made before. The set is so what one LargestFiles fed every file would keep.
+class SharedLargest {
+  public:
+    explicit SharedLargest(size_t keep) : largest_(keep) {}
+    bool Below(int64_t size) const { return size < floor_.load(std::memory_order_relaxed); }
+    // `path`: the file's full path, made by the worker.
+    void Offer(int64_t size, int64_t other, int64_t mtime, const std::string& path);
+    // Once the workers are done.
+    const LargestFiles& largest() const { return largest_; }
+
+  private:
+    std::mutex mutex_;
+    LargestFiles largest_;
+    std::atomic<int64_t> floor_{INT64_MIN};
 };
 
 struct KindCount {
@@ -164,11 +189,18 @@ class FileTally {
              MakePath&& makePath) {
         ages_[static_cast<size_t>(AgeOf(mtime, start_))].Add(size, other);
         CountKind(name, size, other);
-        largest_.Offer(size, other, mtime, makePath);
+        if (!shared_) return largest_.Offer(size, other, mtime, makePath);
+        if (shared_->Below(size)) return;
+        path_.clear();
+        makePath(path_);
+        shared_->Offer(size, other, mtime, path_);
     }
+    // Offers the files to `shared` instead of keeping them (a parallel walk's worker).
+    void ShareLargest(SharedLargest* shared) { shared_ = shared; }
 
     // Adds another tally's files (the same start and keep).
     void Merge(const FileTally& other);
+    void Merge(const SharedLargest& shared) { largest_.Merge(shared.largest()); }
     // The directory `dir` of the scan (its path, ending with the separator) was walked again
     // and `fresh` tallied that walk: the largest files follow, kinds and ages stay as of the
     // scan (see the contract above).
@@ -210,6 +242,8 @@ class FileTally {
     LargestFiles largest_;
     bool timesKnown_ = true;
     std::vector<std::string> rescanned_;
+    SharedLargest* shared_ = nullptr;
+    std::string path_;  // a file's path for the shared set
 };
 
 }  // namespace talvek

@@ -40,9 +40,11 @@ class ParallelRun {
         cores_ = std::max(2u, platform::AvailableCores());
         scope_ = BeginWalk(state_, root_);
         if (!state_.StopRequested.load(std::memory_order_relaxed)) queue_.Push(&top_);
+        if (state_.Files) sharedFiles_.emplace(state_.Files->largest().keep());
         crew_.emplace(queue_, state_.StopRequested, workers,
                       Counting{state_.Options, scope_, state_.Files.get(),
-                               state_.Files ? state_.DirMains.get() : nullptr},
+                               state_.Files ? state_.DirMains.get() : nullptr,
+                               sharedFiles_ ? &*sharedFiles_ : nullptr},
                       start ? start : platform::ThreadStart(platform::StartThread));
         const unsigned first = std::min(workers, growth.initial ? growth.initial : cores_);
         if (RanOutOfMemory([&] { crew_->Start(first); })) OutOfMemory();
@@ -122,7 +124,11 @@ class ParallelRun {
         RanOutOfMemory([&] { state_.Dirs.Reserve(records + 1, nameBytes + root_.size()); });
         bool cut = true;  // not even the root's record: cut
         RanOutOfMemory([&] { cut = BuildRecords(state_, top_, root_, yield_, inputs); });
-        if (state_.Files && RanOutOfMemory([&] { crew_->MergeFiles(*state_.Files); })) cut_ = true;
+        if (state_.Files && RanOutOfMemory([&] {
+                crew_->MergeFiles(*state_.Files);
+                state_.Files->Merge(*sharedFiles_);
+            }))
+            cut_ = true;
         if (cut || cut_ || crew_->RanOutOfMemory()) EndCut();
         if (stats_) {
             stats_->buildSeconds =
@@ -154,6 +160,7 @@ class ParallelRun {
     ParallelNode top_;
     WorkQueue queue_;
     WalkScope scope_;
+    std::optional<SharedLargest> sharedFiles_;  // the workers' largest files, when tallied
     std::optional<Crew> crew_;
     WalkEnd end_;
     bool cut_ = false;

@@ -39,6 +39,7 @@ struct Counting {
     const WalkScope& scope;
     const FileTally* files = nullptr;  // given: each worker keeps a tally like it
     DirKinds* dirMains = nullptr;      // given with `files`: each worker notes its nodes' mains
+    SharedLargest* largest = nullptr;  // and offers its files here (with `files`)
 };
 
 // A reader's options, with the waiting workers to help with a huge directory.
@@ -63,6 +64,7 @@ class Worker {
                                 : std::nullopt),
           step_(counting.options, tally_ ? &*tally_ : nullptr) {
         if (tally_ && counting.dirMains) dirFiles_.kinds = &kinds_.emplace(*counting.dirMains);
+        if (tally_) tally_->ShareLargest(counting.largest);
     }
 
     void Run();
