@@ -184,7 +184,7 @@ void TakeDirectory(const std::vector<std::string>& args, size_t& i, Options& o, 
         error = "unknown option " + a;
         return;
     }
-    if (haveDirectory && a != "--") {
+    if (haveDirectory) {
         error = "only one directory may be given";
         return;
     }

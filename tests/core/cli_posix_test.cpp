@@ -103,6 +103,15 @@ TEST(Cli, ExitStatus) {
     EXPECT_EQ(RunCli({}).status, 2);
     EXPECT_EQ(RunCli({"--bogus", t.root()}).status, 2);
     EXPECT_EQ(RunCli({"--threads", "0", t.root()}).status, 2);
+    // A second directory is a usage error, after "--" as well: it never silently replaces the
+    // first.
+    const std::vector<std::vector<std::string>> twoDirectories = {
+        {t.root(), t.root()}, {t.root(), "--", t.root()}, {"--", t.root(), "--", t.root()}};
+    for (const auto& args : twoDirectories) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_NE(r.err.find("only one directory may be given"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(RunCli({"--help"}).status, 0);
     EXPECT_EQ(RunCli({"--version"}).status, 0);
     const Result missing = RunCli({t / "missing"});
