@@ -232,12 +232,24 @@ std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bo
 std::vector<std::string> FilesBox(const FileTally* tally, const LineStyle& s, size_t files,
                                   size_t kinds) {
     if (!tally) return {"This scan kept no list of files, kinds or ages."};
-    std::vector<std::string> box = {"Largest files of the scan (as the walk found them)"};
+    const bool current = tally->KindsAndAgesCurrent();
+    std::vector<std::string> box = {current ? "Largest files of the scan (as the walk found them)"
+                                            : "Largest files of the scan (rescans followed)"};
     const std::vector<KeptFile> kept = tally->largest().Sorted();
     for (size_t i = 0; i < kept.size() && i < files; ++i)
         box.push_back(Right(SizeText(kept[i].size, s.si), 8) + "  " +
                       EscapeName(kept[i].path, s.utf8));
     box.push_back("");
+    if (!current) {
+        // A rescan cannot take the old subtree's part out of the kinds and ages.
+        const std::vector<std::string>& dirs = tally->RescannedDirs();
+        std::string since =
+            "Kinds and ages as of the walk; rescanned since: " + EscapeName(dirs.front(), s.utf8);
+        if (dirs.size() > 1) since += " and " + Grouped(dirs.size() - 1) + " more";
+        box.push_back(since);
+        box.push_back("(i on a directory counts its kinds and ages anew)");
+        box.push_back("");
+    }
     AppendKindsAndAges(box, *tally, s, kinds);
     return box;
 }

@@ -193,7 +193,17 @@ TEST_F(Terminal, RescanShowsWhatChangedOnDisk) {
     EXPECT_NE(Rows(screen)[0].find("Total " + tui::SizeText((11 << 20) + 1536, false)),
               std::string::npos)
         << screen;
-    tmux.Keys({"q"});
+    // The f box: the largest files follow the rescan; kinds and ages say they are the walk's.
+    tmux.Keys({"f"});
+    ASSERT_TRUE(tmux.WaitForText("Largest files of the scan (rescans followed)", &screen))
+        << screen;
+    EXPECT_NE(screen.find("5.00 MiB  " + tree.t.root() + "small/more"), std::string::npos)
+        << screen;
+    EXPECT_NE(
+        screen.find("Kinds and ages as of the walk; rescanned since: " + tree.t.root() + "small/"),
+        std::string::npos)
+        << screen;
+    tmux.Keys({"x", "q"});
     ASSERT_TRUE(tmux.WaitForExit());
 }
 
