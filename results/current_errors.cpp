@@ -52,4 +52,8 @@ void CurrentErrors::Follow(const std::string& scan, const std::vector<std::strin
     last_ = protocol.empty() ? std::string() : protocol.back();
 }
 
+bool RescannedSinceWalk(const std::vector<std::string>& protocol) {
+    return std::count_if(protocol.begin(), protocol.end(), IsTotalLine) > 1;
+}
+
 }  // namespace talvek

@@ -35,4 +35,8 @@ class CurrentErrors {
     std::string last_;
 };
 
+// Whether `protocol`, of a walk of this run, says that a rescan ran since the walk: the walk
+// ends with the total's line, and every batch of rescans ends with one more.
+bool RescannedSinceWalk(const std::vector<std::string>& protocol);
+
 }  // namespace talvek

@@ -59,6 +59,10 @@ std::string SavedSubtreeNote() {
     return "A save holds the kinds and ages of its whole scan only: these are the whole scan's.";
 }
 
+std::string RescannedSaveNote() {
+    return "These kinds and ages are the saved scan's: parts of it were rescanned since.";
+}
+
 std::vector<FileRow> FileRows(const FileTally& tally,
                               const std::function<std::string(int64_t)>& date, char separator) {
     std::vector<FileRow> rows;

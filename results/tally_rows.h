@@ -37,8 +37,10 @@ std::vector<ShareRow> AgeRows(const FileTally& tally);
 // that `unread` directories could not be read (its figures are then lower bounds).
 std::string SubtreeWalkingNote(std::string_view dir, uint64_t dirs, uint64_t files, int64_t bytes);
 std::string SubtreeNote(std::string_view dir, size_t unread);
-// Above the whole scan's figures shown for a directory of a save, which holds no others.
+// Above the whole scan's figures shown for a directory of a save, which holds no others; and
+// above them once the save's scan was rescanned here, when they are as of the scan.
 std::string SavedSubtreeNote();
+std::string RescannedSaveNote();
 
 struct FileRow {
     std::string size;      // human units

@@ -210,7 +210,13 @@ void DetailsTabs::ShowDir(const std::string& dir, DirList::PathId id, bool root)
 void DetailsTabs::ShowSubtree() {
     if (!state_ || dir_.empty()) return;
     if (tallies_->Walking() != dir_) tallies_->Stop();  // selected elsewhere
-    if (root_ || saved_) return ShowShares(state_->Files.get(), root_ ? "" : SavedSubtreeNote());
+    // The scan's tally is of its walk: after a rescan the root's is walked again as well.
+    const bool rescanned = RescannedSinceWalk(state_->Log.Lines());
+    if (saved_)
+        return ShowShares(state_->Files.get(), !root_      ? SavedSubtreeNote()
+                                               : rescanned ? RescannedSaveNote()
+                                                           : "");
+    if (root_ && !rescanned) return ShowShares(state_->Files.get(), {});
     if (const SubtreeTally* t = tallies_->Find(dir_))
         return ShowShares(&t->files, SubtreeNote(dir_, t->errors.size()));
     kinds_->clear();

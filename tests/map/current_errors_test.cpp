@@ -82,5 +82,13 @@ TEST(CurrentErrors, AnotherProtocolStartsAfresh) {
     }
 }
 
+TEST(CurrentErrors, ARescanSinceTheWalkIsOneTotalLineMore) {
+    const std::string total = TotalLine(5);
+    EXPECT_FALSE(RescannedSinceWalk({}));
+    EXPECT_FALSE(RescannedSinceWalk({"start", total, "Sorting done."}));
+    EXPECT_TRUE(RescannedSinceWalk({"start", total, "Sorting done.", total, "Sorting done."}));
+    EXPECT_FALSE(RescannedSinceWalk({"start", "Total: 5", total}));  // not the total's line
+}
+
 }  // namespace
 }  // namespace talvek

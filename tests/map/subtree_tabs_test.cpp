@@ -149,6 +149,22 @@ TEST_F(SubtreeTabsTest, OnlyAShownTabWalksAndARescanDropsWhatWasKept) {
     EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(engine.files)));
 }
 
+// The scan's tally is of its walk: once a rescan ran, the root's kinds and ages are walked again.
+TEST_F(SubtreeTabsTest, AfterARescanTheRootIsWalkedAgain) {
+    tabs->setCurrentIndex(DetailsTabs::kAges);
+    Select("");
+    EXPECT_EQ(Texts(tabs->Ages()), Expected(AgeRows(*form.State().Files)));
+    EXPECT_EQ(walks, 0);
+    s.File("mid/sub/new.iso", std::string(7000, 'n'));
+    map->RescanNode(Node("mid/"));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree() && Shown(""); }));
+    EXPECT_EQ(walks, 1);
+    const SubtreeTally engine = Engine("");
+    EXPECT_EQ(engine.files.Total().files, 7);
+    EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(engine.files)));
+    EXPECT_EQ(Texts(tabs->Ages()), Expected(AgeRows(engine.files)));
+}
+
 TEST_F(SubtreeTabsTest, ASavesDirectoryShowsTheWholeScansFiguresWithoutAWalk) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
