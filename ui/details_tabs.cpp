@@ -210,8 +210,11 @@ void DetailsTabs::ShowDir(const std::string& dir, DirList::PathId id, bool root)
 void DetailsTabs::ShowSubtree() {
     if (!state_ || dir_.empty()) return;
     if (tallies_->Walking() != dir_) tallies_->Stop();  // selected elsewhere
-    // The scan's tally is of its walk: after a rescan the root's is walked again as well.
-    const bool rescanned = RescannedSinceWalk(state_->Log.Lines());
+    // The scan's kinds and ages are of its walk: after a rescan below the root they are walked
+    // again (a rescan of the root makes the tally afresh).
+    const FileTally* tally = state_->Files.get();
+    const bool rescanned =
+        tally ? !tally->KindsAndAgesCurrent() : RescannedSinceWalk(state_->Log.Lines());
     if (saved_)
         return ShowShares(state_->Files.get(), !root_      ? SavedSubtreeNote()
                                                : rescanned ? RescannedSaveNote()

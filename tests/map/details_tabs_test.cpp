@@ -73,6 +73,19 @@ TEST_F(DetailsTabsTest, FilesKindsAndAgesAreTheScansTally) {
     EXPECT_EQ(tabs->LargestFiles()->topLevelItem(0)->text(2).toStdString(), s / "mid/notes.txt");
 }
 
+// The largest files follow a rescan: a file gone leaves the tab, one made comes in.
+TEST_F(DetailsTabsTest, LargestFilesFollowARescan) {
+    ASSERT_EQ(unlink((s / "big/f").c_str()), 0);
+    s.File("big/inner/made", std::string(50000, 'm'));
+    map->RescanNode(map->Tree()->FindPath(s / "big/"));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    std::vector<std::string> paths;
+    for (const std::vector<std::string>& row : Texts(tabs->LargestFiles())) paths.push_back(row[2]);
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{s / "big/inner/made", s / "big/disc.iso", s / "big/inner/g",
+                                        s / "mid/sub/x.txt", s / "r", s / "mid/notes.txt"}));
+}
+
 TEST_F(DetailsTabsTest, AFileClickSelectsItsDirectoryOnTheMapAndInTheList) {
     tabs->setCurrentIndex(DetailsTabs::kLargestFiles);
     QTreeWidget* list = tabs->LargestFiles();

@@ -163,6 +163,13 @@ TEST_F(SubtreeTabsTest, AfterARescanTheRootIsWalkedAgain) {
     EXPECT_EQ(engine.files.Total().files, 7);
     EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(engine.files)));
     EXPECT_EQ(Texts(tabs->Ages()), Expected(AgeRows(engine.files)));
+    // A rescan of the root makes the scan's tally afresh: it is shown, walked by nobody more.
+    map->RescanNode(Node(""));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    ASSERT_TRUE(form.State().Files->KindsAndAgesCurrent());
+    EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(*form.State().Files)));
+    EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(engine.files)));
+    EXPECT_EQ(walks, 1);
 }
 
 TEST_F(SubtreeTabsTest, ASavesDirectoryShowsTheWholeScansFiguresWithoutAWalk) {
