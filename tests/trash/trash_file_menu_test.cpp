@@ -191,6 +191,7 @@ TEST_F(TrashFileMenuTest, AsksWithTheFileFiguresMovesRescansAndUndoPutsItBack) {
     EXPECT_EQ(s.Info("big").path, s / "root/docs/big");
     ASSERT_TRUE(WaitFor([&] { return RootSize("docs/") == 40000 && Settled(); }));
     EXPECT_EQ(form.State().TotalBytes, total - 60000);
+    EXPECT_TRUE(WaitFor([&] { return Row("docs/big") == nullptr; }));  // the tab follows
     const MapTree::Node docs = map->Tree()->FindPath(s / "root/docs/");
     ASSERT_NE(docs, MapTree::kNone);
     EXPECT_EQ(map->Tree()->TreeSize(docs), 40000);
@@ -206,6 +207,7 @@ TEST_F(TrashFileMenuTest, AsksWithTheFileFiguresMovesRescansAndUndoPutsItBack) {
     EXPECT_EQ(s.Listed("data/Trash/info"), 0);
     ASSERT_TRUE(WaitFor([&] { return RootSize("docs/") == 100000 && Settled(); }));
     EXPECT_EQ(form.State().TotalBytes, total);
+    EXPECT_TRUE(WaitFor([&] { return Row("docs/big") != nullptr; }));
     EXPECT_FALSE(Menu().UndoTrashItem()->isEnabled());
     EXPECT_FALSE(map->UndoTrashItem()->isEnabled());
 }
