@@ -1,6 +1,7 @@
 // What keeping the largest files, kinds and ages costs the walk: the walk alone (no refresh),
 // with and without a file tally, taking turns round after round on the same tree, hot; and the
-// memory a directory takes with the tally (records, paths and the tally together).
+// memory a directory takes with the tally (records, paths and the tally together); and the tally
+// with every directory's main kind and age beside it, as a scan run keeps them.
 //
 //   files_bench --rounds N DIR [THREADS]   THREADS defaults to the command line's; 1 is timed too
 
@@ -24,9 +25,10 @@ struct Run {
     size_t tallyBytes;
 };
 
-Run WalkOnce(const std::string& root, unsigned threads, bool tally) {
+Run WalkOnce(const std::string& root, unsigned threads, bool tally, bool mains = false) {
     talvek::ScanState s;
     if (tally) s.Files = std::make_unique<talvek::FileTally>();
+    if (mains) s.DirMains = std::make_unique<talvek::DirKinds>();
     const auto t0 = Clock::now();
     talvek::Walk(s, root, threads, [] {});
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -51,12 +53,13 @@ int main(int argc, char** argv) {
     const unsigned threads = argc > 4 ? std::atoi(argv[4]) : talvek::DefaultWalkThreads();
     for (unsigned t : {1u, threads}) {
         WalkOnce(root, t, false);  // warm the cache
-        std::vector<double> plain, kept;
+        std::vector<double> plain, kept, withMains;
         Run last{};
         for (int i = 0; i < rounds; ++i) {
             plain.push_back(WalkOnce(root, t, false).seconds);
             last = WalkOnce(root, t, true);
             kept.push_back(last.seconds);
+            withMains.push_back(WalkOnce(root, t, true, true).seconds);
         }
         const double p = Median(plain), k = Median(kept);
         std::printf(
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
             t, rounds, p, k, 100 * (k / p - 1), last.directories,
             double(last.recordBytes) / double(last.directories), last.tallyBytes >> 10,
             double(last.tallyBytes) / double(last.directories));
+        const double m = Median(withMains);
+        std::printf("%u threads: with main kinds and ages too %.3f s (%+.1f %% over the tally)\n",
+                    t, m, 100 * (m / k - 1));
     }
     return 0;
 }
