@@ -106,7 +106,7 @@ TEST_F(Terminal, ShowsTheEngineFiguresLargestFirstAndNamesEscaped) {
     Tree tree;
     Tmux tmux(Browse(tree.t.root()), 120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     screen = tmux.Screen();
     const auto figures = tree.Figures();
     const std::string escShown = "esc\\x1b[31mred";
@@ -138,7 +138,7 @@ TEST_F(Terminal, EntersGoesUpSortsAndShowsDetails) {
     Tree tree;
     Tmux tmux(Browse(tree.t.root(), {"--si"}), 120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     tmux.Keys({"Enter"});  // into big: its file (3 MiB) and inner
     ASSERT_TRUE(tmux.WaitFor(
         [](const std::string& s) {
@@ -182,7 +182,7 @@ TEST_F(Terminal, RescanShowsWhatChangedOnDisk) {
     Tree tree;
     Tmux tmux(Browse(tree.t.root()), 120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     tree.t.File("small/more", 5 << 20);
     tmux.Keys({"j", "j", "r"});  // small
     ASSERT_TRUE(tmux.WaitForText("Rescanned small: +5.00 MiB", &screen)) << screen;
@@ -211,7 +211,7 @@ TEST_F(Terminal, ClearAndDeleteAskFirstAndRefuseWhatTheWindowRefuses) {
     Tree tree;
     Tmux tmux(Browse(tree.t.root()), 120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     tmux.Keys({"j", "j", "c"});  // small
     ASSERT_TRUE(
         tmux.WaitForText("Do you want to CLEAR folder:" + tree.t.root() + "small/", &screen))
@@ -253,7 +253,7 @@ TEST_F(Terminal, MovesToTheTrashAndPutsBack) {
                "--browse", tree.t.root()},
               120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     tmux.Keys({"j", "x"});  // mid
     ASSERT_TRUE(tmux.WaitForText("Frees once the trash is emptied:", &screen)) << screen;
     EXPECT_NE(screen.find("Do you want to move to the trash:"), std::string::npos) << screen;
@@ -280,7 +280,7 @@ TEST_F(Terminal, RedrawsAtEverySize) {
     tree.t.Dir("a-directory-name-long-enough-to-need-cutting-at-forty-columns");
     Tmux tmux(Browse(tree.t.root()), 120, 30);
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+    ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
     tmux.Resize(40, 10);
     ASSERT_TRUE(tmux.WaitFor(
         [](const std::string& s) {
@@ -326,7 +326,7 @@ TEST_F(Terminal, GivesTheTerminalBackOnEveryWayOut) {
         SCOPED_TRACE(way.name);
         Tmux tmux(Browse(tree.t.root()), 100, 25);
         std::string screen;
-        ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
+        ASSERT_TRUE(tmux.WaitForBrowser(&screen)) << screen;
         EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
         EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");
         if (way.signal) {
@@ -361,9 +361,17 @@ TEST_F(Terminal, ComparesTwoSavesByGrowth) {
     Tmux tmux(
         {"env", "LANG=C.UTF-8", TALVEK_CLI, "--browse", "--diff", saves + "old", saves + "new"},
         120, 30);
+    // The whole frame, not its first lines: a capture may fall between the writes of a frame.
     std::string screen;
-    ASSERT_TRUE(tmux.WaitForText("Total", &screen)) << screen;
-    const std::vector<std::string> rows = Rows(tmux.Screen());
+    ASSERT_TRUE(tmux.WaitFor(
+        [](const std::string& s) {
+            return s.find("Total") != std::string::npos &&
+                   s.find("small (gone)") != std::string::npos &&
+                   s.find("-1.00 KiB") != std::string::npos;
+        },
+        &screen))
+        << screen;
+    const std::vector<std::string> rows = Rows(screen);
     ASSERT_GT(rows.size(), 9u);
     EXPECT_NE(rows[1].find("Old      New    Change"), std::string::npos) << rows[1];
     EXPECT_TRUE(rows[2].starts_with("2.00 MiB 7.00 MiB +5.00 MiB")) << rows[2];
@@ -371,8 +379,6 @@ TEST_F(Terminal, ComparesTwoSavesByGrowth) {
     EXPECT_TRUE(rows[3].starts_with("     0 B 1.00 MiB +1.00 MiB")) << rows[3];
     EXPECT_NE(rows[3].find("fresh (new)"), std::string::npos) << rows[3];
     // Unchanged ones by size, then the shrunk: small, gone, last.
-    EXPECT_NE(screen.find("small (gone)"), std::string::npos) << screen;
-    EXPECT_NE(tmux.Screen().find("-1.00 KiB"), std::string::npos);
     tmux.Keys({"c"});
     ASSERT_TRUE(tmux.WaitForText("not on a saved scan", &screen)) << screen;
     tmux.Keys({"q"});

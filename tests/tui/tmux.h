@@ -39,6 +39,16 @@ class Tmux {
         return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; },
                        last);
     }
+    // The browser's first whole frame: its heading and its key line. A frame is written top to
+    // bottom, so a capture that shows the key line shows every row above it.
+    bool WaitForBrowser(std::string* last = nullptr) const {
+        return WaitFor(
+            [](const std::string& s) {
+                return s.find("Total") != std::string::npos &&
+                       s.find(" q quit") != std::string::npos;
+            },
+            last);
+    }
     bool WaitForExit() const;
 
   private:
