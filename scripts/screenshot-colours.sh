@@ -19,27 +19,7 @@ fi
 source scripts/xvfb-session.sh
 xvfb_session
 
-QT_QPA_PLATFORM=xcb "$talvek" "$dir" >"$work/talvek.log" 2>&1 &
-pids+=($!)
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^TALVEK' | head -n 1)
-scale=${QT_SCALE_FACTOR:-1}
-
-# The scan is through when Copy All gives the same rows twice running.
-last=""
-for _ in $(seq 1 240); do
-  sleep 1
-  xdotool mousemove --window "$window" $((540 * scale)) $((346 * scale)) click 1
-  now=$(xclip -selection clipboard -o 2>/dev/null | md5sum)
-  [ "$now" = "$last" ] && [ "$(xclip -selection clipboard -o 2>/dev/null | head -c 1)" != "" ] && break
-  last=$now
-done
-# The Map button, then the map window.
-xdotool mousemove --window "$window" $((540 * scale)) $((388 * scale)) click 1
-map=$(timeout 20 xdotool search --sync --onlyvisible --name '^TALVEK Map$' | head -n 1)
-sleep 1
-# Select the largest subdirectory so the details pane has something to show.
-xdotool mousemove --window "$map" $((200 * scale)) $((150 * scale)) click 1
-sleep 1
+open_map_after_scan "$dir"
 mkdir -p "$(dirname "$out")"
 # Colour by Kind, and the legend's second entry chosen (under the map, in a 900 x 600 window):
 # its tiles are outlined.
