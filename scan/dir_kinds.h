@@ -2,8 +2,10 @@
 // most of the counted bytes of the files directly in it, and the age class that does, kept in
 // 3 bytes a directory, so that the map can colour tiles by kind or age.
 //
-// Filled by the walk only when it tallies files (ScanState::Files; then ScanState::DirMains is
-// made with it). Indexed by path id, not by record: sorting moves records, and path ids stay.
+// Filled by the walk only when it tallies files and the front end asked for them (ScanState::Files
+// and ScanState::DirMains set before a run: the window does, the command line and the terminal
+// browser do not, since the parallel walk's notes of them cost tens of bytes a directory while
+// it runs). Indexed by path id, not by record: sorting moves records, and path ids stay.
 // A directory with no files of its own, or one no walk filled (a rescan's new directories, a
 // save without the tally), has neither (kNoKindNumber, kNoAge).
 //

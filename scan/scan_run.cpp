@@ -45,7 +45,9 @@ RunOutcome ScanRun(ScanState& state, RunHost& host, const RunOptions& options) {
         state.Files = std::make_unique<FileTally>(start.time_since_epoch().count(),
                                                   state.Files->largest().keep());
     }
-    state.DirMains = state.Files ? std::make_unique<DirKinds>() : nullptr;
+    // Kept only for a front end that asked (set before the run, as Files): the parallel walk's
+    // notes of them cost tens of bytes a directory while it runs.
+    state.DirMains = state.Files && state.DirMains ? std::make_unique<DirKinds>() : nullptr;
     const size_t linesBefore = state.Log.Lines().size();
     const WalkEnd end = Walk(state, state.ScanRoot, options.threads, [&host] { host.Yield(); });
     if (end.outOfMemory)

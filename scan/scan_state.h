@@ -88,7 +88,8 @@ struct ScanState {
     // run starts it afresh with the run's start time and the same kept count). Not kept by
     // default: a plain walk does no work per file beyond its sizes.
     std::unique_ptr<FileTally> Files;
-    // Made afresh with Files by a run: every directory's main kind and age (dir_kinds.h).
+    // When set before a run with Files, made afresh by it: every directory's main kind and age
+    // (dir_kinds.h), for a front end that colours by them. Not kept otherwise.
     std::unique_ptr<DirKinds> DirMains;
     ScanGaps Gaps;
 

@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "scan/dir_kinds.h"
 #include "scan/file_tally.h"
 
 #include "platform/machine.h"
@@ -145,6 +146,7 @@ void TForm1::StartScan() {
     // The window keeps the walk's largest files, kinds and ages (the map's tabs, its saves).
     // Made before the run, never during it: a walk reads it once when it starts.
     state_->Files = std::make_unique<FileTally>();
+    state_->DirMains = std::make_unique<DirKinds>();  // the map's colours by kind and age
     ScanRun(*state_, *host_, runOptions_);
 }
 

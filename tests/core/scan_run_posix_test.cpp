@@ -1,6 +1,8 @@
 // A whole START run against a fake front end, with a fixed clock, time zone and locale.
 
 #include "fake_host.h"
+#include "scan/dir_kinds.h"
+#include "scan/file_tally.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,36 @@ TEST_F(ScanRunTest, StopDuringTheWalkCompletesTheProtocolWithoutRows) {
     EXPECT_TRUE(log[7].ends_with(") Sorting done."));
     EXPECT_TRUE(host.exitEnabled);
     EXPECT_TRUE(state.StopRequested);
+}
+
+// The directories' main kinds are kept only for a front end that asks for them (the window's
+// colours): a run that tallies files for the command line keeps none, as their notes cost the
+// parallel walk tens of bytes a directory.
+TEST_F(ScanRunTest, MainKindsOnlyWhenAsked) {
+    TempTree t;
+    t.File("a.iso", 4096);
+    t.File("s/b.txt", 10);
+    FakeHost host(state);
+    host.directory = t.root().substr(0, t.root().size() - 1);
+    host.filterOn = false;
+    for (const bool asked : {false, true}) {
+        state.Files = std::make_unique<FileTally>();
+        state.DirMains = asked ? std::make_unique<DirKinds>() : nullptr;
+        ASSERT_EQ(ScanRun(state, host), RunOutcome::Completed);
+        ASSERT_NE(state.Files, nullptr);
+        EXPECT_EQ(state.Files->Total().files, 2);
+        ASSERT_EQ(state.DirMains != nullptr, asked);
+        if (asked) {
+            std::string kinds;  // each directory's main kind, by its path
+            for (size_t i = 0; i < state.Dirs.size(); ++i)
+                kinds += state.Dirs.path(i).substr(t.root().size()) + "=" +
+                         std::string(
+                             state.DirMains->Name(state.DirMains->Of(state.Dirs.at(i).path).kind)) +
+                         " ";
+            EXPECT_TRUE(kinds.find("=.iso ") != std::string::npos) << kinds;
+            EXPECT_TRUE(kinds.find("s/=.txt ") != std::string::npos) << kinds;
+        }
+    }
 }
 
 TEST(Lines, TotalsAndDiskFigures) {
