@@ -24,17 +24,33 @@ wine=/usr/lib/wine/wine64  # the 64-bit loader itself: no 32-bit Wine needed
 
 stop_server() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_server EXIT
+serve() { wineserver -p >/dev/null 2>&1 </dev/null || true; }  # fails only when one already serves
+
+# A step of Wine's set-up, its output off every pipe. One has failed once on a fresh prefix with
+# no word said (status 53; not seen again in many runs): a failed step is tried once more with a
+# new server, and a second failure names the step.
+wine_step() {
+  local what=$1 status=0
+  shift
+  "$@" >/dev/null 2>&1 </dev/null && return 0
+  stop_server
+  wineserver -w >/dev/null 2>&1 || true
+  serve
+  "$@" >/dev/null 2>&1 </dev/null || status=$?
+  [ "$status" -eq 0 ] || echo "test-windows.sh: $what failed twice (status $status)" >&2
+  return "$status"
+}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
+  wine_step "wineboot --init" wineboot --init
   wineserver -w
 fi
-wineserver -p >/dev/null 2>&1 </dev/null || true  # fails only when one already serves this prefix
-"$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-  /v Debugger /t REG_SZ /d 'talvek-no-debugger.exe' /f >/dev/null 2>&1
-"$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-  /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+serve
+aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+wine_step "setting the post-mortem debugger" \
+  "$wine" reg add "$aedebug" /v Debugger /t REG_SZ /d 'talvek-no-debugger.exe' /f
+wine_step "setting the post-mortem debugger" "$wine" reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f
 
 cmake -S . -B build/windows -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
