@@ -26,10 +26,20 @@ find_window() {
 }
 box=$(find_window '^Error$') || { echo "no error box"; cat "$work/err"; exit 1; }
 window=$(find_window '^TALVEK ') || { echo "no main window"; exit 1; }
-# The box's OK, then the window's close through the window manager.
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
-while xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; do sleep 0.1; done
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# The box's OK, then the window's close through the window manager. On a loaded machine a key
+# can reach a window before it takes input and be lost: each is sent again until its window has
+# gone (a chain stops at a window that is no longer there, so no key goes astray).
+for _ in $(seq 1 100); do
+  xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null || true
+  sleep 0.2
+done
+for _ in $(seq 1 100); do
+  kill -0 "$app" 2>/dev/null || break
+  xwininfo -id "$window" 2>/dev/null | grep -q IsViewable || break
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+  sleep 0.2
+done
 status=0
 timeout 20 tail --pid="$app" -f /dev/null || { echo "still running"; kill "$app"; exit 1; }
 wait "$app" || status=$?
