@@ -7,6 +7,7 @@
 //   map_bench --growth [DIRECTORIES]               the map of growth alone (map_bench_growth.h)
 //   map_bench --details [FILES [DIRECTORIES]]      the details pane alone (map_bench_details.h)
 
+#include "bench/bench_map_window.h"
 #include "bench/loop_watch.h"
 #include "bench/map_bench_details.h"
 #include "bench/map_bench_growth.h"
@@ -160,18 +161,7 @@ int main(int argc, char** argv) {
         talvek::test::Generate(state.Dirs, Shape(big));
         GiveMains(state);
         QWidget owner;
-        ui::RowListView list(&owner);
-        auto* actions = new ui::DirActions(&owner);
-        auto* map = new ui::MapWindow({&state,
-                                       &list,
-                                       actions,
-                                       [](DirList::PathId) {},
-                                       {},
-                                       {},
-                                       [] { return std::string(); },
-                                       {},
-                                       {}},
-                                      &owner);
+        auto* map = bench::BenchMapWindow(state, owner);
         map->resize(1200, 800);
         map->show();
         QApplication::processEvents();

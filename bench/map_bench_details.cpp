@@ -1,5 +1,6 @@
 #include "bench/map_bench_details.h"
 
+#include "bench/bench_map_window.h"
 #include "bench/loop_watch.h"
 #include "scan/dir_files.h"
 #include "scan/scan_state.h"
@@ -117,18 +118,7 @@ int DetailsCase(size_t files, size_t directories) {
     std::printf("tree: %zu directories, %s\n", state.Dirs.size(), root.c_str());
 
     QWidget owner;
-    ui::RowListView list(&owner);
-    auto* actions = new ui::DirActions(&owner);
-    auto* map = new ui::MapWindow({&state,
-                                   &list,
-                                   actions,
-                                   [](DirList::PathId) {},
-                                   {},
-                                   {},
-                                   [] { return std::string(); },
-                                   {},
-                                   {}},
-                                  &owner);
+    auto* map = BenchMapWindow(state, owner);
     map->resize(1200, 800);
     map->show();
     // A new tree, shown and painted before the watch starts.
