@@ -3,6 +3,7 @@
 // platforms; ctest runs it under Xvfb.
 
 #include "results/rows.h"
+#include "tests/support/qt/window_waits.h"
 #include "ui/form1.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(CopyAllX11, AnotherProgramReadsTheExactBytes) {
 
     ui::TForm1 form;
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kWindowStateWaitMs));
     std::vector<std::string> rows{Row("/r/plain/"), Row("/r/\xD0\x94\xD0\xB0/"),
                                   Row("/r/bad \xFF\xFE/")};
     const std::string expected = rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";

@@ -4,6 +4,7 @@
 #include "results/rows.h"
 #include "tests/actions/scratch.h"
 #include "tests/support/qt/modal_answers.h"
+#include "tests/support/qt/window_waits.h"
 #include "ui/form1.h"
 #include "ui/row_actions.h"
 
@@ -48,7 +49,7 @@ class RowActionsTest : public ::testing::Test {
     void SetUp() override {
         form.move(100, 60);
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kWindowStateWaitMs));
         form.State().ScanRoot = s.root();
     }
 

@@ -3,6 +3,7 @@
 // twice the scale (map_wm.sh), where the frame and the scaling are real.
 
 #include "tests/actions/scratch.h"
+#include "tests/support/qt/window_waits.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/form1.h"
 #include "ui/map_breadcrumb.h"
@@ -35,16 +36,17 @@ TEST(MapOnScreen, OpensWithinTheScreenAndNeverGrowsByItself) {
     ui::TForm1 form;
     form.SetThreads(1);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kWindowStateWaitMs));
     test::StartScan(form, s.root().substr(0, s.root().size() - 1));
     ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
     QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
     ui::MapWindow* map = form.Map();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map, test::kWindowStateWaitMs));
     ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
     const QRect free = map->screen()->availableGeometry();
     // The frame a window manager puts around the window is there once it is exposed.
-    ASSERT_TRUE(WaitFor([&] { return free.contains(map->frameGeometry()); }))
+    ASSERT_TRUE(
+        WaitFor([&] { return free.contains(map->frameGeometry()); }, test::kWindowStateWaitMs))
         << map->frameGeometry().width() << "x" << map->frameGeometry().height() << " on "
         << free.width() << "x" << free.height();
     const QSize opened = map->size();

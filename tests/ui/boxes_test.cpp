@@ -2,6 +2,7 @@
 // face, beside the window's icon and its frame buttons.
 
 #include "tests/support/qt/modal_answers.h"
+#include "tests/support/qt/window_waits.h"
 #include "ui/message_boxes.h"
 #include "window_fixture.h"
 
@@ -47,8 +48,9 @@ TEST(MessageBoxes, AreWideEnoughForTheirTitles) {
             title = w->windowTitle();
             // Under a window manager the box is shown first and framed later: its width is the
             // one it keeps once the frame is there, which may take some events to arrive.
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << c.what;
-            (void)QTest::qWaitFor([&] { return w->width() >= LeastWidthFor(c.title); });
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kWindowStateWaitMs)) << c.what;
+            (void)QTest::qWaitFor([&] { return w->width() >= LeastWidthFor(c.title); },
+                                  kWindowStateWaitMs);
             width = w->width();
             QTest::keyClick(w, Qt::Key_Escape);
         });

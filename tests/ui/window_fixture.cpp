@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "tests/support/qt/window_waits.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +40,7 @@ std::vector<std::string> CliRows(const std::vector<std::string>& args, const std
 std::unique_ptr<ui::TForm1> ShowWindow(std::optional<std::string> arg) {
     auto form = std::make_unique<ui::TForm1>(std::move(arg));
     form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), kWindowStateWaitMs));
     return form;
 }
 
