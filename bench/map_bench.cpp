@@ -6,10 +6,12 @@
 //   map_bench [DIRECTORIES [RESIZE_DIRECTORIES]]   (QT_QPA_PLATFORM=offscreen by default)
 //   map_bench --growth [DIRECTORIES]               the map of growth alone (map_bench_growth.h)
 //   map_bench --details [FILES [DIRECTORIES]]      the details pane alone (map_bench_details.h)
+//   map_bench --files [DIRECTORIES [FILES]]        the file tiles alone (map_bench_files.h)
 
 #include "bench/bench_map_window.h"
 #include "bench/loop_watch.h"
 #include "bench/map_bench_details.h"
+#include "bench/map_bench_files.h"
 #include "bench/map_bench_growth.h"
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
@@ -94,6 +96,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--details")
         return bench::DetailsCase(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 300'000,
                                   argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100'000);
+    if (argc > 1 && std::string_view(argv[1]) == "--files")
+        return bench::FilesCase(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1'000'000,
+                                argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 2'000);
 
     DirList dirs;
     talvek::test::Generate(dirs, Shape(big));

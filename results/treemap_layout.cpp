@@ -1,5 +1,7 @@
 #include "results/treemap_layout.h"
 
+#include "results/treemap_squarify.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,14 +15,6 @@ struct Item {
     MapTree::Node node;
     MapTile::Kind kind;
 };
-
-// The worst aspect ratio of a row of items with sum `sum`, largest `big` and smallest `small`,
-// laid along a side of length `side`.
-double Worst(double sum, double big, double small, double side) {
-    const double s2 = side * side;
-    const double sum2 = sum * sum;
-    return std::max(s2 * big / sum2, sum2 / (s2 * small));
-}
 
 class Layout {
   public:
@@ -90,62 +84,18 @@ void Layout::Emit(const Item& item, MapRect r, uint16_t depth) {
 }
 
 void Layout::Squarify(MapRect area, double scale, uint16_t depth) {
-    double x = area.x;
-    double y = area.y;
-    double w = area.w;
-    double h = area.h;
-    double remaining = 0;
-    for (const Item& i : items_) remaining += i.size * scale;
-    size_t begin = 0;
-    const size_t end = items_.size();
-    while (begin < end && remaining >= o_.minArea && w > 0 && h > 0) {
-        const bool horizontal = w >= h;  // the row stands along the shorter side
-        const double side = horizontal ? h : w;
-        double sum = items_[begin].size * scale;
-        size_t stop = begin + 1;
-        double worst = Worst(sum, sum, sum, side);
-        while (stop < end) {
-            const double a = items_[stop].size * scale;
-            const double next = Worst(sum + a, items_[begin].size * scale, a, side);
-            if (next > worst) break;
-            worst = next;
-            sum += a;
-            ++stop;
-        }
-
-        const double thick = std::min(sum / side, horizontal ? w : h);
-        double along = horizontal ? y : x;
-        for (size_t k = begin; k < stop; ++k) {
-            const double a = items_[k].size * scale;
-            double len = sum > 0 ? side * (a / sum) : 0;
-            if (k + 1 == stop) len = (horizontal ? y + h : x + w) - along;
-            const MapRect r = horizontal
-                                  ? MapRect{static_cast<float>(x), static_cast<float>(along),
-                                            static_cast<float>(thick), static_cast<float>(len)}
-                                  : MapRect{static_cast<float>(along), static_cast<float>(y),
-                                            static_cast<float>(len), static_cast<float>(thick)};
-            Emit(items_[k], r, depth);
-            along += len;
-        }
-        if (horizontal) {
-            x += thick;
-            w -= thick;
-        } else {
-            y += thick;
-            h -= thick;
-        }
-        remaining -= sum;
-        begin = stop;
-    }
+    talvek::Squarify(
+        items_.size(), [&](size_t k) { return items_[k].size * scale; }, area, o_.minArea,
+        [&](size_t k, MapRect r) { Emit(items_[k], r, depth); });
 }
 
-MapRect Inner(MapRect r, const MapLayoutOptions& o) {
+}  // namespace
+
+MapRect InnerRect(MapRect r, const MapLayoutOptions& o) {
     float top = o.border;
     if (o.header > 0 && r.h >= 3 * o.header && r.w >= 3 * o.header) top += o.header;
     return {r.x + o.border, r.y + top, r.w - 2 * o.border, r.h - top - o.border};
 }
-
-}  // namespace
 
 std::vector<MapTile> LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
                                const MapLayoutOptions& options) {
@@ -162,7 +112,7 @@ void LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
     Layout layout(tree, options, tiles);
     // Breadth first over the tiles as they are made: the vector is its own work list.
     for (size_t i = 0; i < tiles.size(); ++i)
-        if (tiles[i].kind == MapTile::Directory) layout.Fill(i, Inner(tiles[i].rect, options));
+        if (tiles[i].kind == MapTile::Directory) layout.Fill(i, InnerRect(tiles[i].rect, options));
 }
 
 int TileAt(const std::vector<MapTile>& tiles, float x, float y) {

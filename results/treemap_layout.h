@@ -53,6 +53,10 @@ std::vector<MapTile> LayoutMap(const MapTree& tree, MapTree::Node top, MapRect b
 void LayoutMap(const MapTree& tree, MapTree::Node top, MapRect bounds,
                const MapLayoutOptions& options, std::vector<MapTile>& tiles);
 
+// Where a directory tile's children go: `r` less the border, and less the header band when `r`
+// is at least three bands tall and wide.
+MapRect InnerRect(MapRect r, const MapLayoutOptions& options);
+
 // The innermost tile containing the point, as an index into `tiles`; -1 when none does.
 int TileAt(const std::vector<MapTile>& tiles, float x, float y);
 

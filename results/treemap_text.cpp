@@ -41,6 +41,13 @@ std::string MapHoverText(std::string_view path, int64_t rootsize, int64_t treesi
     return out;
 }
 
+std::string MapFileHoverText(std::string_view path, int64_t size, int64_t total) {
+    std::string out(path);
+    out += "\nFile: " + HumanSize(size);
+    out += "\nShare of the scan: " + ShareText(size, total);
+    return out;
+}
+
 namespace {
 
 // Skips blanks, an optional minus sign, decimal digits (at least one) and " KB "; false when

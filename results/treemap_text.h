@@ -20,6 +20,8 @@ std::string ShareText(int64_t part, int64_t whole);
 
 // The hover text: the path, then its root size, tree size and share of the scan, one a line.
 std::string MapHoverText(std::string_view path, int64_t rootsize, int64_t treesize, int64_t total);
+// The hover text of a file shown on the map: its path, then its size and share of the scan.
+std::string MapFileHoverText(std::string_view path, int64_t size, int64_t total);
 
 // What the map says of a scan whose figures are lower bounds (scan_state.h, ScanGaps); empty for
 // a whole scan. The title's few words, and the sentence of the status line and details pane.

@@ -2,7 +2,7 @@
 
 namespace talvek::ui {
 
-QRgb ColourMode::FileColour(std::string_view /*kind*/, QRgb holder) const {
+QRgb ColourMode::FileColour(std::string_view /*kind*/, int64_t /*mtime*/, QRgb holder) const {
     return QColor(holder).darker(115).rgb();
 }
 

@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,10 @@ class ColourMode {
     // The colour of each of `tiles` into `out` (resized to tiles.size()), in the same order.
     virtual void TileColours(const MapTree& tree, std::span<const MapTile> tiles,
                              std::vector<QRgb>& out) const = 0;
-    // A file shown as a tile of its own, by its kind (file_tally.h, KindOf); `holder` is the
-    // colour of its directory's files tile. By default a little darker than that.
-    virtual QRgb FileColour(std::string_view kind, QRgb holder) const;
+    // A file shown as a tile of its own, by its kind (file_tally.h, KindOf) or its modification
+    // time (seconds since 1970 UTC); `holder` is the colour of its directory's files tile. By
+    // default a little darker than that.
+    virtual QRgb FileColour(std::string_view kind, int64_t mtime, QRgb holder) const;
 
     // The legend, in the order it is shown; none: the mode has no legend.
     virtual std::vector<LegendEntry> Legend() const { return {}; }

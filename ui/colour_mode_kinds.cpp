@@ -6,6 +6,7 @@
 #include "ui/text_bytes.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,9 +49,9 @@ class ClassMode : public ColourMode {
                 Shade(Group(tree, t), std::max<unsigned>(t.depth, 1), t.kind == MapTile::Files);
         }
     }
-    QRgb FileColour(std::string_view kind, QRgb holder) const override {
-        const int g = FileGroup(kind);
-        return g < 0 ? ColourMode::FileColour(kind, holder) : Shade(g, 3, false);
+    QRgb FileColour(std::string_view kind, int64_t mtime, QRgb holder) const override {
+        const int g = FileGroupOf(kind, mtime);
+        return g < 0 ? ColourMode::FileColour(kind, mtime, holder) : Shade(g, 3, false);
     }
     std::vector<LegendEntry> Legend() const override {
         std::vector<LegendEntry> out;
@@ -69,6 +70,10 @@ class ClassMode : public ColourMode {
     }
 
   protected:
+    // The legend class of a file: by its kind or by its age.
+    virtual int FileGroupOf(std::string_view kind, int64_t /*mtime*/) const {
+        return FileGroup(kind);
+    }
     QRgb Shade(int group, unsigned depth, bool files) const {
         if (group < 0) return ShadeOf(-1, depth, files);
         if (group == other_) return OtherShade(depth, files);
@@ -150,7 +155,16 @@ class Ages final : public ClassMode {
         }
         classOf_.assign(size_t{UINT8_MAX} + 1, -1);
         for (size_t a = 0; a < kAgeClasses; ++a) classOf_[a] = static_cast<int8_t>(a);
+        if (state.Files->TimesKnown()) start_ = state.Files->start();
     }
+
+  private:
+    // A file listed from the disk is aged against the scan's start, as the tally aged it.
+    int FileGroupOf(std::string_view /*kind*/, int64_t mtime) const override {
+        if (!missing_.isEmpty() || !start_) return -1;
+        return static_cast<int>(AgeOf(mtime, *start_));
+    }
+    std::optional<int64_t> start_;
 };
 
 }  // namespace

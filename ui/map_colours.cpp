@@ -102,12 +102,17 @@ class Folders final : public ColourMode {
             out[i] = it->second;
         }
     }
+    QRgb FileColour(std::string_view /*kind*/, int64_t /*mtime*/, QRgb /*holder*/) const override {
+        return NeutralFileColour();
+    }
 
   private:
     std::shared_ptr<const MapColours> numbers_;
 };
 
 }  // namespace
+
+QRgb NeutralFileColour() { return qRgb(0xd9, 0xd6, 0xcf); }
 
 std::shared_ptr<const ColourMode> FolderMode(std::shared_ptr<const MapColours> numbers) {
     return std::make_shared<Folders>(std::move(numbers));

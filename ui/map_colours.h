@@ -5,6 +5,8 @@
 // Colour numbers become hues (HueOf). The largest directories are numbered first, so that a new
 // scan's neighbours differ; a directory new to a scan (a rescan found it) gets the next free
 // number. FolderMode is the colour mode (colour_mode.h) that paints with them: the map's default.
+// Files shown as tiles of their own belong to no branch: in this mode they are one neutral file
+// colour (NeutralFileColour), the same in every directory.
 #pragma once
 
 #include "results/treemap_tree.h"
@@ -45,5 +47,7 @@ QRgb ShadeOf(int hue, unsigned depth, bool files);
 // directory and has its hue, turned a little for each branch after the largest. `numbers` may be
 // null: numbered in the order they are laid out.
 std::shared_ptr<const ColourMode> FolderMode(std::shared_ptr<const MapColours> numbers);
+// A file tile's colour by folder: a light warm grey.
+QRgb NeutralFileColour();
 
 }  // namespace talvek::ui

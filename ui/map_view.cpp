@@ -37,6 +37,11 @@ void MapView::SetTree(const MapTree* tree, MapTree::Node top, MapTree::Node sele
     held_.clear();
     tiles_.clear();
     ++laidOut_;
+    // The lists name the nodes of the old tree.
+    fileLists_.clear();
+    holders_.clear();
+    placed_.clear();
+    hoveredFile_ = MapFileTile::kRest;
     layoutDirty_ = true;
     update();
 }
@@ -113,6 +118,7 @@ void MapView::Adopt(MapFrame frame) {
     image_ = std::move(frame.image);
     laidFor_ = frame.bounds;
     layoutDirty_ = false;
+    Took();
     update();
     if (!held_.empty()) Replay();
 }
@@ -141,12 +147,15 @@ void MapView::EnsureLayout() {
     laidFor_ = LayoutBounds();
     if (!tree_ || top_ == MapTree::kNone) {
         image_ = QImage();
+        holders_.clear();
+        placed_.clear();
         return;
     }
     ++layoutsHere_;
     LayoutMap(*tree_, top_, laidFor_, LayoutOptions(), tiles_);
     ++laidOut_;
     Render();
+    Took();
 }
 
 void MapView::Render() { image_ = RenderMap(Picture(tree_, &tiles_)); }
@@ -177,6 +186,7 @@ void MapView::JobDone(unsigned generation, const Request& made, MapFrame& frame)
         image_ = std::move(frame.image);
         laidFor_ = made.bounds;
         layoutDirty_ = !(made == wanted);
+        Took();
     }
     update();
     if (!held_.empty() && &Current() == &tiles_) Replay();
@@ -214,7 +224,10 @@ void MapView::paintEvent(QPaintEvent* /*event*/) {
         p.drawImage(0, 0, image_);
     }
     PaintOutline(p);
-    if (const QRect h = TileRect(hovered_); !h.isEmpty() && hovered_ != selected_) {
+    if (const QRect f = HoveredFileRect(); !f.isEmpty()) {
+        p.setPen(QPen(palette().color(QPalette::BrightText), 1));
+        p.drawRect(f.adjusted(0, 0, -1, -1));
+    } else if (const QRect h = TileRect(hovered_); !h.isEmpty() && hovered_ != selected_) {
         p.setPen(QPen(palette().color(QPalette::BrightText), 1));
         p.drawRect(h.adjusted(0, 0, -1, -1));
     }
@@ -244,6 +257,9 @@ MapTree::Node MapView::DirectoryAt(QPoint pos) const {
 }
 
 QString MapView::HoverText(QPoint pos) const {
+    if (const FileHit hit = FileAt(pos); hit.files)
+        return FromBytes(MapFileHoverText(FilePath(hit), hit.files->files[hit.file].size,
+                                          tree_->TreeSize(tree_->Root())));
     const MapTree::Node n = DirectoryAt(pos);
     if (n == MapTree::kNone || tree_->Path(n) == DirList::kNoPath) return {};
     if (mode_)

@@ -12,8 +12,13 @@
 // wanted, the next starts. After a zoom the old tiles name other directories: until the zoom's job
 // delivers, hover finds nothing, and clicks and keys that need tiles are held and replayed on the
 // new ones, so the window's thread lays out only a tree's first picture (and Tiles, for tests).
+//
+// Files tiles large enough (FileHolderNodes, treemap_files.h) show the files a MapFileTiles lists
+// for them (SetFileLists): laid out when a layout is taken or lists come, painted into the
+// picture over their files tile (map_render_files.h), hit by hover and clicks.
 #pragma once
 
+#include "results/treemap_files.h"
 #include "results/treemap_layout.h"
 #include "results/treemap_tree.h"
 #include "ui/map_job.h"
@@ -26,6 +31,8 @@
 #include <climits>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace talvek::ui {
@@ -83,11 +90,37 @@ class MapView final : public QWidget {
     MapPicture Picture(const MapTree* tree, const std::vector<MapTile>* tiles) const;
     void Adopt(MapFrame frame);
 
+    // The files shown in files tiles, by directory: kept until replaced or the tree changes.
+    using FileLists = std::unordered_map<MapTree::Node, std::shared_ptr<const DirFiles>>;
+    void SetFileLists(FileLists lists);
+    const FileLists& Lists() const { return fileLists_; }
+    // The directories whose files tiles are large enough to show files, in the layout in use
+    // (none while a new one is awaited), largest first.
+    std::vector<MapTree::Node> FileHolderNodes() const;
+    // A file under a point (logical pixels): its directory and index into its list; the rest
+    // of a directory's files and everything else is none.
+    struct FileHit {
+        MapTree::Node node = MapTree::kNone;
+        uint32_t file = MapFileTile::kRest;
+        const DirFiles* files = nullptr;
+    };
+    FileHit FileAt(QPoint pos) const;
+    // The full path of a file hit; empty for none.
+    std::string FilePath(const FileHit& hit) const;
+    // Where the file tiles of `node` are, in logical pixels (the rest's included); none when it
+    // shows no files.
+    std::vector<QRect> FileRects(MapTree::Node node) const;
+    const MapTree* Tree() const { return tree_; }
+
   Q_SIGNALS:
     void SelectionChanged(MapTree::Node node);
     void ZoomChanged(MapTree::Node top);
     // A right click on a directory, at a global position.
     void MenuRequested(MapTree::Node node, QPoint globalPos);
+    // A right click on a file tile: the file's full path.
+    void FileMenuRequested(const std::string& file, QPoint globalPos);
+    // A layout was taken: the holders of files may be others (queued to whom lists them).
+    void LaidOut();
     // Escape cleared the outline.
     void OutlineCleared();
 
@@ -141,6 +174,11 @@ class MapView final : public QWidget {
     QRectF Logical(const MapRect& r) const;
     void MoveSelection(MapDirection d);
     void PaintOutline(QPainter& p);
+    // After tiles_ and image_ changed: the file tiles laid out and painted again.
+    void Took();
+    void PlaceFiles();
+    QPointF Device(QPoint pos) const;
+    QRect HoveredFileRect() const;
 
     const MapTree* tree_ = nullptr;
     std::shared_ptr<const ColourMode> mode_;
@@ -160,6 +198,18 @@ class MapView final : public QWidget {
     std::vector<int> outlined_;  // tiles of `outline_` in the layout `outlinedFor_` counts
     unsigned laidOut_ = 0;       // counts the layouts taken
     unsigned outlinedFor_ = UINT_MAX;
+    // The file tiles of the layout in use, by files tile; `painted` once in image_.
+    struct Placed {
+        FileHolder holder;
+        std::shared_ptr<const DirFiles> files;
+        std::vector<MapFileTile> tiles;
+    };
+    FileLists fileLists_;
+    std::vector<FileHolder> holders_;  // of the layout in use
+    std::vector<Placed> placed_;
+    // The colour of each files tile in image_ before its files covered it.
+    std::unordered_map<MapTree::Node, QRgb> holderColours_;
+    uint32_t hoveredFile_ = MapFileTile::kRest;
     MapJob job_;
     // Bumped when the tree changes or a layout is made here: what a job makes then is dropped.
     unsigned generation_ = 0;

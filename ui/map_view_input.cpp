@@ -48,8 +48,11 @@ void MapView::Press(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
     if (!Ready({.kind = Held::Press, .button = button, .pos = pos, .globalPos = globalPos})) return;
     const MapTree::Node n = DirectoryAt(pos);
     if (n == MapTree::kNone) return;
+    const FileHit file = FileAt(pos);
     Select(n);
-    if (button == Qt::RightButton) Q_EMIT MenuRequested(n, globalPos);
+    if (button != Qt::RightButton) return;
+    if (file.files) return Q_EMIT FileMenuRequested(FilePath(file), globalPos);
+    Q_EMIT MenuRequested(n, globalPos);
 }
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -65,8 +68,10 @@ void MapView::DoubleClick(QPoint pos) {
 void MapView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const MapTree::Node n = DirectoryAt(pos);
-    if (n == hovered_) return;
+    const uint32_t file = FileAt(pos).file;
+    if (n == hovered_ && file == hoveredFile_) return;
     hovered_ = n;
+    hoveredFile_ = file;
     update();
     const QString text = HoverText(pos);
     if (text.isEmpty()) {
@@ -79,6 +84,7 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 void MapView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     hovered_ = MapTree::kNone;
+    hoveredFile_ = MapFileTile::kRest;
     update();
 }
 

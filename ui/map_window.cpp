@@ -11,6 +11,7 @@
 #include "ui/growth_colours.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
+#include "ui/map_file_tiles.h"
 #include "ui/map_job.h"
 #include "ui/map_legend.h"
 #include "ui/map_menu.h"
@@ -59,12 +60,33 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
       legend_(new MapLegend(this)),
       menu_(new QMenu(this)),
       trashActions_(new TrashActions(this, link.actions)),
-      fileContext_(new FileContextMenu(this, link.actions, trashActions_, [this] {
-          // No tree while a walk runs: the scan it was of is not shown.
-          return tree_ ? link_.state->ScanRoot : std::string();
-      })) {
+      fileContext_(new FileContextMenu(this, link.actions, trashActions_,
+                                       [this] {
+                                           // No tree while a walk runs: the scan it was of is not
+                                           // shown.
+                                           return tree_ ? link_.state->ScanRoot : std::string();
+                                       })),
+      fileTiles_(new MapFileTiles(view_, this)) {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(kTitle);
+    LayOut(owner);
+    MakeMenu();
+    ConnectViews();
+    connect(colourModes_, &ColourModeMenu::Changed, this, [this] {
+        ++modeChoice_;
+        BuildColourMode();
+    });
+    growthEntry_ = colourModes_->Add(
+        QStringLiteral("Colour by &Growth"),
+        [this](const MapTree& /*tree*/, const auto& /*numbers*/) { return GrowthMode(growth_); });
+    growthEntry_->setEnabled(false);
+    connect(link_.actions, &DirActions::Changed, tabs_, &DetailsTabs::NoteRescan);
+    connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MapWindow::FollowList);
+}
+
+// The breadcrumb on top, the map with its legend beside the details, the status line below.
+void MapWindow::LayOut(QWidget* owner) {
     status_->setObjectName(QStringLiteral("MapStatus"));
     auto* split = new QSplitter(Qt::Horizontal, this);
     // The legend goes under the map, as wide as it.
@@ -90,7 +112,10 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     status_->setWordWrap(true);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FitScreen(owner);
+}
 
+// The menu of a directory's tile.
+void MapWindow::MakeMenu() {
     menu_->setObjectName(QStringLiteral("MapMenu"));
     explore_ = menu_->addAction(QStringLiteral("Explore"));
     console_ = menu_->addAction(QStringLiteral("Console"));
@@ -102,33 +127,26 @@ MapWindow::MapWindow(const MapLink& link, QWidget* owner)
     connect(trashActions_, &TrashActions::UndoAvailable, undoTrash_, &QAction::setEnabled);
     menu_->addSeparator();
     rescan_ = menu_->addAction(QStringLiteral("Rescan"));
+}
 
+// The map, its breadcrumb, legend and details tabs choose for each other.
+void MapWindow::ConnectViews() {
     connect(view_, &MapView::SelectionChanged, this, &MapWindow::Selected);
     connect(view_, &MapView::ZoomChanged, this, &MapWindow::Zoomed);
     connect(view_, &MapView::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
         // From the event loop, once the view's mouse event is done.
         QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
     });
+    connect(view_, &MapView::FileMenuRequested, this, &MapWindow::OpenFileMenu);
     connect(details_, &MapDetails::MenuRequested, this, [this](MapTree::Node n, QPoint pos) {
         QTimer::singleShot(0, this, [this, n, pos] { OpenMenu(n, pos); });
     });
     connect(breadcrumb_, &MapBreadcrumb::Chosen, view_, &MapView::ZoomTo);
-    connect(colourModes_, &ColourModeMenu::Changed, this, [this] {
-        ++modeChoice_;
-        BuildColourMode();
-    });
-    growthEntry_ = colourModes_->Add(
-        QStringLiteral("Colour by &Growth"),
-        [this](const MapTree& /*tree*/, const auto& /*numbers*/) { return GrowthMode(growth_); });
-    growthEntry_->setEnabled(false);
     connect(legend_, &MapLegend::Chosen, view_, &MapView::SetOutline);
     connect(view_, &MapView::OutlineCleared, legend_, &MapLegend::Clear);
     connect(details_, &MapDetails::Chosen, view_, &MapView::Select);
     connect(tabs_, &DetailsTabs::FileDirChosen, this, &MapWindow::SelectDir);
     connect(tabs_, &DetailsTabs::FileMenuRequested, this, &MapWindow::OpenFileMenu);
-    connect(link_.actions, &DirActions::Changed, tabs_, &DetailsTabs::NoteRescan);
-    connect(link_.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &MapWindow::FollowList);
 }
 
 // 900 by 600 where the screen has room, else as much of the screen's free area as leaves room
@@ -171,6 +189,7 @@ void MapWindow::ShowNoTree(const QString& message) {
     details_->SetCaveat({});
     legend_->Show(nullptr);
     tabs_->ShowScan(nullptr);
+    fileTiles_->SetScan(nullptr, false);
     status_->clear();
     setWindowTitle(kTitle);
     tree_.reset();
@@ -229,7 +248,9 @@ void MapWindow::TreeReady(Built& built) {
     breadcrumb_->Show(tree_.get(), top);
     details_->Show(tree_.get(), selected);
     // A scan opened from a file is never read again from this machine's disk.
-    tabs_->ShowScan(link_.state, link_.shownFile && !link_.shownFile().empty());
+    const bool saved = link_.shownFile && !link_.shownFile().empty();
+    tabs_->ShowScan(link_.state, saved);
+    fileTiles_->SetScan(link_.state, saved);
     tabs_->ShowDir(tree_->PathText(selected), tree_->Path(selected), selected == tree_->Root());
     ShowGaps(FromBytes(std::to_string(tree_->Records()) + " directories, " +
                        HumanSize(tree_->TreeSize(tree_->Root()))));

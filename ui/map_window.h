@@ -54,6 +54,7 @@ class MapDetails;
 class MapFileMenu;
 class ColourModeMenu;
 class MapLegend;
+class MapFileTiles;
 class MapView;
 class RowListView;
 enum class DirAction;
@@ -101,6 +102,7 @@ class MapWindow final : public QWidget {
     QAction* TrashItem() const { return trash_; }
     QAction* UndoTrashItem() const { return undoTrash_; }
     FileContextMenu* FileContext() const { return fileContext_; }
+    MapFileTiles* FileTiles() const { return fileTiles_; }
     const MapTree* Tree() const { return tree_.get(); }
 
     // The comparison to show (none: its end), and the title of the file compared with: the
@@ -117,6 +119,9 @@ class MapWindow final : public QWidget {
     void OpenFileMenu(const std::string& file, QPoint globalPos);
 
   private:
+    void LayOut(QWidget* owner);
+    void MakeMenu();
+    void ConnectViews();
     void FitScreen(QWidget* owner);
     void StopBuilding();
     void ShowNoTree(const QString& message);
@@ -179,6 +184,7 @@ class MapWindow final : public QWidget {
     QAction* trash_;
     QAction* undoTrash_;
     FileContextMenu* fileContext_;
+    MapFileTiles* fileTiles_;
 };
 
 }  // namespace talvek::ui

@@ -11,6 +11,7 @@
 #include "ui/form1.h"
 #include "ui/map_breadcrumb.h"
 #include "ui/map_details.h"
+#include "ui/map_file_tiles.h"
 #include "ui/map_view.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,10 @@ TEST_F(MapWindowTest, DetailsColumnsSayWhatTheyHoldAndShowItWhole) {
 }
 
 TEST_F(MapWindowTest, TopLevelColoursStayWithTheirDirectoriesThroughZoomsAndRescans) {
+    // The tiles' own colours: no files shown over them.
+    map->FileTiles()->SetLister(
+        [](const DirScope&, const std::atomic<bool>&) { return DirFiles(); });
+    map->FileTiles()->SetScan(&form.State(), false);
     // The hue of a directory's tile below its label (of its files' tile when it has
     // subdirectories): its branch's colour.
     const auto hue = [&](const std::string& rel) {
