@@ -32,10 +32,12 @@ DirFiles MadeUp(size_t count) {
 
 struct Run {
     qint64 ready = 0;   // the map shown, after the scan's end
-    qint64 listed = 0;  // every holder's files shown, after the map
+    qint64 listed = 0;  // every holder's files shown, after the last zoom
+    int depth = 0;      // the zooms down to a view with files
     qint64 worst = 0;   // the event loop kept at most, over both
-    qint64 zoom = 0;    // ... through two zooms and their listings
+    qint64 zoom = 0;    // ... through the zoom back to the root
     size_t lists = 0;
+    size_t holders = 0;
     size_t bytes = 0;
     double place = 0;  // placing and painting every file tile again
 };
@@ -64,9 +66,21 @@ Run Measure(ui::MapWindow* map, bool withFiles, size_t files) {
         }
     };
     settle();
-    run.listed = watch.Elapsed() - run.ready;
+    // Down the largest directories until the view shows files in a few dozen tiles.
+    const MapTree& tree = *map->Tree();
+    MapTree::Node n = tree.Root();
+    for (int level = 0; level < 12 && view->FileHolderNodes().size() < 30; ++level) {
+        if (tree.Children(n).empty()) break;
+        n = tree.Children(n).front();
+        run.depth = level + 1;
+        const qint64 zoomed = watch.Elapsed();
+        view->ZoomTo(n);
+        settle();
+        run.listed = watch.Elapsed() - zoomed;
+    }
     run.worst = watch.Worst();
     run.lists = view->Lists().size();
+    run.holders = view->FileHolderNodes().size();
     for (const auto& [node, list] : view->Lists())
         run.bytes += list->MemoryBytes() + sizeof(DirFiles);
     const auto t0 = std::chrono::steady_clock::now();
@@ -74,11 +88,8 @@ Run Measure(ui::MapWindow* map, bool withFiles, size_t files) {
     run.place =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     watch.Reset();
-    const MapTree& tree = *map->Tree();
-    for (const MapTree::Node n : {tree.Children(tree.Root()).front(), tree.Root()}) {
-        view->ZoomTo(n);
-        settle();
-    }
+    view->ZoomTo(tree.Root());
+    settle();
     run.zoom = watch.Worst();
     map->WorkStarted();
     return run;
@@ -102,11 +113,12 @@ int FilesCase(size_t directories, size_t files) {
         for (const bool with : {false, true}) {
             const Run r = Measure(map, with, files);
             std::printf(
-                "round %d, %s file tiles: map after %lld ms, files shown %lld ms later (%zu "
-                "directories, %zu B kept, %.1f KB each); event loop kept at most %lld ms, through "
-                "two zooms %lld ms; placing and painting them again %.1f ms\n",
-                round, with ? "with" : "without", static_cast<long long>(r.ready),
-                static_cast<long long>(r.listed), r.lists, r.bytes,
+                "round %d, %s file tiles: map after %lld ms; %d zooms down, the last one's files "
+                "shown %lld ms after it (%zu of %zu directories, %zu B kept, %.1f KB each); event "
+                "loop kept at most %lld ms, back to the root %lld ms; placing and painting them "
+                "again %.1f ms\n",
+                round, with ? "with" : "without", static_cast<long long>(r.ready), r.depth,
+                static_cast<long long>(r.listed), r.lists, r.holders, r.bytes,
                 r.lists ? static_cast<double>(r.bytes) / 1024.0 / static_cast<double>(r.lists) : 0,
                 static_cast<long long>(r.worst), static_cast<long long>(r.zoom), r.place);
         }
