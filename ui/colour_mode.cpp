@@ -8,6 +8,6 @@ QRgb ColourMode::FileColour(std::string_view /*kind*/, int64_t /*mtime*/, QRgb h
 
 int ColourMode::Group(const MapTree& /*tree*/, const MapTile& /*tile*/) const { return -1; }
 
-int ColourMode::FileGroup(std::string_view /*kind*/) const { return -1; }
+int ColourMode::FileGroup(std::string_view /*kind*/, int64_t /*mtime*/) const { return -1; }
 
 }  // namespace talvek::ui

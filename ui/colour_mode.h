@@ -49,8 +49,8 @@ class ColourMode {
     // The legend group of a tile (LegendEntry::group), -1 for none: a chosen legend entry
     // outlines exactly the tiles of its group.
     virtual int Group(const MapTree& tree, const MapTile& tile) const;
-    // The group of a file tile by its kind; -1 for none.
-    virtual int FileGroup(std::string_view kind) const;
+    // The group of a file tile by its kind or modification time; -1 for none.
+    virtual int FileGroup(std::string_view kind, int64_t mtime) const;
 
     // The hover text of a directory's tile; empty: the map's own (its path and sizes).
     virtual QString HoverText(const MapTree& /*tree*/, MapTree::Node /*node*/) const { return {}; }

@@ -50,7 +50,7 @@ class ClassMode : public ColourMode {
         }
     }
     QRgb FileColour(std::string_view kind, int64_t mtime, QRgb holder) const override {
-        const int g = FileGroupOf(kind, mtime);
+        const int g = FileGroup(kind, mtime);
         return g < 0 ? ColourMode::FileColour(kind, mtime, holder) : Shade(g, 3, false);
     }
     std::vector<LegendEntry> Legend() const override {
@@ -70,10 +70,6 @@ class ClassMode : public ColourMode {
     }
 
   protected:
-    // The legend class of a file: by its kind or by its age.
-    virtual int FileGroupOf(std::string_view kind, int64_t /*mtime*/) const {
-        return FileGroup(kind);
-    }
     QRgb Shade(int group, unsigned depth, bool files) const {
         if (group < 0) return ShadeOf(-1, depth, files);
         if (group == other_) return OtherShade(depth, files);
@@ -120,7 +116,7 @@ class Kinds final : public ClassMode {
         classOf_[kOtherKinds] = static_cast<int8_t>(other_);
         names_ = std::move(classes);
     }
-    int FileGroup(std::string_view kind) const override {
+    int FileGroup(std::string_view kind, int64_t /*mtime*/) const override {
         if (!missing_.isEmpty()) return -1;
         const auto it = names_.find(std::string(kind));
         return it != names_.end() ? it->second : other_;
@@ -158,12 +154,13 @@ class Ages final : public ClassMode {
         if (state.Files->TimesKnown()) start_ = state.Files->start();
     }
 
-  private:
     // A file listed from the disk is aged against the scan's start, as the tally aged it.
-    int FileGroupOf(std::string_view /*kind*/, int64_t mtime) const override {
+    int FileGroup(std::string_view /*kind*/, int64_t mtime) const override {
         if (!missing_.isEmpty() || !start_) return -1;
         return static_cast<int>(AgeOf(mtime, *start_));
     }
+
+  private:
     std::optional<int64_t> start_;
 };
 

@@ -58,8 +58,10 @@ class MapView final : public QWidget {
     // across layouts until the mode or the tree changes. Escape on the view clears it.
     void SetOutline(int group);
     int Outline() const { return outline_; }
-    // The outlined tiles, as indices into the layout in use.
+    // The outlined tiles, as indices into the layout in use, and the outlined file tiles, in
+    // logical pixels.
     const std::vector<int>& OutlinedTiles();
+    std::vector<QRectF> OutlinedFiles() const;
 
     MapTree::Node Top() const { return top_; }
     MapTree::Node Selected() const { return selected_; }
@@ -203,6 +205,7 @@ class MapView final : public QWidget {
         FileHolder holder;
         std::shared_ptr<const DirFiles> files;
         std::vector<MapFileTile> tiles;
+        std::vector<int> groups;  // each tile's legend group (ColourMode::FileGroup)
     };
     FileLists fileLists_;
     std::vector<FileHolder> holders_;  // of the layout in use

@@ -54,9 +54,13 @@ void MapView::PlaceFiles() {
         const MapTree::Node node = tiles_[static_cast<size_t>(h.tile)].node;
         const auto it = fileLists_.find(node);
         if (it == fileLists_.end() || !it->second) continue;
-        Placed p{h, it->second, {}};
+        Placed p{h, it->second, {}, {}};
         LayoutFiles(*p.files, tree_->RootSize(node), h.area, side * side, p.tiles);
         if (p.tiles.empty()) continue;
+        for (const MapFileTile& t : p.tiles) {
+            const DirFile* f = t.file == MapFileTile::kRest ? nullptr : &p.files->files[t.file];
+            p.groups.push_back(f && mode_ ? mode_->FileGroup(DirFiles::Kind(*f), f->mtime) : -1);
+        }
         const auto [colour, fresh] = holderColours_.try_emplace(node, 0);
         if (fresh) colour->second = TileColourIn(image_, h.area);
         placed_.push_back(std::move(p));

@@ -1,5 +1,6 @@
-// The map view's outline of a legend group: the tiles of the group, found once per layout, drawn
-// over the picture in two lines (black, and white dashes) so that they show on any tile.
+// The map view's outline of a legend group: the tiles of the group, found once per layout, and
+// the file tiles of the group, drawn over the picture in two lines (black, and white dashes) so
+// that they show on any tile.
 
 #include "ui/map_view.h"
 
@@ -25,17 +26,26 @@ const std::vector<int>& MapView::OutlinedTiles() {
     return outlined_;
 }
 
+std::vector<QRectF> MapView::OutlinedFiles() const {
+    std::vector<QRectF> out;
+    if (outline_ < 0 || &Current() != &tiles_) return out;
+    for (const Placed& p : placed_)
+        for (size_t i = 0; i < p.tiles.size(); ++i)
+            if (p.groups[i] == outline_) out.push_back(Logical(p.tiles[i].rect));
+    return out;
+}
+
 void MapView::PaintOutline(QPainter& p) {
     if (outline_ < 0) return;
     const std::vector<int>& outlined = OutlinedTiles();
-    if (outlined.empty()) return;
+    std::vector<QRectF> files = OutlinedFiles();
+    if (outlined.empty() && files.empty()) return;
     const std::vector<MapTile>& tiles = Current();
     std::vector<QRectF> rects;
-    rects.reserve(outlined.size());
-    for (const int i : outlined) {
-        const QRectF r = Logical(tiles[static_cast<size_t>(i)].rect);
+    rects.reserve(outlined.size() + files.size());
+    for (const int i : outlined) files.push_back(Logical(tiles[static_cast<size_t>(i)].rect));
+    for (const QRectF& r : files)
         if (r.width() >= 3 && r.height() >= 3) rects.push_back(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::black, 3));
     p.drawRects(rects.data(), static_cast<int>(rects.size()));

@@ -162,7 +162,8 @@ TEST_F(MapFileTilesTest, ADirectoryGoneSinceTheScanKeepsItsPlainTile) {
     EXPECT_EQ(tiles->ListedHere(), 0);
 }
 
-// A file tile's colour: one neutral colour by folder, its kind's colour by kind.
+// A file tile's colour: one neutral colour by folder, its kind's colour by kind, outlined with
+// its kind's legend entry.
 TEST_F(MapFileTilesTest, FileTilesTakeTheirModesFileColour) {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -184,6 +185,20 @@ TEST_F(MapFileTilesTest, FileTilesTakeTheirModesFileColour) {
             // Off the name at its top and the line at its right and bottom.
             EXPECT_EQ(shown.pixel(r.right() - 3, r.bottom() - 3), want) << view->FilePath(hit);
         }
+    }
+    // A legend entry chosen outlines the files of its kind too, and only those.
+    const std::map<std::string, QPoint> points = FilePoints("big/");
+    view->SetOutline(view->Mode()->FileGroup(".iso", 0));
+    const std::vector<QRectF> isos = view->OutlinedFiles();
+    ASSERT_EQ(isos.size(), 1U);
+    EXPECT_TRUE(isos[0].contains(points.at(s / "big/a.iso")));
+    view->SetOutline(view->Mode()->FileGroup(".txt", 0));
+    const std::vector<QRectF> texts = view->OutlinedFiles();
+    EXPECT_FALSE(texts.empty());
+    for (const QRectF& r : texts) {
+        const ui::MapView::FileHit hit = view->FileAt(r.center().toPoint());
+        ASSERT_NE(hit.files, nullptr);
+        EXPECT_EQ(DirFiles::Kind(hit.files->files[hit.file]), ".txt");
     }
 }
 
