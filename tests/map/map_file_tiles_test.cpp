@@ -162,6 +162,46 @@ TEST_F(MapFileTilesTest, ADirectoryGoneSinceTheScanKeepsItsPlainTile) {
     EXPECT_EQ(tiles->ListedHere(), 0);
 }
 
+// A new layout stops the listing under way (its files never show) and drops the lists it no
+// longer shows; the lists it still shows are kept, not read again.
+TEST_F(MapFileTilesTest, ANewLayoutStopsTheListingUnderWayAndDropsWhatItNoLongerShows) {
+    ASSERT_TRUE(WaitFor([&] { return Settled() && FilePoints("big/").size() == 3; }));
+    std::atomic<bool> holding = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<int> calls = 0;
+    const std::string held = s / "gone/";
+    tiles->SetLister([&](const DirScope& scope, const std::atomic<bool>& stop) {
+        ++calls;
+        if (scope.path != held || holding.exchange(true)) return ListDirFiles(scope, stop);
+        stop.wait(false);
+        stopped = true;
+        DirFiles stale;
+        AddFile(stale, "stale", 400000, 400000, 0);
+        return stale;
+    });
+    tiles->SetScan(&form.State(), false);  // everything listed again, gone/ held
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    view->ZoomTo(Node("deep/"));
+    ASSERT_TRUE(WaitFor([&] { return Settled() && !FilePoints("deep/").empty(); }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(view->Lists().count(Node("big/")), 0U);
+    EXPECT_EQ(view->Lists().count(Node("gone/")), 0U);
+    // Back to the whole scan: gone/ listed anew, its own file shown, never the stopped one's.
+    const int before = calls;
+    view->ZoomTo(map->Tree()->Root());
+    ASSERT_TRUE(WaitFor([&] { return Settled() && FilePoints("gone/").size() == 1; }));
+    EXPECT_EQ(FilePoints("gone/").begin()->first, s / "gone/x.dat");
+    EXPECT_GT(calls, before);
+    // A layout of the same zoom keeps its lists.
+    const int again = calls;
+    map->resize(map->width() + 8, map->height());
+    ASSERT_TRUE(
+        WaitFor([&] { return view->width() > 0 && Settled() && FilePoints("big/").size() == 3; }));
+    EXPECT_EQ(calls, again);
+    tiles->WaitIdle();
+    EXPECT_EQ(tiles->ListedHere(), 0);
+}
+
 // A file tile's colour: one neutral colour by folder, its kind's colour by kind, outlined with
 // its kind's legend entry.
 TEST_F(MapFileTilesTest, FileTilesTakeTheirModesFileColour) {
