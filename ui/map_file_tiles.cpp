@@ -5,6 +5,7 @@
 #include "results/treemap_files.h"
 #include "scan/scan_state.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ namespace {
 // over.
 constexpr size_t kMostFiles = 100;
 constexpr size_t kDirsPerJob = 24;
+// A scope with hard links counted once copies the scan's ledger of links on the window's thread
+// (DirScopeOf); past this many links, one directory a job, as a Files tab's selection costs.
+constexpr size_t kLinksForOneAJob = 10'000;
 
 }  // namespace
 
@@ -75,7 +79,8 @@ void MapFileTiles::ListSaved(const std::vector<MapTree::Node>& missing) {
 }
 
 void MapFileTiles::ListDisk(std::vector<MapTree::Node> missing) {
-    if (missing.size() > kDirsPerJob) missing.resize(kDirsPerJob);
+    const bool heavy = state_->Options.linksOnce && state_->Links.size() > kLinksForOneAJob;
+    missing.resize(std::min(missing.size(), heavy ? size_t{1} : kDirsPerJob));
     std::vector<DirScope> scopes;
     scopes.reserve(missing.size());
     for (const MapTree::Node n : missing)

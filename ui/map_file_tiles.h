@@ -3,8 +3,9 @@
 // the view (MapView::SetFileLists).
 //
 // A scan of this run is listed from the disk (ListDirFiles, with the scan's rules) on a worker,
-// never on the window's thread: a few dozen directories a job, the lists handed over as each job
-// ends, the next job started then. A new layout stops the job under way (StoppableJob) and lists
+// never on the window's thread: a few dozen directories a job (one, when a scope copies a large
+// ledger of hard links: DirScopeOf runs here), the lists handed over as each job ends, the next
+// job started then. A new layout stops the job under way (StoppableJob) and lists
 // what the new one needs; a list is kept while its directory shows files and dropped with the
 // first layout that no longer shows them. Of each listing only its largest files are kept
 // (LargestFiles). A scan opened from a save is never read from this machine's disk: its files are
