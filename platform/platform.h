@@ -286,6 +286,11 @@ void* GrowPages(void* pages, size_t bytes, size_t larger);
 // Gives back the whole pages inside [from, from + bytes), part of a block from AllocatePages that
 // is never touched there again; FreePages still frees the block.
 void DiscardPages(void* from, size_t bytes);
+// Gives the heap's freed memory back to the system, every thread's part of it, and from now on
+// big blocks as soon as they are freed: once a program has freed big blocks the C library keeps
+// such blocks for later (a walk does want them again), which a front end that freed much (a
+// walk's, a large listing's) and goes on holding little never needs.
+void ReturnFreedHeap();
 
 // ---------------------------------------------------------------------------------------------
 // Console, for the command-line front end.

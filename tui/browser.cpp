@@ -50,7 +50,14 @@ Browser::Browser(const Source& source)
 }
 
 void Browser::Load() {
-    source_->Children(Current().handle, lines_);
+    std::vector<Handle> children;
+    source_->ChildHandles(Current().handle, children);
+    // A fresh vector, so that a wide directory left gives its lines back.
+    std::vector<LineKey> lines;
+    lines.reserve(children.size());
+    for (const Handle h : children) lines.push_back(KeyOf(source_->Describe(h), kNotFile));
+    lines_.swap(lines);
+    files_ = std::vector<Entry>();  // not "= {}", which keeps the capacity
     ++generation_;
     chosen_ = false;
     fileNames_.reset();
@@ -60,6 +67,12 @@ void Browser::Load() {
     SortLines(true);
     selected_ = 0;
     top_ = 0;
+}
+
+Entry Browser::Line(size_t i) const {
+    if (i >= sorted_) Complete();
+    const LineKey& k = lines_[i];
+    return k.file != kNotFile ? files_[k.file] : source_->Describe(k.handle);
 }
 
 namespace {
@@ -77,74 +90,79 @@ uint64_t Prefix(std::string_view name) {
 
 }  // namespace
 
-bool Browser::Earlier(const Order& a, const Order& b) const {
-    const Order& x = reversed_ ? b : a;
-    const Order& y = reversed_ ? a : b;
+// A file's place in files_ is its place in its listing (ShowFiles).
+bool Browser::LineKey::Same(const Entry& e) const { return handle == e.handle && file == e.file; }
+
+// Equal keys by name, then by node, as ComesBefore has it.
+bool Browser::Earlier(const LineKey& a, const LineKey& b) const {
+    const LineKey& x = reversed_ ? b : a;
+    const LineKey& y = reversed_ ? a : b;
     if (x.first != y.first) return x.first > y.first;
     if (x.second != y.second) return x.second > y.second;
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
-    return ComesBefore(lines_[a.line], lines_[b.line], key_, reversed_);
+    if (x.Name() != y.Name()) return x.Name() < y.Name();
+    if (x.handle.now != y.handle.now) return x.handle.now < y.handle.now;
+    if (x.handle.old != y.handle.old) return x.handle.old < y.handle.old;
+    return x.file < y.file;
 }
 
-Browser::Order Browser::KeyOf(uint32_t line) const {
-    const Entry& e = lines_[line];
+Browser::LineKey Browser::KeyOf(const Entry& e, uint32_t file) const {
+    LineKey k;
     switch (key_) {
         case SortKey::Tree:
-            return {e.tree, 0, Prefix(e.name), line};
+            k.first = e.tree;
+            break;
         case SortKey::Root:
-            return {e.root, 0, Prefix(e.name), line};
+            k.first = e.root;
+            break;
         case SortKey::Growth:
-            return {e.Growth(), e.tree, Prefix(e.name), line};
+            k.first = e.Growth();
+            k.second = e.tree;
+            break;
         case SortKey::Name:
             break;
     }
-    return {0, 0, Prefix(e.name), line};
+    k.prefix = Prefix(e.name);
+    k.name = e.name.data();
+    k.nameSize = static_cast<uint32_t>(e.name.size());
+    k.handle = e.handle;
+    k.file = file;
+    return k;
+}
+
+void Browser::Rekey() {
+    for (LineKey& k : lines_)
+        k = k.file != kNotFile ? KeyOf(files_[k.file], k.file)
+                               : KeyOf(source_->Describe(k.handle), kNotFile);
 }
 
 void Browser::SortLines(bool shown) {
-    keys_.resize(lines_.size());
-    for (size_t i = 0; i < lines_.size(); ++i) keys_[i] = KeyOf(static_cast<uint32_t>(i));
-    const auto earlier = [this](const Order& a, const Order& b) { return Earlier(a, b); };
+    const auto earlier = [this](const LineKey& a, const LineKey& b) { return Earlier(a, b); };
     // The rows shown and a few more sorted now: a partial sort of 100,000 lines costs a tenth
     // of the whole.
-    const size_t now = shown ? std::min(keys_.size(), rows_ + 8) : keys_.size();
-    std::partial_sort(keys_.begin(), keys_.begin() + static_cast<long>(now), keys_.end(), earlier);
-    order_.resize(keys_.size());
-    for (size_t i = 0; i < keys_.size(); ++i) order_[i] = keys_[i].line;
+    const size_t now = shown ? std::min(lines_.size(), rows_ + 8) : lines_.size();
+    std::partial_sort(lines_.begin(), lines_.begin() + static_cast<long>(now), lines_.end(),
+                      earlier);
     sorted_ = now;
-    if (sorted_ == keys_.size()) keys_ = {};
 }
 
 void Browser::Complete() const {
-    if (sorted_ >= order_.size()) return;
+    if (sorted_ >= lines_.size()) return;
     // Every key after the sorted part is no earlier than those in it.
-    std::sort(keys_.begin() + static_cast<long>(sorted_), keys_.end(),
-              [this](const Order& a, const Order& b) { return Earlier(a, b); });
-    for (size_t i = sorted_; i < keys_.size(); ++i) order_[i] = keys_[i].line;
-    sorted_ = order_.size();
-    keys_ = {};
+    std::sort(lines_.begin() + static_cast<long>(sorted_), lines_.end(),
+              [this](const LineKey& a, const LineKey& b) { return Earlier(a, b); });
+    sorted_ = lines_.size();
 }
 
 // The lines from `from` on are new and the ones before sorted: the new ones are sorted alone
 // (unless `sorted` says they are already) and merged in, linear in the lines.
 void Browser::MergeFrom(size_t from, bool sorted) {
-    Complete();
-    if (from == 0 && sorted) {
-        order_.resize(lines_.size());
-        for (size_t i = 0; i < lines_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
-        sorted_ = order_.size();
-        return;
-    }
-    const auto earlier = [this](const Order& a, const Order& b) { return Earlier(a, b); };
-    std::vector<Order> old(from), fresh(lines_.size() - from), all(lines_.size());
-    for (size_t i = 0; i < from; ++i) old[i] = KeyOf(order_[i]);
-    for (size_t i = from; i < lines_.size(); ++i) fresh[i - from] = KeyOf(static_cast<uint32_t>(i));
-    if (!sorted && !std::is_sorted(fresh.begin(), fresh.end(), earlier))
-        std::sort(fresh.begin(), fresh.end(), earlier);
-    std::merge(old.begin(), old.end(), fresh.begin(), fresh.end(), all.begin(), earlier);
-    order_.resize(all.size());
-    for (size_t i = 0; i < all.size(); ++i) order_[i] = all[i].line;
-    sorted_ = order_.size();
+    const auto earlier = [this](const LineKey& a, const LineKey& b) { return Earlier(a, b); };
+    const auto mid = lines_.begin() + static_cast<long>(from);
+    if (!sorted && !std::is_sorted(mid, lines_.end(), earlier))
+        std::sort(mid, lines_.end(), earlier);
+    std::inplace_merge(lines_.begin(), mid, lines_.end(), earlier);
+    sorted_ = lines_.size();
 }
 
 void Browser::SetRows(size_t rows) {
@@ -172,7 +190,7 @@ void Browser::Home() { Move(-static_cast<long>(lines_.size())); }
 void Browser::End() { Move(static_cast<long>(lines_.size())); }
 
 bool Browser::Enter() {
-    const Entry* e = Selected();
+    const std::optional<Entry> e = Selected();
     if (!e || e->IsFile()) return false;
     path_.push_back(*e);
     Load();
@@ -195,16 +213,16 @@ void Browser::Sort(SortKey key) {
         key_ = key;
         reversed_ = false;
     }
-    const Entry* e = Selected();
-    const Entry keep = e ? *e : Entry{};
+    const Entry keep = Selected().value_or(Entry{});
+    Rekey();
     SortLines();
     SelectLine(keep);
 }
 
 void Browser::SelectLine(const Entry& e) {
     Complete();
-    for (size_t i = 0; i < order_.size(); ++i)
-        if (lines_[order_[i]].Same(e)) selected_ = i;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].Same(e)) selected_ = i;
     chosen_ = true;
     KeepInView();
 }
@@ -212,31 +230,28 @@ void Browser::SelectLine(const Entry& e) {
 bool Browser::ShowFiles(FileLines files) {
     if (!(files.dir == Current().handle)) return false;
     // The selection by its entry, or a file's by its name (the old listing's names go).
-    const Entry* e = Selected();
-    const std::optional<Entry> keepDir =
-        e && !e->IsFile() ? std::optional<Entry>(*e) : std::nullopt;
+    const std::optional<Entry> e = Selected();
+    const std::optional<Entry> keepDir = e && !e->IsFile() ? e : std::nullopt;
     const std::string keepFile = e && e->IsFile() ? std::string(e->name) : std::string();
-    const size_t before = lines_.size();
-    std::erase_if(lines_, [](const Entry& line) { return line.IsFile(); });
-    const bool replaced = lines_.size() != before;
+    // The directories keep their order; the files are merged in by theirs.
+    Complete();
+    std::erase_if(lines_, [](const LineKey& k) { return k.file != kNotFile; });
     const size_t from = lines_.size();
-    if (lines_.empty()) {
-        lines_.swap(files.entries);  // a directory of files alone: nothing moved
-    } else {
-        lines_.insert(lines_.end(), std::make_move_iterator(files.entries.begin()),
-                      std::make_move_iterator(files.entries.end()));
+    files_ = std::move(files.entries);
+    files_.shrink_to_fit();  // the feeds reserve exactly: nothing moves then
+    lines_.reserve(from + files_.size());
+    for (size_t i = 0; i < files_.size(); ++i) {
+        files_[i].file = static_cast<uint32_t>(i);
+        lines_.push_back(KeyOf(files_[i], static_cast<uint32_t>(i)));
     }
     fileNames_ = std::move(files.names);
     filesNote_ = std::move(files.note);
     filesShown_ = true;
-    if (replaced) {
-        SortLines();
-    } else if (from != lines_.size()) {
+    if (from != lines_.size())
         MergeFrom(from,
                   files.sorted && files.sortedBy == key_ && files.sortedReversed == reversed_);
-    }
     // The first line stays selected until a line is chosen.
-    selected_ = chosen_ ? std::min(selected_, order_.empty() ? 0 : order_.size() - 1) : 0;
+    selected_ = chosen_ ? std::min(selected_, lines_.empty() ? 0 : lines_.size() - 1) : 0;
     if (keepDir && chosen_) SelectLine(*keepDir);
     if (!keepFile.empty()) SelectName(keepFile);
     KeepInView();
@@ -246,8 +261,8 @@ bool Browser::ShowFiles(FileLines files) {
 
 void Browser::SelectName(std::string_view name) {
     Complete();
-    for (size_t i = 0; i < order_.size(); ++i)
-        if (lines_[order_[i]].name == name) selected_ = i;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].Name() == name) selected_ = i;
     chosen_ = true;
     KeepInView();
 }
@@ -262,12 +277,13 @@ Browser::Place Browser::Where() const {
 void Browser::Reload(const Source& source, const Place& place) {
     source_ = &source;
     path_.assign(1, source.Describe(source.Root()));
+    std::vector<Handle> children;
     for (const std::string& name : place.names) {
-        source.Children(Current().handle, lines_);
-        const auto it = std::find_if(lines_.begin(), lines_.end(),
-                                     [&](const Entry& e) { return e.name == name; });
-        if (it == lines_.end()) break;
-        path_.push_back(*it);
+        source.ChildHandles(Current().handle, children);
+        const auto it = std::find_if(children.begin(), children.end(),
+                                     [&](Handle h) { return source.Describe(h).name == name; });
+        if (it == children.end()) break;
+        path_.push_back(source.Describe(*it));
     }
     Load();
     SelectName(place.selected);

@@ -2,10 +2,13 @@
 // the top to it), its children sorted, the selected line and the first line shown. The screen
 // layer (screen.h) draws it and feeds it keys; tests drive it directly.
 //
-// Sorting one directory: the lines keep their listing order and a permutation of 32-bit line
-// numbers is sorted on integer keys (the sizes, then the name's first eight bytes big-endian);
-// names are compared only where those are equal. Sorting the entries themselves by name on each
-// tie took 61 ms for a directory of 100,000 subdirectories (bench/browse_bench).
+// A line is kept as its sort key in integers (the sizes, then the name's first eight bytes
+// big-endian), its name's bytes and its handle: 48 bytes, sorted in place. Its entry is made
+// when it is looked at (the source describes a directory again; a file's entry is kept with the
+// directory's files), so that a directory of 100,000 subdirectories costs 4.8 MB while shown,
+// not the 13 MB of entries with a sorted permutation of keys beside them. Names are compared
+// only where the integers are equal. Sorting the entries themselves by name on each tie took
+// 61 ms for a directory of 100,000 subdirectories (bench/browse_bench).
 #pragma once
 
 #include "tui/file_lines.h"
@@ -13,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,31 +31,29 @@ class Browser {
     // The directory shown and the levels above it, top first.
     const Entry& Current() const { return path_.back(); }
     std::span<const Entry> Path() const { return path_; }
-    // The lines in their sorted order (the listing is kept as it came; the order is a
-    // permutation of it, so that a sort moves 4 bytes a line).
+    // The lines in their sorted order, each entry made when it is looked at.
     class LineView {
       public:
         explicit LineView(const Browser& b) : b_(b) {}
-        size_t size() const { return b_.order_.size(); }
-        bool empty() const { return b_.order_.empty(); }
-        const Entry& operator[](size_t i) const { return b_.Line(i); }
+        size_t size() const { return b_.lines_.size(); }
+        bool empty() const { return b_.lines_.empty(); }
+        Entry operator[](size_t i) const { return b_.Line(i); }
 
       private:
         const Browser& b_;
     };
     LineView Lines() const { return LineView(*this); }
     // Line `i` in the sorted order (the order is completed first where it is not yet).
-    const Entry& Line(size_t i) const {
-        if (i >= sorted_) Complete();
-        return lines_[order_[i]];
-    }
+    Entry Line(size_t i) const;
     // A directory entered is sorted only as far as the screen shows it, so that it is drawn
     // soon; the rest is sorted here, which the screen calls once the frame is out (and any
     // look beyond the sorted part calls itself).
     void Complete() const;
     const Source& Src() const { return *source_; }
-    // The selected line, or nullptr in an empty directory.
-    const Entry* Selected() const { return order_.empty() ? nullptr : &Line(selected_); }
+    // The selected line, or none in an empty directory.
+    std::optional<Entry> Selected() const {
+        return lines_.empty() ? std::nullopt : std::optional<Entry>(Line(selected_));
+    }
     size_t SelectedIndex() const { return selected_; }
     // The first line shown, given the number of rows set by SetRows.
     size_t Top() const { return top_; }
@@ -96,6 +98,10 @@ class Browser {
     // A line under the listing about its files (read from the disk, kept in a save, an error).
     const std::string& FilesNote() const { return filesNote_; }
     void SetFilesNote(std::string note) { filesNote_ = std::move(note); }
+    // Bytes the listing shown holds (its lines and its files' entries, not the names).
+    size_t MemoryBytes() const {
+        return lines_.capacity() * sizeof(LineKey) + files_.capacity() * sizeof(Entry);
+    }
 
   private:
     size_t Page() const { return rows_ > 1 ? rows_ - 1 : 1; }
@@ -107,21 +113,27 @@ class Browser {
     void SelectLine(const Entry& e);
     void KeepInView();
 
-    const Source* source_;
-    std::vector<Entry> path_;
-    std::vector<Entry> lines_;  // in listing order
-    // One line's sort key in integers (browser.cpp).
-    struct Order {
-        int64_t first, second;
-        uint64_t prefix;
-        uint32_t line;
+    // One line: its sort key, its name and what it is (browser.cpp).
+    struct LineKey {
+        int64_t first = 0, second = 0;
+        uint64_t prefix = 0;
+        const char* name = nullptr;
+        Handle handle;
+        uint32_t nameSize = 0;
+        uint32_t file = kNotFile;  // a file: its place in files_
+        std::string_view Name() const { return {name, nameSize}; }
+        bool Same(const Entry& e) const;
     };
-    bool Earlier(const Order& a, const Order& b) const;
-    Order KeyOf(uint32_t line) const;
+    LineKey KeyOf(const Entry& e, uint32_t file) const;
+    bool Earlier(const LineKey& a, const LineKey& b) const;
+    // The key of every line again, for the key in force.
+    void Rekey();
     void MergeFrom(size_t from, bool sorted);
 
-    mutable std::vector<uint32_t> order_;  // lines_ sorted, the first `sorted_` of them at least
-    mutable std::vector<Order> keys_;      // while the order is not complete: its keys
+    const Source* source_;
+    std::vector<Entry> path_;
+    mutable std::vector<LineKey> lines_;  // sorted, the first `sorted_` of them at least
+    std::vector<Entry> files_;            // the files shown, in their listing's order
     mutable size_t sorted_ = 0;
     SortKey key_;
     bool reversed_ = false;

@@ -28,7 +28,7 @@ Entry DiffSource::Describe(Handle h) const {
     return e;
 }
 
-void DiffSource::Children(Handle h, std::vector<Entry>& out) const {
+void DiffSource::ChildHandles(Handle h, std::vector<Handle>& out) const {
     out.clear();
     std::unordered_map<std::string_view, TreeIndex::Node> oldByName;
     if (h.old != kNone) {
@@ -43,11 +43,11 @@ void DiffSource::Children(Handle h, std::vector<Entry>& out) const {
                 match = it->second;
                 it->second = kNone;  // taken
             }
-            out.push_back(Describe({c, match}));
+            out.push_back({c, match});
         }
     }
     for (const auto& [name, c] : oldByName)
-        if (c != kNone) out.push_back(Describe({kNone, c}));
+        if (c != kNone) out.push_back({kNone, c});
 }
 
 std::string DiffSource::PathText(Handle h) const {

@@ -21,7 +21,7 @@ class DiffSource final : public Source {
     bool Comparing() const override { return true; }
     Handle Root() const override { return {now_.Root(), old_.Root()}; }
     Entry Describe(Handle h) const override;
-    void Children(Handle h, std::vector<Entry>& out) const override;
+    void ChildHandles(Handle h, std::vector<Handle>& out) const override;
     std::string PathText(Handle h) const override;
 
   private:

@@ -20,12 +20,12 @@ Entry ScanSource::Describe(Handle h) const {
     return EntryOf(index_, h.now);
 }
 
-void ScanSource::Children(Handle h, std::vector<Entry>& out) const {
+void ScanSource::ChildHandles(Handle h, std::vector<Handle>& out) const {
     out.clear();
     if (h.now == TreeIndex::kNone) return;
     const auto children = index_.Children(h.now);
     out.reserve(children.size());
-    for (TreeIndex::Node c : children) out.push_back(EntryOf(index_, c));
+    for (TreeIndex::Node c : children) out.push_back({c});
 }
 
 }  // namespace talvek::tui

@@ -14,7 +14,7 @@ class ScanSource final : public Source {
     bool Comparing() const override { return false; }
     Handle Root() const override { return {index_.Root()}; }
     Entry Describe(Handle h) const override;
-    void Children(Handle h, std::vector<Entry>& out) const override;
+    void ChildHandles(Handle h, std::vector<Handle>& out) const override;
     std::string PathText(Handle h) const override { return index_.PathText(h.now); }
 
   private:

@@ -42,19 +42,29 @@ void Session::Run() {
     FollowFiles();
     TakeFiles();
     Paint();
+    ReturnFreed();
     while (platform::InterruptSignal() == 0) {
         // While files are read the wait is short, so that they show soon after they are there.
         const bool reading = files_ && files_->Busy();
         const KeyPress k = screen_.Read(reading ? 10 : 250);
         bool changed = false;
+        bool taken = false;
         if (k.key != Key::None) {
             if (!Handle(k)) return;
             FollowFiles();
             changed = true;
         }
-        if (TakeFiles()) changed = true;
+        if (TakeFiles()) changed = taken = true;
         if (changed) Paint();
+        if (taken || trimmed_ != browser_.Generation()) ReturnFreed();
     }
+}
+
+// The walk's memory, a listing left (its lines) or read (on the reading thread), once the frame
+// is out: the C library would keep it, and the peak of the next directory would come on top.
+void Session::ReturnFreed() {
+    trimmed_ = browser_.Generation();
+    platform::ReturnFreedHeap();
 }
 
 void Session::FollowFiles() {
@@ -72,7 +82,7 @@ bool Session::TakeFiles() {
 }
 
 std::string Session::SelectedPath() const {
-    const Entry* e = browser_.Selected();
+    const std::optional<Entry> e = browser_.Selected();
     if (!e) return {};
     if (!e->IsFile()) return source_->PathText(e->handle);
     return source_->PathText(browser_.Current().handle) + std::string(e->name);
@@ -137,7 +147,7 @@ void Session::Navigate(const KeyPress& k) {
     if (k.key == Key::Home) browser_.Home();
     if (k.key == Key::End) browser_.End();
     if (k.key == Key::Enter || k.key == Key::Right || c == 'l') {
-        const Entry* e = browser_.Selected();
+        const std::optional<Entry> e = browser_.Selected();
         if (e && e->IsFile()) look_.message = std::string(e->name) + " is a file";
         browser_.Enter();
     }
@@ -162,7 +172,7 @@ bool Session::Refused() {
 }
 
 void Session::Details() {
-    const Entry* e = browser_.Selected();
+    const std::optional<Entry> e = browser_.Selected();
     if (!e) {
         look_.message = "Nothing selected";
         return;
@@ -263,7 +273,7 @@ void Session::Answer(const KeyPress& k) {
 
 // A file selected: the directory it lies in.
 void Session::Rescan(const std::string& why) {
-    const Entry* e = browser_.Selected();
+    const std::optional<Entry> e = browser_.Selected();
     if (!e) return;
     RescanPath(source_->PathText(e->IsFile() ? browser_.Current().handle : e->handle), why);
 }

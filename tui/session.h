@@ -30,6 +30,8 @@ class Session {
     enum class Asked { Nothing, Clear, Delete, Trash };
 
     void Paint();
+    // Gives the memory freed since the last time back to the system.
+    void ReturnFreed();
     // Asks for the files of the directory shown when it was listed anew; puts the answer in.
     void FollowFiles();
     bool TakeFiles();
@@ -59,6 +61,7 @@ class Session {
     Browser browser_;
     std::unique_ptr<FileFeed> files_;
     uint64_t filesAsked_ = 0;  // the browser's listing they were asked for
+    uint64_t trimmed_ = 0;     // the browser's listing when freed memory was last given back
     BrowseLook look_;
     bool actions_;
     unsigned threads_;

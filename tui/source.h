@@ -51,8 +51,17 @@ class Source {
     virtual bool Comparing() const = 0;
     virtual Handle Root() const = 0;
     virtual Entry Describe(Handle h) const = 0;
-    // Replaces `out` with the children of `h` in no particular order.
-    virtual void Children(Handle h, std::vector<Entry>& out) const = 0;
+    // Replaces `out` with the children of `h` in no particular order (8 bytes a child: the
+    // browser describes each once and keeps only its sort key).
+    virtual void ChildHandles(Handle h, std::vector<Handle>& out) const = 0;
+    // The same children described.
+    void Children(Handle h, std::vector<Entry>& out) const {
+        std::vector<Handle> handles;
+        ChildHandles(h, handles);
+        out.clear();
+        out.reserve(handles.size());
+        for (const Handle c : handles) out.push_back(Describe(c));
+    }
     // The directory's full path, ending with the separator (a gone one's in the old scan).
     virtual std::string PathText(Handle h) const = 0;
 };

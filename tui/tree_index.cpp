@@ -25,7 +25,7 @@ TreeIndex::TreeIndex(const DirList& dirs) : dirs_(&dirs), records_(dirs.size()) 
             top = r;
         }
     }
-    recordOf = {};
+    recordOf = std::vector<Node>();  // freed now: not "= {}", which keeps the capacity
     const bool holder = tops > 1;
     const size_t nodes = records_ + (holder ? 1 : 0);
     if (holder) {
@@ -49,7 +49,7 @@ TreeIndex::TreeIndex(const DirList& dirs) : dirs_(&dirs), records_(dirs.size()) 
     std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
     for (size_t r = 0; r < nodes; ++r)
         if (parent_[r] != kNone) children_[fill[parent_[r]]++] = static_cast<Node>(r);
-    fill = {};
+    fill = std::vector<uint32_t>();
     CountBelow();
 }
 

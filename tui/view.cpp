@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace talvek::tui {
 
@@ -188,7 +189,7 @@ std::vector<std::string> HelpBox(bool actions, bool comparing) {
 
 std::vector<std::string> DetailsBox(const Browser& b, const BrowseLook& look, bool onDisk,
                                     const FileTally* tally, std::string_view tallyNote) {
-    const Entry* e = b.Selected();
+    const std::optional<Entry> e = b.Selected();
     if (!e) return {};
     const LineStyle& s = look.style;
     const auto size = [&](int64_t v) { return SizeText(v, s.si) + "  (" + ExactBytes(v) + ")"; };

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,6 +28,14 @@ void DiscardPages(void* from, size_t bytes) {
     // A hole would let the next mapping of the process land there, and FreePages unmaps the
     // whole block later.
     if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+void ReturnFreedHeap() {
+    // glibc's own starting thresholds, fixed: no longer raised by the sizes freed.
+    constexpr int kBig = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kBig);
+    mallopt(M_TRIM_THRESHOLD, kBig);
+    malloc_trim(0);
 }
 
 }  // namespace talvek::platform

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <malloc.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -32,5 +33,7 @@ void* GrowPages(void* pages, size_t bytes, size_t larger) {
     FreePages(pages, bytes);
     return p;
 }
+
+void ReturnFreedHeap() { _heapmin(); }
 
 }  // namespace talvek::platform

@@ -2,6 +2,7 @@
 // again in a new source.
 #include "tui/browser.h"
 #include "tests/map/generated_tree.h"
+#include "tui/diff_source.h"
 #include "tui/scan_source.h"
 
 #include <memory>
@@ -67,7 +68,7 @@ TEST(Browser, SortsEntersAndGoesBackUp) {
     EXPECT_EQ(b.Path().size(), 2u);
     EXPECT_EQ(Names(b), (Names_{"y", "x"}));  // the key in force holds below too
     ASSERT_TRUE(b.Enter());                   // into y, which has no subdirectories
-    EXPECT_EQ(b.Selected(), nullptr);
+    EXPECT_FALSE(b.Selected());
     EXPECT_FALSE(b.Enter());
     ASSERT_TRUE(b.Up());
     EXPECT_EQ(b.Selected()->name, "y");  // the directory left is selected
@@ -150,6 +151,83 @@ TEST(Browser, SortsByEveryKeyAsOneWholeSortWould) {
             }
         }
     }
+}
+
+// A root of `count` children named with a long shared prefix, each child `i` but every
+// `skipEvery`th, of size (i * mul) % mod: ties in every key.
+void Wide(DirList& dirs, const std::string& top, int count, int skipEvery, int mul, int mod) {
+    const auto root = dirs.AddPath(DirList::kNoPath, top);
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % skipEvery == 0) continue;
+        const int64_t size = (i * mul) % mod;
+        const std::string name = "shared-prefix-" + std::to_string((i * 7919) % 601) + "/";
+        dirs.PushDir(dirs.AddPath(root, name), size, size);
+        total += size;
+    }
+    dirs.PushDir(root, 0, total);
+}
+
+// Two scans compared, with directories gone and new: by growth (ties by the new tree size, then
+// by name) and by every other key, both ways, as one whole sort of the entries would have it.
+TEST(Browser, SortsTwoScansAsOneWholeSortWould) {
+    DirList oldDirs, newDirs;
+    Wide(oldDirs, "/old/", 600, 5, 13, 7);
+    Wide(newDirs, "/new/", 600, 7, 31, 11);
+    const DiffSource diff(oldDirs, newDirs, false);
+    std::vector<Entry> expected;
+    diff.Children(diff.Root(), expected);
+    for (const SortKey key : {SortKey::Growth, SortKey::Tree, SortKey::Root, SortKey::Name}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(key) * 2 + reversed);
+            Browser b(diff);
+            if (key != SortKey::Growth) b.Sort(key);
+            if (reversed) b.Sort(key);
+            b.Reload(diff, {{}, ""});  // listed anew: the partial sort
+            std::sort(expected.begin(), expected.end(), [&](const Entry& x, const Entry& y) {
+                return ComesBefore(x, y, key, reversed);
+            });
+            ASSERT_EQ(b.Lines().size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_TRUE(b.Lines()[i].Same(expected[i])) << i;
+        }
+    }
+}
+
+// A wide directory costs its lines (48 bytes each) and its files' entries while it is shown,
+// and gives them back when it is left: a listing kept at its largest would hold them for the
+// rest of the session.
+TEST(Browser, AWideDirectoryCostsItsLinesOnlyWhileShown) {
+    constexpr size_t kWide = 20000, kFiles = 5000;
+    DirList dirs;
+    const auto root = dirs.AddPath(DirList::kNoPath, "/r/");
+    const auto wide = dirs.AddPath(root, "wide/");
+    const auto small = dirs.AddPath(root, "small/");
+    for (size_t i = 0; i < kWide; ++i)
+        dirs.PushDir(dirs.AddPath(wide, "d" + std::to_string(i) + "/"), 1, 1);
+    dirs.PushDir(wide, 0, kWide);
+    dirs.PushDir(small, 0, 0);
+    dirs.PushDir(root, 0, kWide);
+    const ScanSource source(dirs);
+    Browser b(source);
+    const size_t top = b.MemoryBytes();
+    ASSERT_TRUE(b.Enter());  // wide, the largest
+    ASSERT_EQ(b.Lines().size(), kWide);
+    EXPECT_LE(b.MemoryBytes(), 48 * kWide);
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (size_t i = 0; i < kFiles; ++i) names->push_back("f" + std::to_string(i));
+    FileLines files;
+    files.dir = b.Current().handle;
+    for (uint32_t i = 0; i < kFiles; ++i)
+        files.entries.push_back(FileEntry((*names)[i], 2, 0, 0, i));
+    files.names = names;
+    ASSERT_TRUE(b.ShowFiles(std::move(files)));
+    ASSERT_EQ(b.Lines().size(), kWide + kFiles);
+    EXPECT_LE(b.MemoryBytes(), 48 * (kWide + kFiles) + sizeof(Entry) * kFiles);
+    EXPECT_TRUE(b.Lines()[0].IsFile());  // 2 bytes each, before the directories' 1
+    EXPECT_TRUE(b.Up());
+    EXPECT_EQ(b.Selected()->name, "wide");
+    EXPECT_EQ(b.MemoryBytes(), top);
 }
 
 TEST(Browser, FindsItsPlaceAgainInANewSource) {
