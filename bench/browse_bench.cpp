@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
     }
     // Its parts: the listing alone, then Enter (listing and sort) alone.
     {
-        std::vector<tui::Entry> lines;
+        std::vector<tui::Handle> lines;  // as the browser lists them: it describes each once
         const auto t = Clock::now();
-        source.Children({widest}, lines);
+        source.ChildHandles({widest}, lines);
         const double listing = Ms(Clock::now() - t);
         tui::Browser b(source);
         b.Reload(source, {{names.begin(), names.end() - 1}, names.back()});
