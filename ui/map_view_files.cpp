@@ -13,7 +13,7 @@ namespace talvek::ui {
 namespace {
 
 // A files tile shows its files from this size on (logical pixels), in at most this many
-// directories of a layout, each file from this side on; a listing keeps this many files.
+// directories of a layout, each file from this side on.
 constexpr float kHolderSide = 40.0F;
 constexpr size_t kMostHolders = 300;
 constexpr float kFileSide = 6.0F;
