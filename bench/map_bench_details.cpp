@@ -103,6 +103,60 @@ void Print(const char* what, Figure f, double peer, const char* peerName) {
         peerName, peer, median / peer);
 }
 
+struct FilesFigures {
+    Figure tab;        // the tab's own listing
+    Figure oneThread;  // the engine's listing with one thread looking at the files
+    std::vector<qint64> inWorker;
+};
+
+long long Median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return static_cast<long long>(v[v.size() / 2]);
+}
+
+// From the selection of the large directory to its rows, with the tab's lister and with one
+// thread looking, taking turns round after round (the first of each warms up); the engine's
+// call is timed on the worker too, for what the tab adds to it.
+template <class Leave, class Enter>
+FilesFigures TimeFilesTab(ui::FilesTab& tab, LoopWatch& watch, size_t files, Leave&& leave,
+                          Enter&& enter) {
+    FilesFigures f;
+    std::atomic<int64_t> listedNs{0};
+    const auto timed = [&listedNs](ui::FilesTab::Lister inner) {
+        return [&listedNs, inner](const DirScope& scope, const std::atomic<bool>& stop) {
+            const auto t0 = std::chrono::steady_clock::now();
+            DirFiles listed = inner(scope, stop);
+            listedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - t0)
+                           .count();
+            return listed;
+        };
+    };
+    const ui::FilesTab::Lister own = timed(ui::FilesTab::ListShownDir);
+    const ui::FilesTab::Lister one =
+        timed([](const DirScope& scope, const std::atomic<bool>& stop) {
+            return ListDirFiles(scope, stop);
+        });
+    for (int round = 0; round < 12; ++round) {
+        const bool mine = round % 2 == 0;
+        tab.SetLister(mine ? own : one);
+        leave();
+        while (tab.Listing()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        watch.Reset();
+        enter();
+        while (tab.Listing() || tab.Model()->rowCount() != static_cast<int>(files))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Figure& figure = mine ? f.tab : f.oneThread;
+        if (round >= 2) {
+            figure.times.push_back(watch.Elapsed());
+            if (mine) f.inWorker.push_back(listedNs / 1000000);
+        }
+        figure.worst = std::max(figure.worst, watch.Worst());
+    }
+    tab.SetLister(ui::FilesTab::ListShownDir);
+    return f;
+}
+
 }  // namespace
 
 int DetailsCase(size_t files, size_t directories) {
@@ -140,33 +194,10 @@ int DetailsCase(size_t files, size_t directories) {
         while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
 
-    Figure listing;
-    // The engine's call on the worker, timed there: what the tab adds is the rest.
-    std::atomic<int64_t> listedNs{0};
-    std::vector<qint64> inWorker;
-    filesTab->SetLister([&listedNs](const DirScope& scope, const std::atomic<bool>& stop) {
-        const auto t0 = std::chrono::steady_clock::now();
-        DirFiles listed = ListDirFiles(scope, stop);
-        listedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now() - t0)
-                       .count();
-        return listed;
-    });
     tabs->setCurrentIndex(ui::DetailsTabs::kFiles);
-    for (int round = 0; round < 6; ++round) {
-        select("");
-        until([&] { return !filesTab->Listing(); });
-        watch.Reset();
-        select("big/");
-        until([&] {
-            return !filesTab->Listing() && filesTab->Model()->rowCount() == static_cast<int>(files);
-        });
-        if (round > 0) {  // the first one warms up
-            listing.times.push_back(watch.Elapsed());
-            inWorker.push_back(listedNs / 1000000);
-        }
-        listing.worst = std::max(listing.worst, watch.Worst());
-    }
+    const auto selectBig = [&] { select("big/"); };
+    const auto leave = [&] { select(""); };
+    const FilesFigures f = TimeFilesTab(*filesTab, watch, files, leave, selectBig);
     // The engine's call alone, on this thread, for what the tab adds to it.
     std::vector<double> alone;
     for (int round = 0; round < 5; ++round) {
@@ -181,17 +212,17 @@ int DetailsCase(size_t files, size_t directories) {
             return std::fprintf(stderr, "listed %zu\n", listed.files.size()), 1;
     }
     std::sort(alone.begin(), alone.end());
-    std::sort(inWorker.begin(), inWorker.end());
     std::printf(
-        "ListDirFiles: on the tab's worker median %lld ms; alone on this thread median %.0f ms "
-        "(%.0f..%.0f)\n",
-        static_cast<long long>(inWorker[inWorker.size() / 2]), alone[alone.size() / 2],
-        alone.front(), alone.back());
+        "ListDirFiles: on the tab's worker median %lld ms; alone on one thread on this thread "
+        "median %.0f ms (%.0f..%.0f)\n",
+        Median(f.inWorker), alone[alone.size() / 2], alone.front(), alone.back());
     const double find = FindAndSort({QString::fromStdString(root + "big"), "-maxdepth", "1",
                                      "-type", "f", "-printf", "%s %T@ %f\n"});
     char what[96];
     std::snprintf(what, sizeof what, "Files tab of %zu files, hot", files);
-    Print(what, listing, find, "find -printf | sort -rn");
+    Print(what, f.tab, find, "find -printf | sort -rn");
+    std::snprintf(what, sizeof what, "  the same with one thread looking (taking turns)");
+    Print(what, f.oneThread, find, "find -printf | sort -rn");
 
     Figure walk;
     tabs->setCurrentIndex(ui::DetailsTabs::kKinds);

@@ -42,7 +42,8 @@ struct ReadOptions {
     // DirCursor: each entry's link count and kind, and a directory's own sizes, as well
     // (DirCursor::DetailsOf), for writing a tree out in other programs' formats. POSIX only.
     bool entryDetails = false;
-    // DirReader on POSIX: threads that may share the look at a huge directory's entries.
+    // DirReader and DirCursor on POSIX: threads that may share the look at a huge directory's
+    // entries.
     Helpers* helpers = nullptr;
     // A walk of one directory of an earlier scan (a rescan): that scan's root, ending with
     // kSeparator, which the walk's root lies below. The walk's root is then opened below it

@@ -1,6 +1,7 @@
 #include "scan/dir_files.h"
 
 #include "scan/exclusions.h"
+#include "scan/look_helpers.h"
 #include "scan/walk.h"
 
 #include <algorithm>
@@ -74,9 +75,16 @@ size_t DirFiles::MemoryBytes() const {
 }
 
 DirFiles ListDirFiles(const DirScope& scope, const std::atomic<bool>& stop) {
+    return ListDirFilesShared(scope, stop, 1);
+}
+
+DirFiles ListDirFilesShared(const DirScope& scope, const std::atomic<bool>& stop,
+                            unsigned threads) {
     DirFiles list;
     platform::ReadOptions read = ReadOptionsFor(scope.options);
     read.scanRoot = scope.scanRoot;
+    LookHelpers helpers(threads);
+    if (threads > 1) read.helpers = &helpers;
     platform::DirCursor cursor(read);
     const auto r = cursor.EnterRoot(scope.path);
     list.skipped = r.status == platform::DirCursor::Status::Skipped;

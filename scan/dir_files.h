@@ -18,7 +18,8 @@
 //
 // Memory: one vector of fixed-size entries and one string holding all the names; no path per
 // file. Cost: one listing of the directory (the platform's reader, no extra look at a file) and
-// one sort.
+// one sort. The look at each entry is nearly all of it: ListDirFilesShared has a large
+// directory's entries looked at by several threads (look_helpers.h), for the same files.
 //
 // Stop: `stop` is checked between entries; a stop gives the files met so far, sorted, and
 // `stopped`. Errors are values: `error` is the system's code (0: none) and `errorLine` the line
@@ -85,6 +86,8 @@ struct DirFiles {
 };
 
 DirFiles ListDirFiles(const DirScope& scope, const std::atomic<bool>& stop);
+// The same, the look at the files shared by `threads` threads (1: ListDirFiles).
+DirFiles ListDirFilesShared(const DirScope& scope, const std::atomic<bool>& stop, unsigned threads);
 
 // Whether a comes before b in the list's order (larger first, equal sizes by name).
 bool BeforeInList(const DirFiles& list, const DirFile& a, const DirFile& b);

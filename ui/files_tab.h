@@ -37,8 +37,10 @@ class FilesTab final : public QWidget {
     Q_OBJECT
 
   public:
-    // Runs on the worker; polls `stop`. ListDirFiles by default.
+    // Runs on the worker; polls `stop`. ListShownDir by default.
     using Lister = std::function<DirFiles(const DirScope& scope, const std::atomic<bool>& stop)>;
+    // The engine's listing, its look at a large directory shared by a few threads.
+    static DirFiles ListShownDir(const DirScope& scope, const std::atomic<bool>& stop);
 
     explicit FilesTab(QWidget* parent = nullptr);
 

@@ -189,7 +189,7 @@ struct DirCursor::Impl {
 
     // Reads every entry of l.fd. Returns the first failure, or 0.
     int ReadAll(Level& l) {
-        return reader.ReadAll(l.fd, l.names, l.entries, l.ids, nullptr, nullptr,
+        return reader.ReadAll(l.fd, l.names, l.entries, l.ids, nullptr, options.helpers,
                               options.entryDetails ? &l.details : nullptr);
     }
 

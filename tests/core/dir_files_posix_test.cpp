@@ -150,6 +150,44 @@ TEST(DirFiles, OneDirectoryInOrderWithKindsAndTheRulesTheWalkHad) {
     EXPECT_EQ(ListDirFiles(scopeOf("ex/sub/"), stop).files.size(), 1u);
 }
 
+// A directory long enough for its look to be shared (several parts of entries, each handed out
+// in pieces): with any number of threads the same files in the same order, the same counts of
+// those left out, adding up to the record's root size.
+TEST(DirFiles, SharedLookListsWhatOneThreadLists) {
+    test::TempTree t;
+    constexpr int kFiles = 9000;  // more than one part of the reader's
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "wide/f" + std::to_string(i) + (i % 3 ? ".log" : ".dat");
+        t.File(name, (i * 7919) % 5000);  // ties of size, broken by name
+    }
+    t.File("wide/sub/not-own.txt", 10);
+    t.File("other/first.bin", 3000);
+    ASSERT_EQ(link((t / "other/first.bin").c_str(), (t / "wide/second.bin").c_str()), 0);
+    ScanState s;
+    s.ScanRoot = t.root();
+    s.Options.linksOnce = true;
+    s.Options.excludes = {"*.dat"};
+    Walk(s, t.root(), 1, [] {});
+    size_t wide = s.Dirs.size();
+    for (size_t pos = 0; pos < s.Dirs.size(); ++pos)
+        if (s.Dirs.path(pos) == t / "wide/") wide = pos;
+    ASSERT_LT(wide, s.Dirs.size());
+    const DirScope scope = DirScopeOf(s, s.Dirs.at(wide).path);
+    const std::atomic<bool> stop{false};
+    const DirFiles one = ListDirFiles(scope, stop);
+    ASSERT_EQ(one.files.size() + one.excluded + one.elsewhere, kFiles + 1u);
+    EXPECT_EQ(one.excluded, static_cast<size_t>((kFiles + 2) / 3));
+    EXPECT_EQ(one.Total().bytes, s.Dirs.at(wide).rootsize);
+    for (const unsigned threads : {2u, 4u, 16u}) {
+        SCOPED_TRACE(threads);
+        const DirFiles many = ListDirFilesShared(scope, stop, threads);
+        EXPECT_EQ(Text(many), Text(one));
+        EXPECT_EQ(many.excluded, one.excluded);
+        EXPECT_EQ(many.elsewhere, one.elsewhere);
+        EXPECT_EQ(many.error, 0);
+    }
+}
+
 // Runs as nobody in a child: an unreadable directory is an error value, with its protocol line.
 int UnreadableBody(const DirScope& scope) {
     const std::atomic<bool> stop{false};

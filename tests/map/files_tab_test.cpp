@@ -121,7 +121,7 @@ class FilesTabTest : public test::DetailsTabsTest {
 // The rows are the engine's listing of the directory, read on a worker: each directory's own
 // files, adding up to its record's root size, with the cells the rows' texts give.
 TEST_F(FilesTabTest, TheRowsAreTheEnginesListingReadOnAWorker) {
-    files->SetLister(watch.Wrap(ListDirFiles));
+    files->SetLister(watch.Wrap(FilesTab::ListShownDir));
     tabs->setCurrentIndex(DetailsTabs::kFiles);
     struct Case {
         const char* dir;
