@@ -100,32 +100,38 @@ DetailsTabs::DetailsTabs(QWidget* parent)
     // In the order of Tab.
     addTab(details_, QStringLiteral("Subdirectories"));
     addTab(filesTab_, QStringLiteral("Files"));
+    AddShareTabs();
+    AddLargestFilesTab();
+    AddErrorsTab();
+    // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
+    tabBar()->setFocusPolicy(Qt::StrongFocus);
+    ConnectSubtrees();
+    connect(filesTab_, &FilesTab::FileMenuRequested, this, &DetailsTabs::FileMenuRequested);
+    ShowScan(nullptr);
+}
+
+// Kinds largest first, ages youngest first; the share's bar takes the room left.
+void DetailsTabs::AddShareTabs() {
     const QStringList shares{QStringLiteral("Files"), QStringLiteral("Size"),
                              QStringLiteral("Share")};
     kinds_ = AddList(kKinds, QStringLiteral("Kinds"), QStringList{QStringLiteral("Kind")} + shares,
                      &kindsNote_);
     ages_ = AddList(kAges, QStringLiteral("Ages"), QStringList{QStringLiteral("Age")} + shares,
                     &agesNote_);
-    files_ = AddList(kLargestFiles, QStringLiteral("Largest files"),
-                     {QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Path")},
-                     &filesNote_);
-    errors_ =
-        AddList(kErrors, QStringLiteral("Errors"),
-                {QStringLiteral("Code"), QStringLiteral("Error"), QStringLiteral("Path")}, nullptr);
-    // The share's bar takes the room left.
     for (QTreeWidget* list : {kinds_, ages_}) {
         list->setItemDelegateForColumn(3, new ShareBar(list));
         list->header()->setStretchLastSection(true);
     }
-    // Largest first; ages youngest first; errors by path.
-    files_->sortByColumn(0, Qt::DescendingOrder);
     kinds_->sortByColumn(2, Qt::DescendingOrder);
     ages_->sortByColumn(0, Qt::AscendingOrder);
-    errors_->sortByColumn(2, Qt::AscendingOrder);
-    errors_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto* copy = new QShortcut(QKeySequence::Copy, errors_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this,
-            [this] { QApplication::clipboard()->setText(SelectedErrorLines()); });
+}
+
+// Largest first; a click or Enter chooses the file's directory, a right click asks for its menu.
+void DetailsTabs::AddLargestFilesTab() {
+    files_ = AddList(kLargestFiles, QStringLiteral("Largest files"),
+                     {QStringLiteral("Size"), QStringLiteral("Modified"), QStringLiteral("Path")},
+                     &filesNote_);
+    files_->sortByColumn(0, Qt::DescendingOrder);
     const auto chosen = [this](QTreeWidgetItem* item) {
         const QByteArray dir = item->data(0, kValueRole).toByteArray();
         Q_EMIT FileDirChosen(std::string(dir.constData(), static_cast<size_t>(dir.size())));
@@ -140,8 +146,23 @@ DetailsTabs::DetailsTabs(QWidget* parent)
         Q_EMIT FileMenuRequested(std::string(path.constData(), static_cast<size_t>(path.size())),
                                  files_->viewport()->mapToGlobal(at));
     });
-    // The tab bar takes the focus from Tab too, so every tab is reachable from the keys.
-    tabBar()->setFocusPolicy(Qt::StrongFocus);
+}
+
+// By path; several rows selected at once, Ctrl+C copies their protocol lines.
+void DetailsTabs::AddErrorsTab() {
+    errors_ =
+        AddList(kErrors, QStringLiteral("Errors"),
+                {QStringLiteral("Code"), QStringLiteral("Error"), QStringLiteral("Path")}, nullptr);
+    errors_->sortByColumn(2, Qt::AscendingOrder);
+    errors_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* copy = new QShortcut(QKeySequence::Copy, errors_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this,
+            [this] { QApplication::clipboard()->setText(SelectedErrorLines()); });
+}
+
+// The Files tab reads only while it is shown; the kinds and ages of a subtree are walked when
+// one of their tabs is, and shown as the walk goes and ends.
+void DetailsTabs::ConnectSubtrees() {
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         filesTab_->SetActive(index == kFiles);
         if (index == kKinds || index == kAges) ShowSubtree();
@@ -153,8 +174,6 @@ DetailsTabs::DetailsTabs(QWidget* parent)
             [this](const std::string& dir, uint64_t dirs, uint64_t files, int64_t bytes) {
                 if (dir == dir_) SetShareNote(SubtreeWalkingNote(dir, dirs, files, bytes));
             });
-    connect(filesTab_, &FilesTab::FileMenuRequested, this, &DetailsTabs::FileMenuRequested);
-    ShowScan(nullptr);
 }
 
 QTreeWidget* DetailsTabs::AddList(Tab tab, const QString& title, const QStringList& columns,

@@ -70,6 +70,10 @@ class DetailsTabs final : public QTabWidget {
 
   private:
     QTreeWidget* AddList(Tab tab, const QString& title, const QStringList& columns, QLabel** note);
+    void AddShareTabs();
+    void AddLargestFilesTab();
+    void AddErrorsTab();
+    void ConnectSubtrees();
     void ShowFiles(const ScanState& state);
     void ShowErrors(const ScanState* state);
     // The kinds and ages of the selected directory: the scan's own for the root (and for any
@@ -88,10 +92,10 @@ class DetailsTabs final : public QTabWidget {
     bool root_ = true;
     CurrentErrors errorLines_;
     std::vector<std::string> rescans_;  // asked for since the errors were last shown
-    QTreeWidget* files_;
-    QTreeWidget* kinds_;
-    QTreeWidget* ages_;
-    QTreeWidget* errors_;
+    QTreeWidget* files_ = nullptr;
+    QTreeWidget* kinds_ = nullptr;
+    QTreeWidget* ages_ = nullptr;
+    QTreeWidget* errors_ = nullptr;
     QLabel* filesNote_ = nullptr;
     QLabel* kindsNote_ = nullptr;
     QLabel* agesNote_ = nullptr;
