@@ -1,15 +1,37 @@
 # Sourced by the scripts that need a real X server: xvfb_session makes a scratch folder ($work),
 # starts a private Xvfb on a display number it picks itself (-displayfd, so X tests may run side
 # by side) and exports DISPLAY. Processes added to `pids` are ended, and $work removed, on exit.
+#
+# -noreset: by default an X server resets when its last client leaves, and drops a client that
+# connects meanwhile; a short-lived client (xprop, xdotool) that left just before the window
+# manager or the program under test connected then cost that one its connection.
 xvfb_session() {
   work=$(mktemp -d)
   pids=()
   trap xvfb_session_end EXIT
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 -dpi 96 3>"$work/display" \
+    2>/dev/null &
   pids+=($!)
   read -r -t 20 display <"$work/display"
   export DISPLAY=":$display"
+}
+
+# Starts openbox on the session's display and waits until it manages the screen (it owns
+# _NET_SUPPORTING_WM_CHECK then); fails if it ends first, rather than going on without one.
+xvfb_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  local wm=$!
+  pids+=("$wm")
+  local _
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "xvfb_openbox: openbox does not manage the screen:" >&2
+  cat "$work/openbox.log" >&2
+  return 1
 }
 
 xvfb_session_end() {

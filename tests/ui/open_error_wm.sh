@@ -6,12 +6,7 @@ set -euo pipefail
 talvek=$1
 source "$(dirname "$0")/../../scripts/xvfb-session.sh"
 xvfb_session
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+xvfb_openbox
 printf 'TALVEK save\n\001\002 not a scan' >"$work/damaged.tvk"
 QT_QPA_PLATFORM=xcb "$talvek" --open "$work/damaged.tvk" >"$work/out" 2>"$work/err" </dev/null &
 app=$!
