@@ -1,8 +1,10 @@
 // Figures of the saved-scan formats on one tree, in process: opening and writing a save, opening
-// an ncdu export, and TALVEK's export walk alone. bench/store.py runs it.
+// an ncdu export, TALVEK's export walk alone, and the save of a walk that kept what the window
+// keeps (the tally and every directory's main kind and age). bench/store.py runs it.
 //
 //   store_stats SAVE NCDU_EXPORT TREE
 
+#include "scan/walk.h"
 #include "store/ncdu_export.h"
 #include "store/open_scan.h"
 
@@ -79,5 +81,24 @@ int main(int argc, char** argv) {
     std::printf("save open %.3f s\nsave write %.3f s\n", open, write);
     std::printf("ncdu export open %.3f s (%zu records)\n", ncduOpen, exported.size());
     std::printf("export walk to /dev/null %.3f s\n", exportWalk);
+    // The window's walk: with the tally and the mains, saved with and without the mains.
+    ScanState walked;
+    walked.ScanRoot = argv[3];
+    if (walked.ScanRoot.back() != platform::kSeparator) walked.ScanRoot += platform::kSeparator;
+    walked.Files = std::make_unique<FileTally>();
+    walked.DirMains = std::make_shared<DirKinds>();
+    Walk(walked, walked.ScanRoot, DefaultWalkThreads(), [] {});
+    store::SaveHeader window = store::HeaderOfRun(walked, {}, 0);
+    Counted withMains, without;
+    Check(store::WriteSave(window, walked.Dirs, withMains), "writing the window's save");
+    window.mains.reset();
+    Check(store::WriteSave(window, walked.Dirs, without), "writing the window's save");
+    const auto perDir = [&walked](size_t b) {
+        return static_cast<double>(b) / static_cast<double>(walked.Dirs.size());
+    };
+    std::printf(
+        "window's save bytes %zu (%.2f per directory; without the kinds and ages of "
+        "directories %.2f)\n",
+        withMains.bytes, perDir(withMains.bytes), perDir(without.bytes));
     return 0;
 }

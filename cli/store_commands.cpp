@@ -9,6 +9,7 @@
 #include "platform/output.h"
 #include "platform/platform.h"
 #include "results/refresh.h"
+#include "results/tally_rows.h"
 #include "store/diff.h"
 #include "store/ncdu_export.h"
 #include "store/open_scan.h"
@@ -99,6 +100,9 @@ int RunOpen(const Options& o) {
     if (o.Listing() && !state.StopRequested) {
         std::vector<std::string> lines = SplitLines(ListingText(o, *state.Files));
         host.AddRows(lines);
+        // As the window says it: a rescan left the kinds and ages of the walk.
+        if ((o.kinds || o.ages) && !state.Files->KindsAndAgesCurrent())
+            platform::WriteErr("talvek-cli: " + o.open + ": " + RescannedSaveNote() + "\n");
     }
     state.Log.SetListener(nullptr);
     const int written = host.Finish();

@@ -32,6 +32,13 @@ void DirKinds::Set(DirList::PathId path, OwnMain main) {
     ages_[path] = main.age;
 }
 
+void DirKinds::Resize(size_t paths) {
+    kinds_.resize(paths, kNoKindNumber);
+    ages_.resize(paths, kNoAge);
+    kinds_.shrink_to_fit();
+    ages_.shrink_to_fit();
+}
+
 size_t DirKinds::MemoryBytes() const {
     size_t bytes = kinds_.capacity() * sizeof(uint16_t) + ages_.capacity();
     for (const auto& name : names_) bytes += sizeof(std::string) + 2 * name->capacity() + 48;

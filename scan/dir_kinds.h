@@ -6,8 +6,9 @@
 // and ScanState::DirMains set before a run: the window does, the command line and the terminal
 // browser do not, since the parallel walk's notes of them cost tens of bytes a directory while
 // it runs). Indexed by path id, not by record: sorting moves records, and path ids stay.
-// A directory with no files of its own, or one no walk filled (a rescan's new directories, a
-// save without the tally), has neither (kNoKindNumber, kNoAge).
+// A rescan's walk fills the directories it makes (scan/rescan.h); a save of the window's scan
+// keeps them all (store/save_mains.h). A directory with no files of its own, or one no walk
+// filled (a save without them), has neither (kNoKindNumber, kNoAge).
 //
 // How it is filled: a KindGather takes the files of the directories a walker has open, one entry
 // per run of files of one kind and age, in the order they are met; when a directory is done, the
@@ -62,6 +63,9 @@ class DirKinds {
     size_t KindCount() const { return names_.size(); }
 
     void Set(DirList::PathId path, OwnMain main);
+    // Makes entries, none set, for the path ids below `paths` (a list read back whole), so
+    // that Set below them grows nothing.
+    void Resize(size_t paths);
     OwnMain Of(DirList::PathId path) const {
         if (path >= kinds_.size()) return {};
         return {kinds_[path], ages_[path]};

@@ -224,6 +224,7 @@ class FileTally {
     void SetAge(AgeClass age, const FileCount& c) { ages_[static_cast<size_t>(age)] = c; }
     void SetKind(std::string_view kind, const FileCount& c);
     void Keep(const KeptFile& f) { largest_.Offer(f); }
+    void AddRescannedDir(std::string_view dir) { rescanned_.emplace_back(dir); }
     // Whether the files' modification times are known (an export may have none).
     bool TimesKnown() const { return timesKnown_; }
     void SetTimesKnown(bool known) { timesKnown_ = known; }

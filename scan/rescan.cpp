@@ -120,6 +120,24 @@ void Splice(DirList& dirs, DirList::PathId dir, const std::vector<DirList::Slot>
     dirs.ReplaceSlots(slots);  // copied into the list's own array
 }
 
+// The scan's mains after the rescan: the old subtree's have none, the walk's new directories
+// their own (fresh path ids mapped by `id`, its kind numbers by name).
+template <class InSubtree>
+void KeepMains(DirKinds& mains, const DirKinds& fresh, InSubtree&& inSubtree,
+               const std::vector<DirList::PathId>& id) {
+    for (size_t p = 0; p < mains.size(); ++p)
+        if (inSubtree(static_cast<DirList::PathId>(p)))
+            mains.Set(static_cast<DirList::PathId>(p), {});
+    std::vector<uint16_t> number(fresh.KindCount());
+    for (size_t k = 0; k < number.size(); ++k)
+        number[k] = mains.Number(fresh.Name(static_cast<uint16_t>(k)));
+    for (size_t p = 0; p < id.size(); ++p) {
+        OwnMain m = fresh.Of(static_cast<DirList::PathId>(p));
+        if (m.kind < number.size()) m.kind = number[m.kind];
+        if (m != OwnMain{}) mains.Set(id[p], m);
+    }
+}
+
 // The scan's tally after the rescan of `path` (the walk tallied into `fresh`): of a walk of the
 // scan root, the walk's own; else its largest files follow (file_tally.h).
 void FollowTally(ScanState& state, bool root, const std::string& path,
@@ -154,6 +172,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     if (state.Files)
         fresh.Files =
             std::make_unique<FileTally>(state.Files->start(), state.Files->largest().keep());
+    if (state.Files && state.DirMains) fresh.DirMains = std::make_shared<DirKinds>();
     result.gone = Gone(path, fresh.ScanRoot);
     if (!result.gone && !WalkAgain(state, path, threads, yield, inSubtree, fresh)) {
         result.stopped = true;
@@ -162,6 +181,7 @@ RescanResult Rescan(ScanState& state, DirList::PathId dir, unsigned threads,
     std::vector<DirList::PathId> id;
     const std::vector<DirList::Slot> added = Readdressed(dirs, dir, fresh.Dirs, id);
     KeepLinks(state.Links, fresh.Links, inSubtree, id);
+    if (fresh.DirMains) KeepMains(*state.DirMains, *fresh.DirMains, inSubtree, id);
     // The walk's root record is pushed last.
     result.delta = (added.empty() ? 0 : added.back().dirsize) - old[at].dirsize;
     const int64_t deltaOther = (added.empty() ? 0 : added.back().dirOther) - old[at].dirOther;

@@ -89,8 +89,9 @@ struct ScanState {
     // default: a plain walk does no work per file beyond its sizes.
     std::unique_ptr<FileTally> Files;
     // When set before a run with Files, made afresh by it: every directory's main kind and age
-    // (dir_kinds.h), for a front end that colours by them. Not kept otherwise.
-    std::unique_ptr<DirKinds> DirMains;
+    // (dir_kinds.h), for a front end that colours by them. Not kept otherwise. Shared with the
+    // header of a save that carries them (store/save_format.h): opening one adopts its own.
+    std::shared_ptr<DirKinds> DirMains;
     ScanGaps Gaps;
 
     // The clock behind every time line; tests replace it.

@@ -137,7 +137,12 @@ std::shared_ptr<FileTally> MergedFiles(const ScanPart& base, const std::vector<S
     for (const ScanPart& piece : pieces)
         if (!piece.header.files) return nullptr;
     auto files = std::make_shared<FileTally>(*base.header.files);
-    for (const ScanPart& piece : pieces) files->Merge(*piece.header.files);
+    for (const ScanPart& piece : pieces) {
+        files->Merge(*piece.header.files);
+        // A piece's kinds and ages as of its walk stay so in the whole.
+        for (const std::string& dir : piece.header.files->RescannedDirs())
+            files->AddRescannedDir(dir);
+    }
     return files;
 }
 
@@ -255,6 +260,7 @@ std::string MergeScans(ScanPart& base, std::vector<ScanPart>& pieces, SaveHeader
     if (!error.empty()) return error;
 
     header = base.header;
+    header.mains.reset();  // by the base's path ids, which the merged tree does not keep
     header.options.excludes = MergedExcludes(base, pieces);
     header.totalBytes = totals.counted;
     header.totalOtherBytes = totals.other;

@@ -49,7 +49,7 @@ struct Frame {
 
 }  // namespace
 
-size_t MergeRepeatedNames(DirList& dirs) {
+size_t MergeRepeatedNames(DirList& dirs, std::vector<DirList::PathId>* into) {
     const ChildIndex index(dirs);
     if (!index.HasRepeats()) return 0;
     std::vector<uint32_t> recordOf(dirs.PathCount(), kNoRecord);
@@ -57,12 +57,15 @@ size_t MergeRepeatedNames(DirList& dirs) {
     for (size_t i = 0; i < slots.size(); ++i) recordOf[slots[i].path] = static_cast<uint32_t>(i);
 
     DirList merged;
+    if (into) into->assign(dirs.PathCount(), DirList::kNoPath);
     bool capped = false;
     std::vector<Frame> stack;
     auto enter = [&](DirList::PathId parent, const Group& group) {
         Frame f;
         f.id = merged.AddPath(parent, dirs.Segment(group.front()));
         f.children = ChildGroups(index, dirs, group);
+        if (into)
+            for (DirList::PathId id : group) (*into)[id] = f.id;
         for (DirList::PathId id : group) {
             if (recordOf[id] == kNoRecord) continue;
             const DirList::Slot& s = slots[recordOf[id]];

@@ -12,12 +12,14 @@
 #include "scan/dirlist.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace talvek::store {
 
 // Merges every path whose parent has an earlier child of the same segment into that one, and
 // returns how many paths went; `dirs` is rebuilt only when some did. Records keep the walk's
-// order (children before their parent, siblings in listing order).
-size_t MergeRepeatedNames(DirList& dirs);
+// order (children before their parent, siblings in listing order). With `into`, and when some
+// went, (*into)[id] is the merged list's path id of each path id `id` of the list before.
+size_t MergeRepeatedNames(DirList& dirs, std::vector<DirList::PathId>* into = nullptr);
 
 }  // namespace talvek::store

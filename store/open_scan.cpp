@@ -54,6 +54,22 @@ std::string ReadAny(const std::string& path, ByteSource& in, SaveHeader& header,
                               : "neither a TALVEK save, an ncdu JSON export nor a file list";
 }
 
+// The mains of a list whose repeated names were merged, by the merged list's path ids (`into`):
+// of merged paths, the first one's that has one.
+std::shared_ptr<DirKinds> Remapped(const DirKinds& mains, const std::vector<DirList::PathId>& into,
+                                   size_t paths) {
+    auto out = std::make_shared<DirKinds>();
+    for (size_t k = 0; k < mains.KindCount(); ++k)
+        out->Number(mains.Name(static_cast<uint16_t>(k)));  // the same numbers
+    out->Resize(paths);
+    for (size_t id = 0; id < into.size(); ++id) {
+        const OwnMain m = mains.Of(static_cast<DirList::PathId>(id));
+        if (m != OwnMain{} && into[id] < paths && out->Of(into[id]) == OwnMain{})
+            out->Set(into[id], m);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
@@ -61,8 +77,13 @@ std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
     ByteSource in(path);
     if (!in.error().empty()) return in.error();
     const std::string error = ReadAny(path, in, header, dirs, list);
-    if (error.empty())
-        if (const size_t merged = MergeRepeatedNames(dirs)) NoteMerged(merged, header.lines);
+    if (!error.empty()) return error;
+    // A save made after a rescan lists the rescanned directory's old path beside its new one.
+    std::vector<DirList::PathId> into;
+    if (const size_t merged = MergeRepeatedNames(dirs, header.mains ? &into : nullptr)) {
+        NoteMerged(merged, header.lines);
+        if (header.mains) header.mains = Remapped(*header.mains, into, dirs.PathCount());
+    }
     return error;
 }
 
@@ -73,7 +94,8 @@ void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs) {
     state.TotalOtherBytes = header.totalOtherBytes;
     state.Options = header.options;
     state.Files = header.files ? std::make_unique<FileTally>(*header.files) : nullptr;
-    state.DirMains.reset();  // by the path ids of the list it replaces
+    // By the path ids of the list read (none: the map says its colours need them).
+    state.DirMains = header.mains;
     state.Dirs = std::move(dirs);
     // A save is made of a finished walk; its protocol keeps the walk's error lines.
     state.Gaps = {};
@@ -102,6 +124,7 @@ SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsig
     h.threads = threads;
     h.machine = platform::ThisMachine();
     if (state.Files) h.files = std::make_shared<FileTally>(*state.Files);
+    if (state.Files && state.DirMains) h.mains = state.DirMains;
     return h;
 }
 

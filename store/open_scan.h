@@ -18,11 +18,13 @@ std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
                      std::optional<ListFormat> list = std::nullopt);
 
 // Makes `state` hold the opened scan as the walk would have left it: root, start time, total
-// records (moved from `dirs`) and how it counted. The protocol is left to the caller.
+// records (moved from `dirs`), how it counted, its tally and its directories' kinds and ages
+// (shared with the header). The protocol is left to the caller.
 void AdoptScan(ScanState& state, const SaveHeader& header, DirList&& dirs);
 
 // The header of a scan that just ran in `state`, for WriteSave. `sorted` is when its list
-// refresh logged its end; the protocol's last line (that refresh's) is left out.
+// refresh logged its end; the protocol's last line (that refresh's) is left out. The
+// directories' kinds and ages are the state's own (shared), written with the tally.
 SaveHeader HeaderOfRun(const ScanState& state, platform::TimePoint sorted, unsigned threads);
 
 }  // namespace talvek::store

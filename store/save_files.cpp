@@ -77,6 +77,7 @@ void PutFiles(std::string& out, const FileTally& files) {
         PutBytes(b, f.path);
         PutField(out, kKeptTag, b);
     }
+    for (const std::string& dir : files.RescannedDirs()) PutField(out, kRescannedTag, dir);
 }
 
 uint64_t FilesFieldBound(uint64_t tag) {
@@ -87,6 +88,8 @@ uint64_t FilesFieldBound(uint64_t tag) {
             return 128;
         case kKeptTag:
             return kMaxPath + 64;
+        case kRescannedTag:
+            return kMaxPath;
         default:
             return 0;
     }
@@ -109,12 +112,21 @@ std::string TakeFilesField(uint64_t tag, std::string_view bytes,
         files = std::move(made);
         return {};
     }
-    if (!files) return "a kind or a kept file before the files' section";
+    if (!files)
+        return tag == kRescannedTag ? "a rescanned directory before the files' section"
+                                    : "a kind or a kept file before the files' section";
     if (tag == kKindTag) {
         const std::string_view kind = in.Bytes(kMostKindBytes + 8);
         const FileCount c = in.Count();
         if (!in.Done() || kind.empty()) return "a kind in the files' section is corrupt";
         files->SetKind(kind, c);
+        return {};
+    }
+    if (tag == kRescannedTag) {
+        if (bytes.empty() || bytes.back() != platform::kSeparator ||
+            bytes.find('\0') != std::string_view::npos)
+            return "a rescanned directory in the files' section is corrupt";
+        files->AddRescannedDir(bytes);
         return {};
     }
     KeptFile f;

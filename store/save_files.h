@@ -6,7 +6,9 @@
 //     files, bytes and other bytes;
 //   tag 33 per kind: the kind (length and bytes), files, bytes, other bytes;
 //   tag 34 per kept file: size, other size, modification time (seconds), the path (length and
-//     bytes).
+//     bytes);
+//   tag 36 per directory rescanned since the walk (FileTally::RescannedDirs), its path: kinds
+//     and ages are as of the walk (a reader before the tag takes them as current).
 // Integers are zigzag varints. Their size is fixed by the kept count and the kinds, not by the
 // tree: a save's budget per directory stays.
 #pragma once
@@ -24,6 +26,7 @@ namespace talvek::store {
 inline constexpr uint64_t kFilesTag = kTagFiles;  // HeaderTag (save_format.h)
 inline constexpr uint64_t kKindTag = kTagKind;
 inline constexpr uint64_t kKeptTag = kTagKept;
+inline constexpr uint64_t kRescannedTag = kTagRescanned;
 
 // Appends the fields of `files` to a header being written.
 void PutFiles(std::string& out, const FileTally& files);

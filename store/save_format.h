@@ -18,12 +18,14 @@
 #include "platform/machine.h"
 #include "platform/output.h"
 #include "platform/platform.h"
+#include "scan/dir_kinds.h"
 #include "scan/dirlist.h"
 #include "scan/file_tally.h"
 #include "scan/walk_options.h"
 #include "store/byte_source.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,8 @@ enum HeaderTag : uint64_t {
     kTagFiles = 32,  // the tally of files (save_files.h)
     kTagKind = 33,
     kTagKept = 34,
+    kTagMains = 35,      // every directory's main kind and age (save_mains.h)
+    kTagRescanned = 36,  // one per directory rescanned since the tally's walk (save_files.h)
 };
 
 // The bits of the kTagOptions field: how the scan counted.
@@ -94,6 +98,9 @@ struct SaveHeader {
     platform::Machine machine;
     // The largest files, kinds and ages (store/save_files.h); none in saves made before them.
     std::shared_ptr<FileTally> files;
+    // Every directory's main kind and age by path id (scan/dir_kinds.h): of the list written,
+    // or of the list read; none in saves made before them and of scans that kept none.
+    std::shared_ptr<DirKinds> mains;
     // Not in the file: the file the header was read from, as the user named it (OpenScan).
     std::string file;
 };

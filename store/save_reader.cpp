@@ -1,6 +1,7 @@
 #include "store/read_limits.h"
 #include "store/save_files.h"
 #include "store/save_format.h"
+#include "store/save_mains.h"
 #include "store/varint.h"
 
 #include <chrono>
@@ -62,8 +63,14 @@ class Input {
     bool overlong_ = false;
 };
 
+struct Counts {
+    uint64_t paths = 0, records = 0;
+    // The directories' kinds and ages, decoded once the tree has made the path ids.
+    std::optional<std::string> mains;
+};
+
 // The most bytes a header field of `tag` may hold; 0 for a field this version does not know.
-uint64_t FieldBound(uint64_t tag) {
+uint64_t FieldBound(uint64_t tag, const Counts& counts) {
     switch (tag) {
         case kTagRoot:
             return kMaxRoot;
@@ -74,6 +81,8 @@ uint64_t FieldBound(uint64_t tag) {
         case kTagMachineHost:
         case kTagMachineId:
             return kMaxName;
+        case kTagMains:
+            return MainsFieldBound(counts.paths);
         default:
             if (const uint64_t files = FilesFieldBound(tag); files != 0) return files;
             return tag <= kLastNumberTag ? kMaxNumberField : 0;
@@ -87,10 +96,6 @@ std::optional<int64_t> SignedField(const std::string& bytes) {
     if (!u || !v.empty()) return std::nullopt;
     return Unzigzag(*u);
 }
-
-struct Counts {
-    uint64_t paths = 0, records = 0;
-};
 
 // An integer field of the header, into its place.
 void TakeNumberField(uint64_t tag, int64_t v, SaveHeader& h, Counts& counts) {
@@ -143,11 +148,12 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
         if (!tag) return "the header is cut short";
         if (*tag == kTagEnd) break;
         // Other tags are fields of later versions that this one may ignore.
-        if (FieldBound(*tag) == 0) {
+        const uint64_t bound = FieldBound(*tag, counts);
+        if (bound == 0) {
             if (!in.SkipBytes()) return "the header is cut short";
             continue;
         }
-        const auto bytes = in.Bytes(FieldBound(*tag));
+        auto bytes = in.Bytes(bound);
         if (!bytes)
             return in.overlong() ? "a header field is longer than it may be"
                                  : "the header is cut short";
@@ -163,6 +169,9 @@ std::string ReadHeader(Input& in, SaveHeader& h, Counts& counts) {
             h.machine.host = *bytes;
         } else if (*tag == kTagMachineId) {
             h.machine.id = *bytes;
+        } else if (*tag == kTagMains) {
+            if (counts.mains) return "the directories' kinds and ages come twice";
+            counts.mains = std::move(*bytes);
         } else if (FilesFieldBound(*tag) != 0) {
             if (std::string e = TakeFilesField(*tag, *bytes, h.files); !e.empty()) return e;
         } else if (*tag <= kLastNumberTag) {
@@ -320,13 +329,18 @@ std::string ReadSave(ByteSource& source, SaveHeader& header, DirList& dirs) {
         Counts counts;
         error = ReadHeader(in, header, counts);
         if (error.empty()) error = ReadTree(in, header, counts, dirs);
+        if (error.empty() && counts.mains)
+            error = TakeMains(*counts.mains, dirs.PathCount(), header.mains);
         if (error.empty() && source.Take(std::strlen(kEndMagic)) != kEndMagic)
             error = "the records end without the end mark";
         if (error.empty() && !source.Peek(1).empty()) error = "there are bytes after the end mark";
     }
     // A decoding failure explains any of the above best.
     if (!source.error().empty()) error = source.error();
-    if (!error.empty()) dirs.Clear();
+    if (!error.empty()) {
+        dirs.Clear();
+        header.mains.reset();
+    }
     return error;
 }
 

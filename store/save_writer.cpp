@@ -1,5 +1,6 @@
 #include "store/save_files.h"
 #include "store/save_format.h"
+#include "store/save_mains.h"
 #include "store/varint.h"
 
 #include <zstd.h>
@@ -74,7 +75,8 @@ void PutSignedField(std::string& out, uint64_t tag, int64_t v) {
     PutField(out, tag, b);
 }
 
-void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
+void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs,
+               std::span<const uint32_t> order) {
     out.append(kSaveMagic);
     PutVarint(out, kSaveVersion);
     PutSignedField(out, kTagSizeKinds, h.sizeKinds);
@@ -100,6 +102,7 @@ void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs) {
     if (!h.machine.host.empty()) PutField(out, kTagMachineHost, h.machine.host);
     if (!h.machine.id.empty()) PutField(out, kTagMachineId, h.machine.id);
     if (h.files) PutFiles(out, *h.files);
+    if (h.mains) PutMains(out, *h.mains, order);
     PutVarint(out, 0);
 }
 
@@ -120,58 +123,94 @@ uint32_t SizeKindsFor(const WalkOptions& options) {
     return kApparentSizes | kDiskSizes | (options.diskUsage ? uint32_t{kCountedOnDisk} : 0u);
 }
 
-std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::Output& out) {
-    const size_t n = dirs.PathCount();
-    // Children of each path as one block per parent (ids ascending: listing order), roots last.
-    std::vector<uint32_t> first(n + 2, 0), children(n);
-    for (size_t id = 0; id < n; ++id) {
-        const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
-        ++first[(p == DirList::kNoPath ? n : p) + 1];
+namespace {
+
+// The paths of a list as a tree: each one's children as one block (ids ascending: listing
+// order), the roots' block last, and each path's record.
+struct PathTree {
+    std::vector<uint32_t> first, children, recordOf;
+
+    std::span<const uint32_t> ChildrenOf(size_t parent) const {
+        return {children.data() + first[parent], first[parent + 1] - first[parent]};
     }
-    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-    {
-        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-        for (size_t id = 0; id < n; ++id) {
-            const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
-            children[fill[p == DirList::kNoPath ? n : p]++] = static_cast<uint32_t>(id);
+    std::span<const uint32_t> Roots() const { return ChildrenOf(recordOf.size()); }
+
+    // Visits the paths in pre-order, while `visit(id, children)` returns true.
+    template <class Visit>
+    void PreOrder(Visit&& visit) const {
+        const auto roots = Roots();
+        // The stack holds the children still to visit, last on top.
+        std::vector<uint32_t> stack(roots.rbegin(), roots.rend());
+        while (!stack.empty()) {
+            const uint32_t id = stack.back();
+            stack.pop_back();
+            const auto kids = ChildrenOf(id);
+            if (!visit(id, kids)) return;
+            stack.insert(stack.end(), kids.rbegin(), kids.rend());
         }
     }
-    std::vector<uint32_t> recordOf(n, kNoRecord);
+};
+
+// The tree of `dirs`; an error text when two records name one path.
+std::string MakeTree(const DirList& dirs, PathTree& t) {
+    const size_t n = dirs.PathCount();
+    t.first.assign(n + 2, 0);
+    t.children.resize(n);
+    for (size_t id = 0; id < n; ++id) {
+        const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
+        ++t.first[(p == DirList::kNoPath ? n : p) + 1];
+    }
+    for (size_t i = 1; i < t.first.size(); ++i) t.first[i] += t.first[i - 1];
+    {
+        std::vector<uint32_t> fill(t.first.begin(), t.first.end() - 1);
+        for (size_t id = 0; id < n; ++id) {
+            const DirList::PathId p = dirs.Parent(static_cast<DirList::PathId>(id));
+            t.children[fill[p == DirList::kNoPath ? n : p]++] = static_cast<uint32_t>(id);
+        }
+    }
+    t.recordOf.assign(n, kNoRecord);
     const auto slots = dirs.slots();
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].path >= n || recordOf[slots[i].path] != kNoRecord)
+        if (slots[i].path >= n || t.recordOf[slots[i].path] != kNoRecord)
             return "the list holds two records for one path";
-        recordOf[slots[i].path] = static_cast<uint32_t>(i);
+        t.recordOf[slots[i].path] = static_cast<uint32_t>(i);
     }
+    return {};
+}
 
+}  // namespace
+
+std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::Output& out) {
+    PathTree tree;
+    if (std::string error = MakeTree(dirs, tree); !error.empty()) return error;
+    // The mains go in the header, before the tree, in the order the tree lists its paths.
+    std::vector<uint32_t> order;
+    if (header.mains) {
+        order.reserve(dirs.PathCount());
+        tree.PreOrder([&order](uint32_t id, std::span<const uint32_t>) {
+            order.push_back(id);
+            return true;
+        });
+    }
     ZstdWriter w(out);
     std::string& buf = w.buffer();
-    PutHeader(buf, header, dirs);
-    auto childrenOf = [&](size_t parent) {
-        return std::span<const uint32_t>(children.data() + first[parent],
-                                         first[parent + 1] - first[parent]);
-    };
-    const auto roots = childrenOf(n);
-    PutVarint(buf, roots.size());
-    // Iterative pre-order: the stack holds the children still to write, last on top.
-    std::vector<uint32_t> stack(roots.rbegin(), roots.rend());
-    while (!stack.empty()) {
-        const uint32_t id = stack.back();
-        stack.pop_back();
-        const auto kids = childrenOf(id);
-        const uint32_t rec = recordOf[id];
+    PutHeader(buf, header, dirs, order);
+    order = {};
+    const auto slots = dirs.slots();
+    PutVarint(buf, tree.Roots().size());
+    tree.PreOrder([&](uint32_t id, std::span<const uint32_t> kids) {
+        const uint32_t rec = tree.recordOf[id];
         PutVarint(buf, (uint64_t{kids.size()} << 1) | (rec != kNoRecord ? 1 : 0));
         PutBytes(buf, dirs.Segment(id));
         if (rec != kNoRecord) {
-            PutSizes(buf, slots, recordOf, kids, rec, &DirList::Slot::rootsize,
+            PutSizes(buf, slots, tree.recordOf, kids, rec, &DirList::Slot::rootsize,
                      &DirList::Slot::dirsize);
             if (header.sizeKinds & kDiskSizes)
-                PutSizes(buf, slots, recordOf, kids, rec, &DirList::Slot::rootOther,
+                PutSizes(buf, slots, tree.recordOf, kids, rec, &DirList::Slot::rootOther,
                          &DirList::Slot::dirOther);
         }
-        stack.insert(stack.end(), kids.rbegin(), kids.rend());
-        if (!w.MaybeFlush()) break;
-    }
+        return w.MaybeFlush();
+    });
     buf.append("TALVEK end\n");
     return w.Finish();
 }

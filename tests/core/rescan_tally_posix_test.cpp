@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -165,6 +166,50 @@ TEST(TallyAfterRescan, RescannedDirsNameNoneBelowAnother) {
     for (const char* dir : {"/r/a/b/", "/r/c/", "/r/a/", "/r/a/b/x/", "/r/ab/"})
         t.Rescanned(dir, none);
     EXPECT_EQ(t.RescannedDirs(), (std::vector<std::string>{"/r/c/", "/r/a/", "/r/ab/"}));
+}
+
+// Each record's main kind and age, by its path.
+std::map<std::string, std::pair<std::string, int>> Mains(const ScanState& s) {
+    std::map<std::string, std::pair<std::string, int>> out;
+    for (size_t i = 0; i < s.Dirs.size(); ++i) {
+        const OwnMain m = s.DirMains->Of(s.Dirs.at(i).path);
+        out[s.Dirs.path(i)] = {std::string(s.DirMains->Name(m.kind)), m.age};
+    }
+    return out;
+}
+
+// A rescan's directories, new and old, get the mains a walk of the tree as it is now gives them.
+TEST(MainsAfterRescan, AreThoseOfAWalkOfTheTreeNow) {
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        test::TempTree t;
+        t.File("a/x.txt", 100);
+        t.File("a/keep/k.o", 50);
+        t.File("b/y.c", 10);
+        ScanState s;
+        s.ScanRoot = t.root();
+        s.Files = std::make_unique<FileTally>(0, 10);
+        s.DirMains = std::make_shared<DirKinds>();
+        Walk(s, t.root(), threads, [] {});
+        t.File("a/big.jpg", 5000);  // the rescanned directory's own main changes
+        t.File("a/new/clip.mp4", 9000);
+        t.File("a/new/deep/n.png", 700);
+        t.File("a/new/deep/m.png", 700);
+        t.Dir("a/new/empty");
+        DirList::PathId a = DirList::kNoPath;
+        for (size_t i = 0; i < s.Dirs.size(); ++i)
+            if (s.Dirs.path(i) == t / "a/") a = s.Dirs.at(i).path;
+        ASSERT_TRUE(Rescan(s, a, threads, [] {}).found);
+        ASSERT_FALSE(s.Files->KindsAndAgesCurrent());  // a rescan below the root
+        ScanState now;
+        now.Files = std::make_unique<FileTally>(0, 10);
+        now.DirMains = std::make_shared<DirKinds>();
+        Walk(now, t.root(), threads, [] {});
+        const auto want = Mains(now);
+        EXPECT_EQ(want.at(t / "a/").first, ".jpg");
+        EXPECT_EQ(want.at(t / "a/new/deep/").first, ".png");
+        EXPECT_EQ(Mains(s), want);
+    }
 }
 
 }  // namespace

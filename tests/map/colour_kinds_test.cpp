@@ -1,7 +1,8 @@
 // Colour by kind and by age on the real windows (offscreen): View's entries from the keys, each
 // tile's class against the engine's mains, the legend's entries, a legend choice outlining
-// exactly its tiles and clearing, and an opened save that holds no kinds.
+// exactly its tiles and clearing, an opened save that holds no kinds, and one that does.
 
+#include "platform/output.h"
 #include "results/tree_kinds.h"
 #include "scan/scan_state.h"
 #include "store/open_scan.h"
@@ -13,6 +14,7 @@
 #include "ui/map_legend.h"
 #include "ui/map_view.h"
 #include "ui/map_window.h"
+#include "ui/open_saved.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,35 @@ TEST_F(ColourKindsTest, AnOpenedSaveWithoutKindsSaysTheModesNeedThem) {
     }
     Choose(Qt::Key_1);
     EXPECT_FALSE(map->Legend()->isVisible());
+}
+
+// The window's save keeps every directory's main kind and age: opened by the window, its map
+// colours each directory as the live scan's did.
+TEST_F(ColourKindsTest, ASavedScanColoursByKindAndAgeAsTheLiveScanDid) {
+    auto groups = [this](int key) {
+        Choose(key);
+        EXPECT_TRUE(view->Mode()->Missing().isEmpty());
+        std::map<std::string, int> out;
+        for (const MapTile& t : view->Tiles())
+            if (t.kind == MapTile::Directory)
+                out[map->Tree()->PathText(t.node)] = view->Mode()->Group(*map->Tree(), t);
+        return out;
+    };
+    const auto kinds = groups(Qt::Key_2), ages = groups(Qt::Key_3);
+    ASSERT_GE(kinds.size(), 6U);
+    QTemporaryDir io;
+    const std::string file = io.filePath(QStringLiteral("s.tvk")).toStdString();
+    int code = 0;
+    const auto out = platform::OpenOutput(file, code);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(store::WriteSave(form.ShownHeader(), form.State().Dirs, *out), "");
+    ASSERT_EQ(out->Commit(), 0);
+    form.State().DirMains.reset();  // nothing left of the live scan's
+    ASSERT_EQ(ui::OpenSavedFile(form, file), "");
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    Choose(Qt::Key_1);
+    EXPECT_EQ(groups(Qt::Key_2), kinds);
+    EXPECT_EQ(groups(Qt::Key_3), ages);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The Kinds and Ages tabs of a selected directory on the real map window (offscreen): the
 // engine's walk of its subtree (the scan's own tally for the root), its progress while it runs,
 // a selection elsewhere stopping it, the tally kept until a rescan, and a save's directories,
-// which show the whole scan's figures and never walk this machine's disk.
+// which show the whole scan's figures and never walk this machine's disk (and say so when the
+// saved scan had been rescanned).
 
+#include "platform/output.h"
 #include "results/tally_rows.h"
 #include "scan/subtree_tally.h"
 #include "store/open_scan.h"
 #include "tests/map/details_fixture.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/map_view.h"
+#include "ui/open_saved.h"
 #include "ui/subtree_tally_job.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +196,33 @@ TEST_F(SubtreeTabsTest, ASavesDirectoryShowsTheWholeScansFiguresWithoutAWalk) {
     Select("");
     EXPECT_FALSE(tabs->KindsNote()->isVisible());
     EXPECT_EQ(walks, 0);
+}
+
+// The window's save of a scan rescanned below its root keeps that its kinds and ages are of the
+// walk: opened, the root's tabs say so, as the live scan's do by walking it again.
+TEST_F(SubtreeTabsTest, ASaveMadeAfterARescanSaysItsKindsAreOfTheWalk) {
+    s.File("mid/sub/new.iso", std::string(7000, 'n'));
+    map->RescanNode(Node("mid/"));
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    ASSERT_FALSE(form.State().Files->KindsAndAgesCurrent());
+    const FileTally live = *form.State().Files;
+    QTemporaryDir io;
+    const std::string file = io.filePath(QStringLiteral("s.tvk")).toStdString();
+    int code = 0;
+    const auto out = platform::OpenOutput(file, code);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(store::WriteSave(form.ShownHeader(), form.State().Dirs, *out), "");
+    ASSERT_EQ(out->Commit(), 0);
+    ASSERT_TRUE(WaitFor([&] { return tallies->Walking().empty(); }));
+    const int walked = walks;
+    ASSERT_EQ(ui::OpenSavedFile(form, file), "");
+    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && map->Tree(); }));
+    tabs->setCurrentIndex(DetailsTabs::kKinds);
+    Select("");
+    EXPECT_EQ(Texts(tabs->Kinds()), Expected(KindRows(live)));
+    EXPECT_EQ(tabs->KindsNote()->text().toStdString(), RescannedSaveNote());
+    EXPECT_TRUE(tabs->KindsNote()->isVisible());
+    EXPECT_EQ(walks, walked);  // a save's figures, never this disk's
 }
 
 }  // namespace

@@ -143,6 +143,18 @@ std::string Field(uint64_t tag, const std::string& bytes) {
     return b;
 }
 
+// A field of the directories' kinds and ages: the table's names, the path count, then the codes
+// as written (each a varint: code << 1 | more, a varint of repeats less 2 after a `more`).
+std::string MainsField(const std::vector<std::string>& names, uint64_t paths,
+                       const std::vector<uint64_t>& codes) {
+    std::string b;
+    store::PutVarint(b, names.size());
+    for (const std::string& n : names) store::PutBytes(b, n);
+    store::PutVarint(b, paths);
+    for (const uint64_t c : codes) store::PutVarint(b, c);
+    return Field(35, b);
+}
+
 TEST(HostileFiles, SaveFiguresThatDoNotAddUpAreRefused) {
     test::TempTree io;
     const Node good{"/r/", 10, 0, {{"a/", 5}, {"b/", 0}}};
@@ -153,6 +165,10 @@ TEST(HostileFiles, SaveFiguresThatDoNotAddUpAreRefused) {
     // A field of a later version is passed over, whatever its length.
     stest::Spit(io / "later", Save(15, good, Field(99, std::string(1 << 20, 'x'))));
     EXPECT_EQ(Cli({"--all", "--open", io / "later"}).out, opened.out);
+    // Sound mains (".c" of the class "< 1 year" for the root, none for the two below) change
+    // nothing the command line shows.
+    stest::Spit(io / "mains", Save(15, good, MainsField({".c"}, 3, {(1 * 9 + 4) << 1, 1, 0})));
+    EXPECT_EQ(Cli({"--all", "--open", io / "mains"}).out, opened.out);
 
     const struct {
         const char* what;
@@ -178,6 +194,27 @@ TEST(HostileFiles, SaveFiguresThatDoNotAddUpAreRefused) {
          "a name longer than a file system allows"},
         {"long line", Save(15, good, Field(8, std::string(65537, 'l'))),
          "a header field is longer than it may be"},
+        {"mains of another tree", Save(15, good, MainsField({".c"}, 2, {1, 0})),
+         "the directories' kinds and ages are not those of its tree"},
+        {"mains cut short", Save(15, good, MainsField({".c"}, 3, {0})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains of a kind beyond the table", Save(15, good, MainsField({".c"}, 3, {38, 0, 0})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains run beyond the paths", Save(15, good, MainsField({".c"}, 3, {1, 5})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains after the last path", Save(15, good, MainsField({}, 3, {1, 1, 0})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains naming a kind twice", Save(15, good, MainsField({".c", ".c"}, 3, {1, 1})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains of an empty name", Save(15, good, MainsField({""}, 3, {1, 1})),
+         "the directories' kinds and ages are corrupt"},
+        {"mains twice", Save(15, good, MainsField({}, 3, {1, 1}) + MainsField({}, 3, {1, 1})),
+         "the directories' kinds and ages come twice"},
+        {"mains longer than the tree allows",
+         Save(15, good, Field(35, std::string(5'000'000, '\0'))),
+         "a header field is longer than it may be"},
+        {"rescanned without a tally", Save(15, good, Field(36, "/r/a/")),
+         "a rescanned directory before the files' section"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
