@@ -14,7 +14,7 @@ the trees that stress one part of the walk each (made by bench/make_tree --shape
 with every leaf listed after the branch below it (late-comb), one directory of 300,000 files and
 one of 500,000 empty subdirectories.
 
---files times the largest-files listing instead: talvek-cli --files 100 (and --kinds) against
+--files times the largest-files listing instead: talvek-cli --files 100 (and --kinds, --ages) against
 find DIR -type f -printf '%s %p\n' | sort -n | tail -100 and du -a DIR | sort -n | tail, with the
 plain walk (talvek-cli --all) beside them, hot and cold; bench/files_bench then times the walk alone
 with and without the file tally.
@@ -129,6 +129,7 @@ def file_commands(build, target, cpus, talvek_only=False, against=None):
         ("talvek-cli --files 100", [cli, "--files", "100", target]),
         ("talvek-cli --files 100 --threads 1", [cli, "--files", "100", "--threads", "1", target]),
         ("talvek-cli --kinds", [cli, "--kinds", target]),
+        ("talvek-cli --ages", [cli, "--ages", target]),
         ("talvek-cli --all (the rows)", [cli, "--all", target]),
     ]
     if against:

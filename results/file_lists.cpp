@@ -59,7 +59,12 @@ std::string FilesListing(const std::vector<KeptFile>& files, size_t count,
     count = std::min(count, files.size());
     int w = 0;
     for (size_t i = 0; i < count; ++i) w = std::max(w, DecimalWidth(files[i].size / 1024));
+    // Room for every line at once: the paths may be long (deep trees), and the text is held once.
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        bytes += static_cast<size_t>(w) + files[i].path.size() + 32;  // the KB, date and spaces
     std::string out;
+    out.reserve(bytes);
     for (size_t i = 0; i < count; ++i) {
         AppendRight(out, std::to_string(files[i].size / 1024), static_cast<size_t>(w));
         out += " KB  ";

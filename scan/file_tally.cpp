@@ -1,6 +1,7 @@
 #include "scan/file_tally.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace talvek {
 
@@ -52,32 +53,114 @@ std::string_view AgeLabel(AgeClass age) {
     return "";
 }
 
-void LargestFiles::Pushed() { std::push_heap(heap_.begin(), heap_.end(), Before); }
+Offered ComparePath(std::string_view dir, std::string_view name, std::string_view path) {
+    const size_t common = std::min(dir.size(), path.size());
+    const int c = common == 0 ? 0 : std::memcmp(dir.data(), path.data(), common);
+    if (c != 0) return c < 0 ? Offered::Kept : Offered::DirAfter;
+    if (path.size() < dir.size()) return Offered::DirAfter;  // every path below dir is longer
+    return name < path.substr(dir.size()) ? Offered::Kept : Offered::After;
+}
 
-void LargestFiles::Replace(int64_t size, int64_t other, int64_t mtime, std::string* path) {
-    std::pop_heap(heap_.begin(), heap_.end(), Before);
-    KeptFile& f = heap_.back();
+namespace {
+
+// `dir` followed by `name` into `path`, whose buffer is kept when it fits without holding more
+// than twice the bytes (no allocation once the set is full and its paths alike).
+void SetPath(std::string& path, std::string_view dir, std::string_view name) {
+    const size_t length = dir.size() + name.size();
+    if (path.capacity() < length || path.capacity() / 2 > length + 16) {
+        std::string fresh;
+        fresh.reserve(length);
+        path.swap(fresh);
+    }
+    path.assign(dir).append(name);
+}
+
+// The bytes `a` and `b` begin with alike, counted a block at a time.
+size_t SharedBytes(std::string_view a, std::string_view b) {
+    constexpr size_t kBlock = 64;
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+}  // namespace
+
+Offered LargestFiles::Offer(int64_t size, int64_t other, int64_t mtime, std::string_view dir,
+                            std::string_view name) {
+    uint32_t slot;
+    if (order_.size() == keep_) {
+        turnedAway_ = true;
+        if (keep_ == 0 || size < Smallest().size) return Offered::After;
+        if (size == Smallest().size) {
+            const Offered o = ComparePath(dir, name, Smallest().path);
+            if (o != Offered::Kept) return o;
+        }
+        slot = order_.back();
+        order_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(files_.size());
+        files_.emplace_back();
+    }
+    KeptFile& f = files_[slot];
     f.size = size;
     f.other = other;
     f.mtime = mtime;
-    f.path.swap(*path);  // both keep their buffers: no allocation once the set is full
-    Pushed();
+    SetPath(f.path, dir, name);
+    order_.insert(order_.begin() + static_cast<ptrdiff_t>(Position(size, f.path)), slot);
+    return Offered::Kept;
 }
 
-void LargestFiles::Offer(const KeptFile& f) {
-    Offer(f.size, f.other, f.mtime, [&f](std::string& out) { out.append(f.path); });
+// Strings in order that share `k` bytes with `path` at both ends of a range share at least `k`
+// with every string between: each comparison starts there. The ends are compared first, so that
+// a file placed first or last (a chain of directories whose files come in order) costs one.
+size_t LargestFiles::Position(int64_t size, std::string_view path) const {
+    // Whether kept file `i` comes before the new one; `shared`: the bytes their paths share,
+    // when of the new one's size (0 else), at least `from`.
+    auto before = [&](size_t i, size_t from, size_t& shared) {
+        const KeptFile& f = files_[order_[i]];
+        shared = 0;
+        if (f.size != size) return f.size > size;
+        const std::string_view p = f.path;
+        shared = from + SharedBytes(path.substr(from), p.substr(from));
+        if (shared == path.size()) return false;  // the same, or the new one a prefix of it
+        return shared == p.size() ||
+               static_cast<unsigned char>(p[shared]) < static_cast<unsigned char>(path[shared]);
+    };
+    if (order_.empty()) return 0;
+    size_t lo = 0, hi = order_.size() - 1, loShared = 0, hiShared = 0;
+    if (!before(lo, 0, loShared)) return 0;
+    if (before(hi, 0, hiShared)) return order_.size();
+    // Now order_[lo] comes before, order_[hi] does not: the place is in (lo, hi].
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        size_t shared;
+        if (before(mid, std::min(loShared, hiShared), shared)) {
+            lo = mid;
+            loShared = shared;
+        } else {
+            hi = mid;
+            hiShared = shared;
+        }
+    }
+    return hi;
 }
+
+void LargestFiles::Offer(const KeptFile& f) { Offer(f.size, f.other, f.mtime, f.path, {}); }
 
 void LargestFiles::Merge(const LargestFiles& other) {
-    for (const KeptFile& f : other.heap_) Offer(f);
+    for (const uint32_t i : other.order_) Offer(other.files_[i]);
     turnedAway_ = turnedAway_ || other.turnedAway_;
 }
 
-void SharedLargest::Offer(int64_t size, int64_t other, int64_t mtime, const std::string& path) {
+Offered SharedLargest::Offer(int64_t size, int64_t other, int64_t mtime, std::string_view dir,
+                             std::string_view name) {
     std::lock_guard lock(mutex_);
-    largest_.Offer(size, other, mtime, [&path](std::string& out) { out.append(path); });
+    const Offered o = largest_.Offer(size, other, mtime, dir, name);
     if (largest_.size() == largest_.keep() && largest_.keep() > 0)
         floor_.store(largest_.Smallest().size, std::memory_order_relaxed);
+    return o;
 }
 
 // Every file at or before the smallest kept one is kept (of the whole walk, when nothing was
@@ -86,26 +169,33 @@ void SharedLargest::Offer(int64_t size, int64_t other, int64_t mtime, const std:
 // what comes after it is left out: files outside `dir` there were never kept.
 void LargestFiles::Rescanned(std::string_view dir, const LargestFiles& fresh) {
     const bool whole = Whole();
-    if (!whole && heap_.empty()) return;  // no edge: nothing is known to be among the largest
+    if (!whole && order_.empty()) return;  // no edge: nothing is known to be among the largest
     KeptFile edge;
-    if (!whole) edge = heap_.front();
-    std::erase_if(heap_, [dir](const KeptFile& f) { return f.path.starts_with(dir); });
-    std::make_heap(heap_.begin(), heap_.end(), Before);
-    for (const KeptFile& f : fresh.heap_)
-        if (whole || !Before(edge, f)) Offer(f);
+    if (!whole) edge = Smallest();
+    std::vector<KeptFile> outside;
+    outside.reserve(keep_);
+    for (const uint32_t i : order_)
+        if (!files_[i].path.starts_with(dir)) outside.push_back(std::move(files_[i]));
+    files_ = std::move(outside);
+    order_.resize(files_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;  // already in order
+    for (const uint32_t i : fresh.order_)
+        if (whole || !Before(edge, fresh.files_[i])) Offer(fresh.files_[i]);
     // Not whole before: files may be left out after the edge still.
     turnedAway_ = turnedAway_ || fresh.turnedAway_ || !whole;
 }
 
 std::vector<KeptFile> LargestFiles::Sorted() const {
-    std::vector<KeptFile> out(heap_);
-    std::sort(out.begin(), out.end(), Before);
+    std::vector<KeptFile> out;
+    out.reserve(order_.size());
+    for (const uint32_t i : order_) out.push_back(files_[i]);
     return out;
 }
 
 size_t LargestFiles::MemoryBytes() const {
-    size_t bytes = heap_.capacity() * sizeof(KeptFile) + scratch_.capacity();
-    for (const KeptFile& f : heap_)
+    size_t bytes = files_.capacity() * sizeof(KeptFile) + order_.capacity() * sizeof(uint32_t) +
+                   scratch_.capacity();
+    for (const KeptFile& f : files_)
         if (f.path.capacity() > 15) bytes += f.path.capacity() + 1;  // beyond the short buffer
     return bytes;
 }
@@ -157,8 +247,8 @@ FileCount FileTally::Total() const {
 size_t FileTally::MemoryBytes() const {
     // A node of the table: its link, the key and the count, and the cached hash.
     constexpr size_t kNode = sizeof(void*) + sizeof(std::string) + sizeof(FileCount) + 8;
-    size_t bytes = sizeof(*this) + largest_.MemoryBytes() + kinds_.bucket_count() * sizeof(void*) +
-                   kinds_.size() * kNode;
+    size_t bytes = sizeof(*this) + largest_.MemoryBytes() + dirs_.MemoryBytes() +
+                   kinds_.bucket_count() * sizeof(void*) + kinds_.size() * kNode;
     for (const auto& entry : kinds_)
         if (entry.first.capacity() > 15) bytes += entry.first.capacity() + 1;
     return bytes;

@@ -3,9 +3,17 @@
 //
 // A FileTally is fed one file at a time by a walk (Add), in the measure the walk counts, and
 // holds memory bounded by the kept count and the number of kinds, never by the files: the
-// largest files are a heap of at most `keep` entries, whose path is made only when a file enters
-// it; kinds are one small entry each; ages are eight counters. Add allocates nothing but for a
-// kind not seen before or a file that enters the kept set.
+// largest files are at most `keep` entries, whose path is made only when a file enters them;
+// kinds are one small entry each; ages are eight counters. Add allocates nothing but for a kind
+// not seen before or a file that enters the kept set.
+//
+// A file as large as the smallest kept one is decided by its path without that path being made:
+// the walker names the file's directory (TallyDir, tally_dirs.h), whose path the tally makes from
+// its parent's, and compares that and the name with the smallest kept path; when the directory's
+// path alone sorts after it, every file of that size below the directory is turned away at once
+// (the smallest kept only comes earlier). So a deep chain of equal files costs each directory
+// its own segment, not its whole path, and a file entering the set is placed by comparisons that
+// start from the bytes it shares with its neighbours.
 //
 // Order: the largest files by counted size, larger first, equal sizes by path in byte order.
 // That order is total, so tallies of parts of one walk merged together (Merge, in any order)
@@ -26,6 +34,8 @@
 // workers share one kept set (SharedLargest): each worker's tally counts its kinds and ages and
 // offers its files to the shared set, so a walk keeps one set of paths whatever its thread count.
 #pragma once
+
+#include "scan/tally_dirs.h"
 
 #include <array>
 #include <atomic>
@@ -96,37 +106,37 @@ inline bool Before(const KeptFile& a, const KeptFile& b) {
     return std::string_view(a.path) < std::string_view(b.path);
 }
 
+// What became of a file offered to the largest files: kept, or turned away; DirAfter when its
+// directory's path alone sorts after the smallest kept file's, and so every path below it does.
+enum class Offered : uint8_t { Kept, After, DirAfter };
+
+// How the path `dir` followed by `name` sorts against `path`, in byte order: Kept when before it.
+Offered ComparePath(std::string_view dir, std::string_view name, std::string_view path);
+
 class LargestFiles {
   public:
-    explicit LargestFiles(size_t keep = kMostKeptFiles) : keep_(keep) { heap_.reserve(keep); }
+    explicit LargestFiles(size_t keep = kMostKeptFiles) : keep_(keep) {
+        files_.reserve(keep);
+        order_.reserve(keep);
+    }
 
     // Offers a file; `makePath(std::string&)` appends its full path to the string it is given
     // and is called only when the file may enter (for a tie with the smallest kept, to decide).
     template <class MakePath>
     void Offer(int64_t size, int64_t other, int64_t mtime, MakePath&& makePath) {
-        if (heap_.size() == keep_) {
-            turnedAway_ = true;
-            if (keep_ == 0) return;
-            const KeptFile& worst = heap_.front();
-            if (size < worst.size) return;
-            if (size == worst.size) {
-                scratch_.clear();
-                makePath(scratch_);
-                if (!(std::string_view(scratch_) < std::string_view(worst.path))) return;
-                Replace(size, other, mtime, &scratch_);
-                return;
-            }
-            scratch_.clear();
-            makePath(scratch_);
-            Replace(size, other, mtime, &scratch_);
-            return;
-        }
-        KeptFile& f = heap_.emplace_back();
-        f.size = size;
-        f.other = other;
-        f.mtime = mtime;
-        makePath(f.path);
-        Pushed();
+        if (TurnsAway(size)) return;
+        scratch_.clear();
+        makePath(scratch_);
+        Offer(size, other, mtime, scratch_, {});
+    }
+    // Offers a file whose path is `dir` followed by `name`, neither made into one unless kept.
+    Offered Offer(int64_t size, int64_t other, int64_t mtime, std::string_view dir,
+                  std::string_view name);
+    // Turns a file of `size` away when it cannot enter, whatever its path.
+    bool TurnsAway(int64_t size) {
+        if (order_.size() < keep_) return false;
+        turnedAway_ = true;
+        return keep_ == 0 || size < Smallest().size;
     }
     void Offer(const KeptFile& f);
     void Merge(const LargestFiles& other);
@@ -134,20 +144,25 @@ class LargestFiles {
     // kept its files' largest: see the contract above.
     void Rescanned(std::string_view dir, const LargestFiles& fresh);
     // It holds every file it was offered (fewer than the kept count, none turned away).
-    bool Whole() const { return !turnedAway_ && heap_.size() < keep_; }
+    bool Whole() const { return !turnedAway_ && order_.size() < keep_; }
     // The last kept in order (when any is kept).
-    const KeptFile& Smallest() const { return heap_.front(); }
+    const KeptFile& Smallest() const { return files_[order_.back()]; }
     // Every kept file, in order.
     std::vector<KeptFile> Sorted() const;
-    size_t size() const { return heap_.size(); }
+    size_t size() const { return order_.size(); }
     size_t keep() const { return keep_; }
     size_t MemoryBytes() const;
 
   private:
-    void Replace(int64_t size, int64_t other, int64_t mtime, std::string* path);
-    void Pushed();
+    // Where a file goes in order_: before the first kept file it sorts before.
+    size_t Position(int64_t size, std::string_view path) const;
     size_t keep_;
-    std::vector<KeptFile> heap_;  // the smallest kept (the last in order) on top
+    // The kept files, in slots that stay, and their order, first first: a new file is placed by
+    // a binary search that compares each path from the bytes it is known to share with both
+    // ends of the range, so that paths deep below one directory are not compared from the top
+    // again and again.
+    std::vector<KeptFile> files_;
+    std::vector<uint32_t> order_;
     std::string scratch_;
     bool turnedAway_ = false;  // a file was offered to a full set
 };
@@ -160,8 +175,9 @@ class SharedLargest {
   public:
     explicit SharedLargest(size_t keep) : largest_(keep) {}
     bool Below(int64_t size) const { return size < floor_.load(std::memory_order_relaxed); }
-    // `path`: the file's full path, made by the worker.
-    void Offer(int64_t size, int64_t other, int64_t mtime, const std::string& path);
+    // The file's path is `dir` followed by `name`.
+    Offered Offer(int64_t size, int64_t other, int64_t mtime, std::string_view dir,
+                  std::string_view name);
     // Once the workers are done.
     const LargestFiles& largest() const { return largest_; }
 
@@ -183,17 +199,21 @@ class FileTally {
     explicit FileTally(int64_t start = 0, size_t keep = kMostKeptFiles)
         : start_(start), largest_(keep) {}
 
-    // One file the walk counted, with its name in its directory.
+    // One file the walk counted, with its name in its directory; `makePath(out)` appends its
+    // full path, asked for only when the file may enter the largest files.
     template <class MakePath>
     void Add(std::string_view name, int64_t size, int64_t other, int64_t mtime,
              MakePath&& makePath) {
-        ages_[static_cast<size_t>(AgeOf(mtime, start_))].Add(size, other);
-        CountKind(name, size, other);
-        if (!shared_) return largest_.Offer(size, other, mtime, makePath);
-        if (shared_->Below(size)) return;
-        path_.clear();
-        makePath(path_);
-        shared_->Offer(size, other, mtime, path_);
+        Count(name, size, other, mtime, TallyDir{0, 0, {}, 0}, makePath, {});
+    }
+    // The same, with the file's directory named (tally_dirs.h): `dirPath(out)` appends the
+    // directory's path (ending with its separator), asked for only when it cannot be made from
+    // its parent's. A tie with the smallest kept file is decided without the file's path, and
+    // at most once for a directory whose own path already decides it.
+    template <class DirPath>
+    void Add(std::string_view name, int64_t size, int64_t other, int64_t mtime, const TallyDir& dir,
+             DirPath&& dirPath) {
+        Count(name, size, other, mtime, dir, dirPath, name);
     }
     // Offers the files to `shared` instead of keeping them (a parallel walk's worker).
     void ShareLargest(SharedLargest* shared) { shared_ = shared; }
@@ -230,6 +250,20 @@ class FileTally {
     void SetTimesKnown(bool known) { timesKnown_ = known; }
 
   private:
+    // The file's path is `dir`'s (made by `dirPath` when it must be) followed by `last`.
+    template <class DirPath>
+    void Count(std::string_view name, int64_t size, int64_t other, int64_t mtime,
+               const TallyDir& dir, DirPath& dirPath, std::string_view last) {
+        ages_[static_cast<size_t>(AgeOf(mtime, start_))].Add(size, other);
+        CountKind(name, size, other);
+        if (shared_ ? shared_->Below(size) : largest_.TurnsAway(size)) return;
+        TallyDirPaths::Entry& d = dirs_.Find(dir, dirPath);
+        if (d.after == size) return;
+        const Offered o = shared_ ? shared_->Offer(size, other, mtime, dirs_.path(), last)
+                                  : largest_.Offer(size, other, mtime, dirs_.path(), last);
+        // The smallest kept only comes earlier from now on: so do those of this size below d.
+        if (o == Offered::DirAfter) d.after = size;
+    }
     void CountKind(std::string_view name, int64_t size, int64_t other);
     struct Hash {
         using is_transparent = void;
@@ -244,7 +278,7 @@ class FileTally {
     bool timesKnown_ = true;
     std::vector<std::string> rescanned_;
     SharedLargest* shared_ = nullptr;
-    std::string path_;  // a file's path for the shared set
+    TallyDirPaths dirs_;  // the paths of the directories last met
 };
 
 }  // namespace talvek

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "scan/tally_dirs.h"
 
 #include <cstring>
 #include <string>
@@ -22,6 +23,14 @@ inline void AppendNodePath(const platform::DirNode& node, std::string& out) {
         end -= n->nameSize;
         if (n->nameSize > 0) std::memcpy(end, n->nameBytes, n->nameSize);
     }
+}
+
+// The node as the tally of files names its directory: by address (nodes stay where they are
+// until the walk is over), the segment its name and a separator.
+inline TallyDir TallyDirOf(const platform::DirNode& node) {
+    if (!node.parent) return {reinterpret_cast<uintptr_t>(&node), 0, {}, 0};
+    return {reinterpret_cast<uintptr_t>(&node), reinterpret_cast<uintptr_t>(node.parent),
+            node.name(), platform::kSeparator};
 }
 
 }  // namespace talvek

@@ -116,7 +116,7 @@ uint32_t Worker::ReadPart(ParallelNode& n, bool first, uint32_t& dirs) {
         }
         ++partFiles_;
         step_.File(
-            e, [&] { return reader_->IdentityOf(i); }, dirs, dirFiles_,
+            e, [&] { return reader_->IdentityOf(i); }, dirs, dirFiles_, TallyDirOf(n.dir),
             [&](std::string& out) { AppendNodePath(n.dir, out); });
     }
     KeepLinkedNames(linkedBefore);

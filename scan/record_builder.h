@@ -78,11 +78,12 @@ class FileStep {
     };
 
     // `e` is an entry of the listing; `identityOf()` gives its identity (asked only for a linked
-    // file); `before` is how many subdirectories the listing gave before it; `dirPath(out)`
-    // appends the path of its directory (asked only when a tally keeps the file).
+    // file); `before` is how many subdirectories the listing gave before it; `dir` names its
+    // directory for the tally (tally_dirs.h) and `dirPath(out)` appends the directory's path
+    // (asked only when the tally may keep the file and cannot make it from the parent's).
     template <class IdentityOf, class DirPath>
     void File(const platform::DirCursor::Entry& e, IdentityOf&& identityOf, uint32_t before,
-              Files& into, DirPath&& dirPath) {
+              Files& into, const TallyDir& dir, DirPath&& dirPath) {
         const EntrySizes sizes = SizesOf(e, options_.diskUsage);
         if (options_.linksOnce && e.multiLink) {
             into.linked.push_back(
@@ -92,10 +93,7 @@ class FileStep {
         into.own += sizes.counted;
         into.ownOther += sizes.other;
         if (!tally_) return;
-        tally_->Add(e.name, sizes.counted, sizes.other, e.mtime, [&](std::string& out) {
-            dirPath(out);
-            out.append(e.name);
-        });
+        tally_->Add(e.name, sizes.counted, sizes.other, e.mtime, dir, dirPath);
         if (into.kinds) into.kinds->File(e.name, sizes.counted, AgeOf(e.mtime, tally_->start()));
     }
 

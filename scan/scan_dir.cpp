@@ -105,6 +105,7 @@ class SequentialWalk {
         files_.linked.clear();
         step_.File(
             cursor_.Entries()[index], [&] { return cursor_.IdentityOf(index); }, 0, files_,
+            DirOf(state_.Dirs, builder_.InnermostPath()),
             [&](std::string& out) { out.append(path_); });
         builder_.Files(files_.own, files_.ownOther);
         bool counted = files_.linked.empty();

@@ -287,10 +287,8 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
         if (!entry_.timed) files.SetTimesKnown(false);
         const DirList::PathId dir = frames_.back().id;
         files.Add(entry_.name, std::max<int64_t>(entry_.asize, 0),
-                  std::max<int64_t>(entry_.dsize, 0), entry_.mtime, [&](std::string& out) {
-                      dirs_.AppendPath(dir, out);
-                      out.append(entry_.name);
-                  });
+                  std::max<int64_t>(entry_.dsize, 0), entry_.mtime, DirOf(dirs_, dir),
+                  [&](std::string& out) { dirs_.AppendPath(dir, out); });
     }
 
     void LeaveDir() {
