@@ -54,8 +54,11 @@ void TimeParallelGrowth(const std::string& root, unsigned threads, unsigned init
     const auto t0 = Clock::now();
     ParallelWalk(
         s, root, threads, [] {}, &stats, growth);
-    std::printf("parallel walk, %u threads from %u (%u started): %.3f s\n", threads, growth.initial,
-                stats.workers, Seconds(Clock::now() - t0));
+    std::printf(
+        "parallel walk, %u threads from %u (%u started; grew at %.0f ms, full at %.0f ms): "
+        "%.3f s\n",
+        threads, growth.initial, stats.workers, stats.grewAfter * 1000, stats.fullAfter * 1000,
+        Seconds(Clock::now() - t0));
 }
 
 // The sequential walk, then what follows it: the refresh and the release of the records.

@@ -4,9 +4,10 @@
 
 namespace talvek {
 
-// Starts up to `count` more workers (never more than `most` in all).
-void Crew::Start(unsigned count) {
-    for (; count > 0 && !Full(); --count) {
+void Crew::Start(unsigned count, std::chrono::steady_clock::duration budget) {
+    const auto began = std::chrono::steady_clock::now();
+    for (bool first = true; count > 0 && !Full(); --count, first = false) {
+        if (!first && std::chrono::steady_clock::now() - began >= budget) return;
         // Everything that may need memory comes before the worker is counted.
         auto worker = std::make_unique<Worker>(queue_, stop_, slots_[crew_.size()], counting_);
         crew_.reserve(crew_.size() + 1);

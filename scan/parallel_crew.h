@@ -10,6 +10,7 @@
 #include "scan/parallel_walk.h"
 #include "scan/parallel_worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,8 +33,10 @@ class Crew {
         : queue_(queue), stop_(stop), counting_(counting), slots_(most), start_(std::move(start)) {}
     ~Crew() { Join(); }
 
-    // Starts up to `count` more workers (never more than `most` in all).
-    void Start(unsigned count);
+    // Starts up to `count` more workers (never more than `most` in all), and no more once
+    // `budget` has gone by since this call began (the first is started whatever it takes).
+    void Start(unsigned count, std::chrono::steady_clock::duration budget =
+                                   std::chrono::steady_clock::duration::max());
     // Waits up to `slice`; true once every worker has ended.
     bool Ended(std::chrono::milliseconds slice) {
         std::unique_lock lock(doneMutex_);
@@ -125,9 +128,13 @@ class Crew {
     std::atomic<const platform::DirNode*> failedAt_{nullptr};
 };
 
-// Tells, every 20 ms, whether the workers wait on the disk: they all had work, yet used less
-// than `busyBelow` of a core each, and the cores have room for more (process CPU time against
-// the wall clock).
+// Tells, every 20 ms, whether the workers wait on the disk: those that had work used less than
+// `busyBelow` of a core each, and the cores have room for more (process CPU time against the
+// wall clock). Which workers had work is sampled at every call (one a turn of the calling
+// thread): a worker waiting for work uses no core, and so says nothing of the disk. At the start
+// of a cold walk the tree is narrow and most workers wait while the few that read wait on the
+// disk: the crew then grows before the tree widens, not once it is wide enough to keep every
+// worker fed. A hot walk's readers use a core each, whether the others wait or not.
 class IdleMeter {
   public:
     IdleMeter(const WorkQueue& queue, double busyBelow, unsigned cores)
@@ -135,13 +142,15 @@ class IdleMeter {
         Reset();
     }
     bool Idle(unsigned workers) {
+        busySum_ += workers - std::min(queue_.Waiting(), workers);
+        ++samples_;
         const auto wall = std::chrono::steady_clock::now() - wallStart_;
         if (wall < kWindow) return false;
         const double used = static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC /
                             std::chrono::duration<double>(wall).count();
-        const bool waited = queue_.Waits() != waitsStart_ || queue_.Hungry();
+        const double busy = static_cast<double>(busySum_) / samples_;
         Reset();
-        return !waited && used < busyBelow_ * workers && used < kRoom * cores_;
+        return used < busyBelow_ * busy && used < kRoom * cores_;
     }
 
   private:
@@ -150,14 +159,16 @@ class IdleMeter {
     void Reset() {
         wallStart_ = std::chrono::steady_clock::now();
         cpuStart_ = std::clock();
-        waitsStart_ = queue_.Waits();
+        busySum_ = 0;
+        samples_ = 0;
     }
     const WorkQueue& queue_;
     double busyBelow_;
     unsigned cores_;
     std::chrono::steady_clock::time_point wallStart_;
     std::clock_t cpuStart_;
-    uint64_t waitsStart_;
+    uint64_t busySum_ = 0;  // workers with work, summed over the samples of this window
+    unsigned samples_ = 0;
 };
 
 }  // namespace talvek

@@ -85,7 +85,6 @@ ParallelNode* WorkQueue::Take() {
     std::unique_lock lock(mutex_);
     --busy_;
     waiting_.fetch_add(1, std::memory_order_relaxed);
-    waits_.fetch_add(1, std::memory_order_relaxed);
     for (;;) {
         if (stop_.load(std::memory_order_relaxed)) over_ = true;
         if (!over_ && !items_.empty()) {

@@ -55,9 +55,9 @@ class WorkQueue final : public platform::Helpers {
     void Push(ParallelNode* node);
     // The next directory; waits for one. nullptr once the walk is over.
     ParallelNode* Take();
-    bool Hungry() const { return waiting_.load(std::memory_order_relaxed) > 0; }
-    // How many times a worker has begun to wait for work, so far.
-    uint64_t Waits() const { return waits_.load(std::memory_order_relaxed); }
+    bool Hungry() const { return Waiting() > 0; }
+    // Workers waiting for work (or helping with a huge directory meanwhile), now.
+    unsigned Waiting() const { return waiting_.load(std::memory_order_relaxed); }
     // Lets waiting workers see the stop flag.
     void Wake();
 
@@ -82,7 +82,6 @@ class WorkQueue final : public platform::Helpers {
     unsigned busy_ = 0;  // workers not waiting in Take
     bool over_ = false;
     std::atomic<unsigned> waiting_{0};
-    std::atomic<uint64_t> waits_{0};
 };
 
 }  // namespace talvek

@@ -67,6 +67,10 @@ class ParallelRun {
         IdleMeter meter(queue_, growth_.busyBelow, cores_);
         if (RanOutOfMemory([&] { ShowWalkStatus(state_, root_); })) OutOfMemory();
         bool growing = false;
+        const auto began = std::chrono::steady_clock::now();
+        auto since = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        };
         for (unsigned turn = 0; !crew_->Ended(kYieldEvery); ++turn) {
             const bool out = RanOutOfMemory([&] {
                 yield_();
@@ -77,8 +81,10 @@ class ParallelRun {
                 if (reading) ShowWalkStatus(state_, NodePath(*reading));
                 if (turn % kStatusEvery == 0) crew_->Tally(state_.Progress);
                 if (!crew_->Full() && (growing || meter.Idle(crew_->Started()))) {
+                    if (!growing) grewAt_ = since();
                     growing = true;
-                    crew_->Start(std::max(growth_.startsPerTurn, 1u));
+                    crew_->Start(std::max(growth_.startsPerTurn, 1u), growth_.startsFor);
+                    if (crew_->Full()) fullAt_ = since();
                 }
             });
             if (out) OutOfMemory();
@@ -135,6 +141,8 @@ class ParallelRun {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
             stats_->directories = state_.Dirs.size();
             stats_->buildPeakBytes = peak;
+            stats_->grewAfter = grewAt_;
+            stats_->fullAfter = fullAt_;
         }
         return end_;
     }
@@ -164,6 +172,7 @@ class ParallelRun {
     std::optional<Crew> crew_;
     WalkEnd end_;
     bool cut_ = false;
+    double grewAt_ = 0, fullAt_ = 0;  // seconds into Serve, for the figures
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "scan/scan_state.h"
 #include "scan/walk_end.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -41,22 +42,29 @@ struct ParallelWalkStats {
     // The most the nodes still held, the records made and the build's own sets took together
     // while the records were made (the tree shrinks as they grow).
     size_t buildPeakBytes = 0;
-    unsigned workers = 0;     // started
+    unsigned workers = 0;  // started
+    // When the crew began to grow and when it was full, in seconds after its first workers
+    // started (0: it did not grow, or did not fill).
+    double grewAfter = 0, fullAfter = 0;
     double buildSeconds = 0;  // making the records from the nodes, after the workers
 };
 
 // How the crew grows: it starts with `initial` workers (0: as many as there are cores), and
-// starts the rest, up to `workers`, once for 20 ms none of them waited for work and together they
-// used less than `busyBelow` of a core each while the cores had room: then they wait on the disk,
-// and more of them keep more reads in flight. On a hot cache the walk so stays at the core count.
+// starts the rest, up to `workers`, once for 20 ms the workers that had work used less than
+// `busyBelow` of a core each while the cores had room: then they wait on the disk, and more of
+// them keep more reads in flight. On a hot cache the walk so stays at the core count.
 struct ParallelGrowth {
     unsigned initial = 0;
     double busyBelow = 0.5;
-    // Once the crew grows, it starts at most this many threads in one turn of the calling
-    // thread, and more in each turn after until it is full: the calling thread serves its front
-    // end between turns, and a thread's start can take it milliseconds where the system is
-    // short of memory (18 started in one turn stopped a window's loop for 44–70 ms).
-    unsigned startsPerTurn = 2;
+    // Once the crew grows, each turn of the calling thread starts at most `startsPerTurn`
+    // threads, and none more once `startsFor` has gone by in that turn, until the crew is full:
+    // the calling thread serves its front end between turns, and a thread's start can take it
+    // milliseconds where the system is short of memory (18 started in one turn stopped a
+    // window's loop for 44–70 ms), where it takes 50–200 microseconds otherwise. So the crew
+    // is full a turn or two after it begins to grow, and a turn never blocks much longer than
+    // `startsFor`.
+    unsigned startsPerTurn = 64;
+    std::chrono::microseconds startsFor{2000};
 };
 
 // `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace talvek::ptest {
 namespace {
@@ -136,12 +138,56 @@ TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
         ScanState s;
         ParallelWalkStats stats;
         ParallelWalk(s, dir.root(), 8, yield, &stats,
-                     {.initial = 1, .busyBelow = 1e9, .startsPerTurn = perTurn}, gated);
+                     {.initial = 1,
+                      .busyBelow = 1e9,
+                      .startsPerTurn = perTurn,
+                      .startsFor = std::chrono::hours(1)},
+                     gated);
         gate->Open();
         EXPECT_EQ(Difference(expected, Take(s)), "");
         EXPECT_EQ(stats.workers, 8u);
         EXPECT_EQ(mostInATurn, perTurn);
     }
+}
+
+// Where a thread's start takes longer than a turn may spend on starts (a system short of
+// memory), each turn starts one and leaves the rest to the next turns: the calling thread gets
+// back to its front end. The starts are made slow, not timed: each takes at least twice the
+// turn's budget.
+TEST(CrewGrowth, AStartThatTakesTheTurnsTimeIsItsLast) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 31, {.dirs = 200});
+    const Snapshot expected = Sequential(dir.root());
+    constexpr auto kBudget = std::chrono::milliseconds(1);
+    auto gate = std::make_shared<Gate>();
+    unsigned started = 0, sinceTurn = 0, mostInATurn = 0;
+    const platform::ThreadStart slow = [&, gate](platform::Thread& t, std::function<void()> body,
+                                                 size_t stack) {
+        ++started;
+        ++sinceTurn;
+        std::this_thread::sleep_for(2 * kBudget);
+        return platform::StartThread(
+            t,
+            [gate, body = std::move(body)] {
+                gate->Wait();
+                body();
+            },
+            stack);
+    };
+    int turns = 0;
+    auto yield = [&] {
+        if (turns++ > 0) mostInATurn = std::max(mostInATurn, sinceTurn);
+        sinceTurn = 0;
+        if (started == 6 || turns > 2000) gate->Open();
+    };
+    ScanState s;
+    ParallelWalkStats stats;
+    ParallelWalk(s, dir.root(), 6, yield, &stats,
+                 {.initial = 1, .busyBelow = 1e9, .startsPerTurn = 64, .startsFor = kBudget}, slow);
+    gate->Open();
+    EXPECT_EQ(Difference(expected, Take(s)), "");
+    EXPECT_EQ(stats.workers, 6u);
+    EXPECT_EQ(mostInATurn, 1u);
 }
 
 // Memory that runs out on the calling thread (in the front end's turn, `yield`, which allocates
