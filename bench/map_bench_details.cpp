@@ -90,17 +90,24 @@ double FindAndSort(const QStringList& args) {
 struct Figure {
     std::vector<qint64> times;
     qint64 worst = 0;
+    double busiest = 0;  // the most processor time the window's thread took in one run, ms
+
+    void Add(const LoopWatch& watch, bool timed) {
+        if (timed) times.push_back(watch.Elapsed());
+        worst = std::max(worst, watch.Worst());
+        busiest = std::max(busiest, watch.CpuMs());
+    }
 };
 
 void Print(const char* what, Figure f, double peer, const char* peerName) {
     std::sort(f.times.begin(), f.times.end());
     const double median = static_cast<double>(f.times[f.times.size() / 2]);
     std::printf(
-        "%s: median %lld ms (%lld..%lld over %zu runs), event loop kept at most %lld ms; %s %.0f "
-        "ms (ratio %.2f)\n",
+        "%s: median %lld ms (%lld..%lld over %zu runs), event loop kept at most %lld ms, the "
+        "window's thread busy at most %.0f ms of a run; %s %.0f ms (ratio %.2f)\n",
         what, static_cast<long long>(median), static_cast<long long>(f.times.front()),
         static_cast<long long>(f.times.back()), f.times.size(), static_cast<long long>(f.worst),
-        peerName, peer, median / peer);
+        f.busiest, peerName, peer, median / peer);
 }
 
 struct FilesFigures {
@@ -146,12 +153,8 @@ FilesFigures TimeFilesTab(ui::FilesTab& tab, LoopWatch& watch, size_t files, Lea
         enter();
         while (tab.Listing() || tab.Model()->rowCount() != static_cast<int>(files))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        Figure& figure = mine ? f.tab : f.oneThread;
-        if (round >= 2) {
-            figure.times.push_back(watch.Elapsed());
-            if (mine) f.inWorker.push_back(listedNs / 1000000);
-        }
-        figure.worst = std::max(figure.worst, watch.Worst());
+        (mine ? f.tab : f.oneThread).Add(watch, round >= 2);
+        if (mine && round >= 2) f.inWorker.push_back(listedNs / 1000000);
     }
     tab.SetLister(ui::FilesTab::ListShownDir);
     return f;
@@ -231,8 +234,10 @@ int DetailsCase(size_t files, size_t directories) {
         watch.Reset();
         select("deep/");
         until([&] { return tabs->Tallies()->Find(root + "deep/") != nullptr; });
-        if (round > 0) walk.times.push_back(watch.Elapsed());
-        walk.worst = std::max(walk.worst, watch.Worst());
+        walk.Add(watch, round > 0);
+        // The next tree selects what was selected: the root, whose kinds are the scan's own,
+        // so that the next round walks again.
+        select("");
     }
     const double findDeep =
         FindAndSort({QString::fromStdString(root + "deep"), "-printf", "%s %T@ %f\n"});
