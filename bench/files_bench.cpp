@@ -4,6 +4,8 @@
 // with every directory's main kind and age beside it, as a scan run keeps them.
 //
 //   files_bench --rounds N DIR [THREADS]   THREADS defaults to the command line's; 1 is timed too
+//   files_bench --one plain|tally|mains DIR [THREADS]   one walk, for /usr/bin/time -f %M: its
+//                                                      peak, as the command line's or the window's
 
 #include "scan/walk.h"
 
@@ -43,6 +45,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--one") {
+        const std::string what = argv[2];
+        std::string root = argv[3];
+        if (root.back() != '/') root.push_back('/');
+        const unsigned threads = argc > 4 ? std::atoi(argv[4]) : talvek::DefaultWalkThreads();
+        const Run r = WalkOnce(root, threads, what != "plain", what == "mains");
+        std::printf("%s: %zu directories, %.3f s\n", what.c_str(), r.directories, r.seconds);
+        return 0;
+    }
     if (argc < 4 || std::string(argv[1]) != "--rounds") {
         std::fprintf(stderr, "usage: files_bench --rounds N DIR [THREADS]\n");
         return 2;

@@ -130,45 +130,68 @@ size_t KindGather::MemoryBytes() const {
            localNames_.capacity() * sizeof(void*);
 }
 
-namespace {
-
-size_t Slot(const void* node, size_t mask) {
-    // The addresses are nodes of 80 bytes: mix the bits that differ.
-    auto x = reinterpret_cast<uintptr_t>(node);
-    x ^= x >> 17;
-    x *= 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(x >> 20) & mask;
+void NodeMains::NewBlock() {
+    // Blocks from 256 notes to 16,384: a worker that reads few directories holds little.
+    const size_t size = std::min<size_t>(size_t{256} << std::min<size_t>(blocks_.size(), 6), 16384);
+    blocks_.push_back({std::make_unique_for_overwrite<Noted[]>(size), size});
+    used_ = 0;
 }
 
-}  // namespace
+size_t NodeMains::Count() const {
+    size_t count = used_;
+    for (size_t i = 0; i + 1 < blocks_.size(); ++i) count += blocks_[i].size;
+    return count;
+}
 
 void NodeMains::Index(std::vector<NodeMains*> workers) {
     size_t count = 0;
-    for (const NodeMains* w : workers) count += w->noted_.size();
-    const size_t size = std::bit_ceil(std::max<size_t>(2 * count, 16));
-    table_.assign(size, {nullptr, {}});
-    const size_t mask = size - 1;
+    for (const NodeMains* w : workers) count += w->Count();
+    sorted_.clear();
+    sorted_.reserve(count);
     for (NodeMains* w : workers) {
-        for (const Noted& n : w->noted_) {
-            size_t i = Slot(n.node, mask);
-            while (table_[i].node != nullptr) i = (i + 1) & mask;
-            table_[i] = n;
+        for (size_t i = 0; i < w->blocks_.size(); ++i) {
+            const size_t n = i + 1 < w->blocks_.size() ? w->blocks_[i].size : w->used_;
+            sorted_.insert(sorted_.end(), w->blocks_[i].notes.get(), w->blocks_[i].notes.get() + n);
+            w->blocks_[i].notes.reset();
         }
-        w->noted_ = {};
+        std::vector<Block>().swap(w->blocks_);
+        w->used_ = 0;
+    }
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](const Noted& a, const Noted& b) { return a.node < b.node; });
+    bucket_.clear();
+    if (sorted_.empty()) return;
+    // About one bucket for every 8 notes, over the addresses' range.
+    low_ = sorted_.front().node;
+    const uintptr_t span = sorted_.back().node - low_;
+    const size_t buckets = std::bit_ceil(std::max<size_t>(count / 8, 1));
+    shift_ = 0;
+    while ((span >> shift_) >= buckets) ++shift_;
+    bucket_.assign((span >> shift_) + 2, 0);
+    size_t at = 0;
+    for (size_t b = 0; b < bucket_.size(); ++b) {
+        const uintptr_t from = low_ + (static_cast<uintptr_t>(b) << shift_);
+        while (at < sorted_.size() && sorted_[at].node < from) ++at;
+        bucket_[b] = static_cast<uint32_t>(at);
     }
 }
 
 OwnMain NodeMains::Of(const void* node) const {
-    if (table_.empty()) return {};
-    const size_t mask = table_.size() - 1;
-    for (size_t i = Slot(node, mask);; i = (i + 1) & mask) {
-        if (table_[i].node == node) return table_[i].main;
-        if (table_[i].node == nullptr) return {};
-    }
+    const auto key = reinterpret_cast<uintptr_t>(node);
+    if (bucket_.empty() || key < low_) return {};
+    const size_t b = (key - low_) >> shift_;
+    if (b + 1 >= bucket_.size()) return {};
+    const auto first = sorted_.begin() + bucket_[b], last = sorted_.begin() + bucket_[b + 1];
+    const auto it =
+        std::lower_bound(first, last, key, [](const Noted& n, uintptr_t k) { return n.node < k; });
+    return it != last && it->node == key ? it->main : OwnMain{};
 }
 
 size_t NodeMains::MemoryBytes() const {
-    return (noted_.capacity() + table_.capacity()) * sizeof(Noted);
+    size_t bytes = sorted_.capacity() * sizeof(Noted) + bucket_.capacity() * sizeof(uint32_t) +
+                   blocks_.capacity() * sizeof(Block);
+    for (const Block& b : blocks_) bytes += b.notes ? b.size * sizeof(Noted) : 0;
+    return bytes;
 }
 
 }  // namespace talvek

@@ -130,11 +130,21 @@ class KindGather {
     std::vector<uint16_t> touched_;
 };
 
-// The parallel walk's main per node, by the node's address: each worker notes the nodes it read,
-// and the record builder finds them once the workers are done.
+// The parallel walk's main per node, by the node's address: each worker notes the nodes it read
+// that have one, and the record builder finds them once the workers are done.
+//
+// Memory: a note is 16 bytes, kept in blocks that grow to a fixed size (no doubling while the
+// walk runs); Index moves every worker's notes into one array sorted by address, freeing each
+// block once it is copied, with a bucket table of about half a byte a note: 16 bytes a directory
+// with files while the records are built, 32 for the moment of the copy.
 class NodeMains {
   public:
-    void Note(const void* node, OwnMain main) { noted_.push_back({node, main}); }
+    // May throw bad_alloc.
+    void Note(const void* node, OwnMain main) {
+        if (main == OwnMain{}) return;  // no files: Of says so without a note
+        if (blocks_.empty() || used_ == blocks_.back().size) NewBlock();
+        blocks_.back().notes[used_++] = {reinterpret_cast<uintptr_t>(node), main};
+    }
     // Makes the lookup from every worker's notes (they are moved in). May throw bad_alloc.
     void Index(std::vector<NodeMains*> workers);
     OwnMain Of(const void* node) const;
@@ -142,11 +152,22 @@ class NodeMains {
 
   private:
     struct Noted {
-        const void* node;
+        uintptr_t node;
         OwnMain main;
     };
-    std::vector<Noted> noted_;
-    std::vector<Noted> table_;  // open addressing, a power of two long; empty: node null
+    struct Block {
+        std::unique_ptr<Noted[]> notes;
+        size_t size;
+    };
+    void NewBlock();
+    size_t Count() const;
+
+    std::vector<Block> blocks_;  // each full but the last, which holds used_
+    size_t used_ = 0;
+    std::vector<Noted> sorted_;     // by address
+    std::vector<uint32_t> bucket_;  // the first of sorted_ at or above each bucket's address
+    uintptr_t low_ = 0;             // the lowest address; bucket b from low_ + (b << shift_)
+    unsigned shift_ = 0;
 };
 
 }  // namespace talvek

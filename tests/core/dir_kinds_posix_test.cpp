@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -169,6 +171,51 @@ TEST(DirKinds, MemoryPerDirectory) {
     EXPECT_GE(perDir, 3.0);
     EXPECT_LE(perDir, 4.6);  // growth by half: at most 1.5 times the 3 bytes, and the name
     std::cout << "[ figure ] main kind and age: " << perDir << " bytes a directory\n";
+}
+
+// The parallel walk's notes: every noted node found with its main, any other (a node with no
+// files, an address between or beyond them) with none, whatever the workers and the gaps between
+// the blocks the nodes come from; and about 16 bytes a note once indexed.
+TEST(NodeMains, FindsEveryNoteAndNothingElse) {
+    struct FakeNode {
+        char bytes[80];
+    };
+    // Two far-apart allocations, as the walk's arenas are.
+    std::vector<FakeNode> near(60'000), far(40'000);
+    std::vector<std::unique_ptr<NodeMains>> workers(3);
+    for (auto& w : workers) w = std::make_unique<NodeMains>();
+    auto mainOf = [](size_t i) {
+        return i % 10 == 3 ? OwnMain{}
+                           : OwnMain{static_cast<uint16_t>(i % 500), static_cast<uint8_t>(i % 8)};
+    };
+    std::mt19937 random(3);
+    for (size_t i = 0; i < near.size() + far.size(); ++i) {
+        const FakeNode* n = i < near.size() ? &near[i] : &far[i - near.size()];
+        if (i % 7 != 5) workers[random() % 3]->Note(n, mainOf(i));  // 5 mod 7: never read
+    }
+    NodeMains index;
+    index.Index({workers[0].get(), workers[1].get(), workers[2].get()});
+    for (const auto& w : workers) EXPECT_EQ(w->MemoryBytes(), 0U);
+    size_t noted = 0;
+    for (size_t i = 0; i < near.size() + far.size(); ++i) {
+        const FakeNode* n = i < near.size() ? &near[i] : &far[i - near.size()];
+        const OwnMain want = i % 7 == 5 ? OwnMain{} : mainOf(i);
+        noted += want != OwnMain{} ? 1 : 0;
+        ASSERT_EQ(index.Of(n), want) << i;
+        ASSERT_EQ(index.Of(n->bytes + 8), OwnMain{}) << i;  // inside a node: not one
+    }
+    EXPECT_EQ(index.Of(nullptr), OwnMain{});
+    EXPECT_EQ(index.Of(&far.back() + 1), OwnMain{});
+    EXPECT_EQ(
+        index.Of(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(near.data()) - 80)),
+        OwnMain{});
+    const double perNote = static_cast<double>(index.MemoryBytes()) / static_cast<double>(noted);
+    EXPECT_LE(perNote, 17.5);
+    std::cout << "[ figure ] parallel walk's notes of mains, indexed: " << perNote
+              << " bytes a directory with files\n";
+    NodeMains none;
+    none.Index({});
+    EXPECT_EQ(none.Of(&near[0]), OwnMain{});
 }
 
 }  // namespace
