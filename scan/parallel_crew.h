@@ -17,6 +17,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace talvek {
@@ -150,6 +151,9 @@ class IdleMeter {
                             std::chrono::duration<double>(wall).count();
         const double busy = static_cast<double>(busySum_) / samples_;
         Reset();
+        // The first window is not judged: a worker whose thread has not yet reached the queue
+        // counts as busy, and would make a hot start look idle.
+        if (std::exchange(first_, false)) return false;
         return used < busyBelow_ * busy && used < kRoom * cores_;
     }
 
@@ -169,6 +173,7 @@ class IdleMeter {
     std::clock_t cpuStart_;
     uint64_t busySum_ = 0;  // workers with work, summed over the samples of this window
     unsigned samples_ = 0;
+    bool first_ = true;
 };
 
 }  // namespace talvek
