@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace talvek::store {
 
@@ -75,7 +76,7 @@ void PutSignedField(std::string& out, uint64_t tag, int64_t v) {
     PutField(out, tag, b);
 }
 
-void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs,
+void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs, size_t paths,
                std::span<const uint32_t> order) {
     out.append(kSaveMagic);
     PutVarint(out, kSaveVersion);
@@ -89,7 +90,7 @@ void PutHeader(std::string& out, const SaveHeader& h, const DirList& dirs,
     for (const std::string& line : h.lines) PutField(out, kTagLine, line);
     PutSignedField(out, kTagTotalBytes, h.totalBytes);
     PutSignedField(out, kTagThreads, h.threads);
-    PutSignedField(out, kTagPathCount, static_cast<int64_t>(dirs.PathCount()));
+    PutSignedField(out, kTagPathCount, static_cast<int64_t>(paths));
     PutSignedField(out, kTagRecordCount, static_cast<int64_t>(dirs.size()));
     PutSignedField(out, kTagTotalOtherBytes, h.totalOtherBytes);
     const WalkOptions& o = h.options;
@@ -129,11 +130,13 @@ namespace {
 // order), the roots' block last, and each path's record.
 struct PathTree {
     std::vector<uint32_t> first, children, recordOf;
+    std::vector<uint32_t> roots;  // the tops written
+    size_t paths = 0;             // the paths below them, themselves included
 
     std::span<const uint32_t> ChildrenOf(size_t parent) const {
         return {children.data() + first[parent], first[parent + 1] - first[parent]};
     }
-    std::span<const uint32_t> Roots() const { return ChildrenOf(recordOf.size()); }
+    std::span<const uint32_t> Roots() const { return roots; }
 
     // Visits the paths in pre-order, while `visit(id, children)` returns true.
     template <class Visit>
@@ -150,6 +153,42 @@ struct PathTree {
         }
     }
 };
+
+// The paths and records below `top`.
+std::pair<size_t, size_t> Below(const PathTree& t, uint32_t top) {
+    size_t paths = 0, records = 0;
+    std::vector<uint32_t> stack = {top};
+    while (!stack.empty()) {
+        const uint32_t id = stack.back();
+        stack.pop_back();
+        ++paths;
+        records += t.recordOf[id] != kNoRecord ? 1 : 0;
+        const auto kids = t.ChildrenOf(id);
+        stack.insert(stack.end(), kids.begin(), kids.end());
+    }
+    return {paths, records};
+}
+
+// The tops to write: a rescan of the scan root makes its path anew, and the old one, left
+// without records, is no top of the scan (a reader takes one). Lists of one top, or whose tops
+// all hold records, are written whole.
+void ChooseRoots(PathTree& t) {
+    const auto all = t.ChildrenOf(t.recordOf.size());
+    t.roots.assign(all.begin(), all.end());
+    t.paths = t.recordOf.size();
+    if (t.roots.size() < 2) return;
+    std::vector<uint32_t> kept;
+    size_t paths = 0;
+    for (const uint32_t top : t.roots) {
+        const auto [below, records] = Below(t, top);
+        if (records == 0) continue;
+        kept.push_back(top);
+        paths += below;
+    }
+    if (kept.empty()) return;
+    t.roots = std::move(kept);
+    t.paths = paths;
+}
 
 // The tree of `dirs`; an error text when two records name one path.
 std::string MakeTree(const DirList& dirs, PathTree& t) {
@@ -175,6 +214,7 @@ std::string MakeTree(const DirList& dirs, PathTree& t) {
             return "the list holds two records for one path";
         t.recordOf[slots[i].path] = static_cast<uint32_t>(i);
     }
+    ChooseRoots(t);
     return {};
 }
 
@@ -186,7 +226,7 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::O
     // The mains go in the header, before the tree, in the order the tree lists its paths.
     std::vector<uint32_t> order;
     if (header.mains) {
-        order.reserve(dirs.PathCount());
+        order.reserve(tree.paths);
         tree.PreOrder([&order](uint32_t id, std::span<const uint32_t>) {
             order.push_back(id);
             return true;
@@ -194,7 +234,7 @@ std::string WriteSave(const SaveHeader& header, const DirList& dirs, platform::O
     }
     ZstdWriter w(out);
     std::string& buf = w.buffer();
-    PutHeader(buf, header, dirs, order);
+    PutHeader(buf, header, dirs, tree.paths, order);
     order = {};
     const auto slots = dirs.slots();
     PutVarint(buf, tree.Roots().size());

@@ -1,6 +1,7 @@
 // Every directory's main kind and age through a save: a walk that kept them saved and opened
 // again gives each directory the main the walk gave it, and says so for a tally older than a
-// rescan; a save without them opens with none; damage anywhere in the field is an error.
+// rescan; a save without them opens with none; damage anywhere in the field is an error; a save
+// after a rescan of the root opens.
 
 #include "results/tally_rows.h"
 #include "scan/rescan.h"
@@ -225,6 +226,29 @@ TEST(SavedMains, DamageInTheFieldIsAnError) {
             }
         }
     }
+}
+
+// A rescan of the scan root makes the root's path anew beside the old one, left without records:
+// the save holds the one root a reader takes, with every record and main of the scan now.
+TEST(SavedMains, ASaveAfterARescanOfTheRootOpens) {
+    test::TempTree t, io;
+    t.File("a/x.txt", 10);
+    t.File("b/y.c", 20);
+    ScanState live;
+    Scan(live, t.root(), 1, 0);
+    t.File("a/new/z.png", 3000);
+    ASSERT_TRUE(Rescan(live, PathOf(live, t.root()), 1, [] {}).found);
+    ASSERT_EQ(Save(live, io / "s.tvk"), "");
+    ScanState opened;
+    ASSERT_EQ(Open(io / "s.tvk", opened), "");
+    ASSERT_EQ(opened.Dirs.size(), live.Dirs.size());
+    for (size_t i = 0; i < live.Dirs.size(); ++i) {
+        EXPECT_EQ(opened.Dirs.path(i), live.Dirs.path(i));
+        EXPECT_EQ(opened.Dirs.at(i).dirsize, live.Dirs.at(i).dirsize);
+    }
+    ASSERT_TRUE(opened.DirMains);
+    EXPECT_EQ(Mains(opened), Mains(live));
+    EXPECT_EQ(Mains(opened).at(t / "a/new/").first, ".png");
 }
 
 }  // namespace
