@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,14 +52,9 @@ class ColourKindsTest : public ::testing::Test {
         form.SetThreads(2);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
-        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-        map = form.Map();
+        ASSERT_TRUE(test::ScanToRows(form, s.root().substr(0, s.root().size() - 1)));
+        map = test::OpenMap(form, QSize(900, 600));
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-        map->resize(900, 600);
-        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
         view = map->View();
     }
     void TearDown() override {
@@ -193,10 +187,7 @@ TEST_F(ColourKindsTest, ALegendEntryOutlinesExactlyItsTilesUntilClearedByClickOr
 TEST_F(ColourKindsTest, AnOpenedSaveWithoutKindsSaysTheModesNeedThem) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

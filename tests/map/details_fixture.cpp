@@ -22,14 +22,9 @@ void DetailsTabsTest::SetUp() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ClickBox(form.Controls().cb_show);  // every directory gets a row
     // START keeps the walk's files by itself: nothing is set up for it here.
-    StartScan(form, s.root().substr(0, s.root().size() - 1));
-    ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-    QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-    map = form.Map();
+    ASSERT_TRUE(ScanToRows(form, s.root().substr(0, s.root().size() - 1)));
+    map = OpenMap(form, QSize(900, 500));
     ASSERT_NE(map, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-    map->resize(900, 500);
-    ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
     tabs = map->Tabs();
 }
 

@@ -124,10 +124,7 @@ TEST_F(DetailsTabsTest, EveryTabIsReachedFromTheKeys) {
 TEST_F(DetailsTabsTest, OpenedSaveWithoutFileSectionsListsItsErrors) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

@@ -21,7 +21,6 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
@@ -239,11 +238,7 @@ TEST_F(FilesTabTest, AnErrorIsSaidAboveTheFilesReadBeforeIt) {
 TEST_F(FilesTabTest, AnOpenedSaveShowsItsKeptFilesAndNeverReadsTheDisk) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

@@ -79,13 +79,9 @@ class GrowthWindowTest : public ::testing::Test {
         form.SetThreads(1);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
-        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-        map = form.Map();
+        ASSERT_TRUE(test::ScanToRows(form, s.root().substr(0, s.root().size() - 1)));
+        map = test::OpenMap(form, QSize());
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
         map->FileMenu()->SetChooser(std::make_unique<test::StandInChooser>(&names, &asked));
         names.push_back(io / "new.tvk");
         map->FileMenu()->SaveItem()->trigger();

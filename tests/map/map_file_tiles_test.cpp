@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,14 +56,9 @@ class MapFileTilesTest : public ::testing::Test {
         form.SetThreads(1);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
-        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-        map = form.Map();
+        ASSERT_TRUE(test::ScanToRows(form, s.root().substr(0, s.root().size() - 1)));
+        map = test::OpenMap(form, QSize(900, 600));
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-        map->resize(900, 600);
-        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
         view = map->View();
         tiles = map->FileTiles();
     }
@@ -246,11 +240,7 @@ TEST_F(MapFileTilesTest, FileTilesTakeTheirModesFileColour) {
 TEST_F(MapFileTilesTest, AnOpenedSaveShowsOnlyItsKeptFiles) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

@@ -68,11 +68,8 @@ class MapFilesTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         test::ClickBox(form.Controls().cb_show);  // every directory gets a row
         Scan();
-        QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
-        map = form.Map();
+        map = test::OpenMap(form, QSize());
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
-        ASSERT_TRUE(WaitFor([&] { return map->Tree() != nullptr; }));
         map->FileMenu()->SetChooser(std::make_unique<StandInChooser>(&names, &asked));
     }
     void TearDown() override {
@@ -81,10 +78,7 @@ class MapFilesTest : public ::testing::Test {
             << answers.Unexpected().join(" | ").toStdString();
     }
 
-    void Scan() {
-        test::StartScan(form, s.root().substr(0, s.root().size() - 1));
-        ASSERT_TRUE(WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; }));
-    }
+    void Scan() { ASSERT_TRUE(test::ScanToRows(form, s.root().substr(0, s.root().size() - 1))); }
     // Triggers `item` with `file` as the chosen name and waits for the map to be back.
     void Choose(QAction* item, const std::string& file) {
         names.push_back(file);

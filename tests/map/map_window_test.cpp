@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -465,10 +464,7 @@ TEST_F(MapWindowTest, AStoppedOrIncompleteScanSaysItsFiguresAreLowerBounds) {
     // An opened save whose walk could not read a directory (its protocol has the error line).
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -178,10 +177,7 @@ TEST_F(SubtreeTabsTest, AfterARescanTheRootIsWalkedAgain) {
 TEST_F(SubtreeTabsTest, ASavesDirectoryShowsTheWholeScansFiguresWithoutAWalk) {
     QTemporaryDir io;
     const QString file = io.filePath(QStringLiteral("s.tvk"));
-    QProcess cli;
-    cli.start(QStringLiteral(TALVEK_CLI),
-              {QStringLiteral("--save"), file, QString::fromStdString(s.root())});
-    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(test::CliSave(s.root(), file), "");
     store::SaveHeader header;
     DirList dirs;
     ASSERT_EQ(store::OpenScan(file.toStdString(), header, dirs), "");

@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include "tests/support/qt/window_waits.h"
+#include "ui/map_window.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,16 @@ std::vector<std::string> CliRows(const std::vector<std::string>& args, const std
     for (const QByteArray& line : out.split('\n'))
         if (!line.isEmpty()) rows.push_back(line.toStdString());
     return rows;
+}
+
+std::string CliSave(const std::string& dir, const QString& file) {
+    QProcess cli;
+    cli.start(QStringLiteral(TALVEK_CLI),
+              {QStringLiteral("--save"), file, QString::fromStdString(dir)});
+    if (!cli.waitForFinished(60000)) return "talvek-cli did not end";
+    if (cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0) return {};
+    return "exit " + std::to_string(cli.exitCode()) + ": " +
+           cli.readAllStandardError().toStdString();
 }
 
 std::unique_ptr<ui::TForm1> ShowWindow(std::optional<std::string> arg) {
@@ -75,6 +86,19 @@ void ClickBox(QCheckBox* box) {
 void StartScan(ui::TForm1& form, const std::string& path) {
     form.Controls().DirectoryEdit1->SetPath(path);
     QTest::mouseClick(form.Controls().b_start, Qt::LeftButton);
+}
+
+bool ScanToRows(ui::TForm1& form, const std::string& path) {
+    StartScan(form, path);
+    return WaitFor([&] { return !form.Busy() && form.Rows().RowCount() > 0; });
+}
+
+ui::MapWindow* OpenMap(ui::TForm1& form, const QSize& size) {
+    QTest::mouseClick(form.Controls().b_map, Qt::LeftButton);
+    ui::MapWindow* map = form.Map();
+    if (map == nullptr || !QTest::qWaitForWindowExposed(map, kWindowStateWaitMs)) return nullptr;
+    if (size.isValid()) map->resize(size);
+    return WaitFor([&] { return map->Tree() != nullptr; }) ? map : nullptr;
 }
 
 }  // namespace talvek::test

@@ -13,6 +13,12 @@
 #include <vector>
 
 class QCheckBox;
+class QSize;
+class QString;
+
+namespace talvek::ui {
+class MapWindow;
+}
 
 namespace talvek::test {
 
@@ -35,6 +41,9 @@ class ScanTree {
 // The rows talvek-cli prints for `dir` with `args` before it.
 std::vector<std::string> CliRows(const std::vector<std::string>& args, const std::string& dir);
 
+// talvek-cli's save of `dir` into `file`: empty once saved, else why not.
+std::string CliSave(const std::string& dir, const QString& file);
+
 // A shown window; `arg` is its first command-line argument.
 std::unique_ptr<ui::TForm1> ShowWindow(std::optional<std::string> arg = std::nullopt);
 
@@ -54,5 +63,12 @@ void Screenshot(const char* name);
 
 // Types `path` into the directory box and clicks START.
 void StartScan(ui::TForm1& form, const std::string& path);
+
+// START on `path`, then true once the scan has ended with rows shown.
+bool ScanToRows(ui::TForm1& form, const std::string& path);
+
+// The map window opened by its button, exposed, resized to `size` when it is valid, once it
+// shows the scan's tree; nullptr when any of that does not come.
+ui::MapWindow* OpenMap(ui::TForm1& form, const QSize& size);
 
 }  // namespace talvek::test
