@@ -6,6 +6,7 @@
 
 #include "scan/walk.h"
 #include "tests/support/command.h"
+#include "tests/support/tally_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
@@ -20,11 +21,7 @@
 namespace talvek {
 namespace {
 
-std::string Text(const std::vector<KeptFile>& files) {
-    std::ostringstream out;
-    for (const KeptFile& f : files) out << f.size << ' ' << f.path << '\n';
-    return out.str();
-}
+using test::Text;
 
 // find's files of `root`, in the kept order, the first `keep`.
 std::string FindsFirst(const std::string& root, size_t keep) {

@@ -5,6 +5,7 @@
 
 #include "scan/rescan.h"
 #include "scan/walk.h"
+#include "tests/support/tally_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,8 @@
 namespace talvek {
 namespace {
 
-std::string Text(const std::vector<KeptFile>& files) {
-    std::ostringstream out;
-    for (const KeptFile& f : files) out << f.size << ' ' << f.path << '\n';
-    return out.str();
-}
+using test::Mains;
+using test::Text;
 
 LargestFiles Kept(const std::vector<KeptFile>& files, size_t keep) {
     LargestFiles l(keep);
@@ -166,16 +164,6 @@ TEST(TallyAfterRescan, RescannedDirsNameNoneBelowAnother) {
     for (const char* dir : {"/r/a/b/", "/r/c/", "/r/a/", "/r/a/b/x/", "/r/ab/"})
         t.Rescanned(dir, none);
     EXPECT_EQ(t.RescannedDirs(), (std::vector<std::string>{"/r/c/", "/r/a/", "/r/ab/"}));
-}
-
-// Each record's main kind and age, by its path.
-std::map<std::string, std::pair<std::string, int>> Mains(const ScanState& s) {
-    std::map<std::string, std::pair<std::string, int>> out;
-    for (size_t i = 0; i < s.Dirs.size(); ++i) {
-        const OwnMain m = s.DirMains->Of(s.Dirs.at(i).path);
-        out[s.Dirs.path(i)] = {std::string(s.DirMains->Name(m.kind)), m.age};
-    }
-    return out;
 }
 
 // A rescan's directories, new and old, get the mains a walk of the tree as it is now gives them.

@@ -6,6 +6,7 @@
 #include "scan/subtree_tally.h"
 #include "scan/walk.h"
 #include "tests/support/command.h"
+#include "tests/support/tally_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 
 namespace talvek {
 namespace {
+
+using test::Text;
 
 void Written(const test::TempTree& t, const std::string& rel, size_t bytes) {
     t.File(rel, 0);
@@ -42,17 +45,6 @@ void Build(const test::TempTree& t) {
     ASSERT_EQ(link((t / "links/one.bin").c_str(), (t / "tie/a/two.bin").c_str()), 0);
     ASSERT_EQ(link((t / "links/one.bin").c_str(), (t / "tie/b/three.bin").c_str()), 0);
     Written(t, "tie/node_modules/x.js", 25000);
-}
-
-std::string Text(const FileTally& f) {
-    std::ostringstream out;
-    for (const KindCount& k : f.Kinds())
-        out << k.kind << ' ' << k.count.files << ' ' << k.count.bytes << ' ' << k.count.other
-            << '\n';
-    for (const FileCount& a : f.ages()) out << a.files << ' ' << a.bytes << '\n';
-    for (const KeptFile& k : f.largest().Sorted())
-        out << k.size << ' ' << k.other << ' ' << k.mtime << ' ' << k.path << '\n';
-    return out.str();
 }
 
 TEST(SubtreeTally, AddsUpToEachTreeSizeAndIsTheScansOwnAtTheRoot) {

@@ -6,6 +6,7 @@
 #include "scan/parallel_walk.h"
 #include "scan/walk.h"
 #include "tests/parallel/tree_gen.h"
+#include "tests/support/tally_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@
 namespace talvek {
 namespace {
 
-std::string Text(const FileTally& f) {
-    std::ostringstream out;
-    for (const KindCount& k : f.Kinds())
-        out << k.kind << ' ' << k.count.files << ' ' << k.count.bytes << ' ' << k.count.other
-            << '\n';
-    for (const FileCount& a : f.ages()) out << a.files << ' ' << a.bytes << '\n';
-    for (const KeptFile& k : f.largest().Sorted())
-        out << k.size << ' ' << k.other << ' ' << k.mtime << ' ' << k.path << '\n';
-    return out.str();
-}
+using test::Text;
 
 std::string Tally(const std::string& root, unsigned threads, const WalkOptions& options,
                   size_t keep, const ParallelGrowth& growth = {}) {

@@ -8,6 +8,7 @@
 #include "scan/walk.h"
 #include "store/open_scan.h"
 #include "tests/store/cli_run.h"
+#include "tests/support/tally_text.h"
 #include "tests/support/temp_tree.h"
 
 #include <fcntl.h>
@@ -20,6 +21,8 @@
 
 namespace talvek {
 namespace {
+
+using test::Mains;
 
 constexpr int64_t kDay = 86400;
 
@@ -46,16 +49,6 @@ void Build(const test::TempTree& t, int64_t start) {
         }
     }
     for (int k = 0; k < 40; ++k) t.File("d1/many.k" + std::to_string(k), 10);
-}
-
-// Each record's main by its path.
-std::map<std::string, std::pair<std::string, int>> Mains(const ScanState& s) {
-    std::map<std::string, std::pair<std::string, int>> out;
-    for (size_t i = 0; i < s.Dirs.size(); ++i) {
-        const OwnMain m = s.DirMains->Of(s.Dirs.at(i).path);
-        out[s.Dirs.path(i)] = {std::string(s.DirMains->Name(m.kind)), m.age};
-    }
-    return out;
 }
 
 void Scan(ScanState& s, const std::string& root, unsigned threads, int64_t start) {
