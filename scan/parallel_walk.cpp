@@ -66,7 +66,7 @@ class ParallelRun {
     void Serve() {
         IdleMeter meter(queue_, growth_.busyBelow, cores_);
         if (RanOutOfMemory([&] { ShowWalkStatus(state_, root_); })) OutOfMemory();
-        bool growing = false;
+        bool growing = cores_ <= growth_.growAtOnceUpTo;
         const auto began = std::chrono::steady_clock::now();
         auto since = [&] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -150,6 +150,46 @@ TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
     }
 }
 
+// On few cores the crew grows from its first turn whatever the meter says; elsewhere only the
+// meter makes it grow. The meter here never finds the workers idle (busyBelow 0), and the
+// workers are held until the crew is full or the walk has had 50 turns.
+TEST(CrewGrowth, OnFewCoresTheCrewGrowsFromItsFirstTurn) {
+    test::TempTree dir;
+    MakeTree(dir.root(), 37, {.dirs = 200});
+    const Snapshot expected = Sequential(dir.root());
+    struct Case {
+        unsigned growAtOnceUpTo;  // cores: far above this machine's, or none
+        unsigned workers;         // started in the end
+    };
+    for (const Case& c : {Case{100000, 8}, Case{0, 1}}) {
+        SCOPED_TRACE(c.growAtOnceUpTo);
+        auto gate = std::make_shared<Gate>();
+        unsigned started = 0;  // on the calling thread, as the starts are
+        const platform::ThreadStart gated = [&, gate](platform::Thread& t,
+                                                      std::function<void()> body, size_t stack) {
+            ++started;
+            return platform::StartThread(
+                t,
+                [gate, body = std::move(body)] {
+                    gate->Wait();
+                    body();
+                },
+                stack);
+        };
+        int turns = 0;
+        auto yield = [&] {
+            if (started == 8 || ++turns > 50) gate->Open();
+        };
+        ScanState s;
+        ParallelWalkStats stats;
+        ParallelWalk(s, dir.root(), 8, yield, &stats,
+                     {.initial = 1, .busyBelow = 0, .growAtOnceUpTo = c.growAtOnceUpTo}, gated);
+        gate->Open();
+        EXPECT_EQ(Difference(expected, Take(s)), "");
+        EXPECT_EQ(stats.workers, c.workers);
+    }
+}
+
 // Where a thread's start takes longer than a turn may spend on starts (a system short of
 // memory), each turn starts one and leaves the rest to the next turns: the calling thread gets
 // back to its front end. The starts are made slow, not timed: each takes at least twice the
