@@ -9,11 +9,13 @@ namespace talvek {
 
 namespace {
 constexpr size_t kPage = 4096;
-constexpr size_t kBlockBytes = 64 * 1024;
-// 64 blocks: their pages are touched only as blocks are used, so an unused rest costs address
+// Small, so that a block holds the children of few directories: one is given back once all of
+// those are records, and a walk of many workers mixes the directories a block holds.
+constexpr size_t kBlockBytes = 16 * 1024;
+// 256 blocks: their pages are touched only as blocks are used, so an unused rest costs address
 // space, not memory.
-constexpr size_t kChunkBytes = 64 * kBlockBytes;
-constexpr size_t kWideBytes = kBlockBytes / 4;                  // more gets a block of its own
+constexpr size_t kChunkBytes = 256 * kBlockBytes;
+constexpr size_t kWideBytes = kBlockBytes / 2;                  // more gets a block of its own
 static_assert(std::is_trivially_destructible_v<ParallelNode>);  // blocks are freed, not destroyed
 
 char* PageStart(const void* p) {

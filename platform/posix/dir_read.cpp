@@ -14,7 +14,8 @@
 namespace talvek::platform::posix {
 
 namespace {
-constexpr size_t kReadBuffer = 64 * 1024;
+// Some 400 entries a call: each worker keeps one, and a call costs far less than its entries.
+constexpr size_t kReadBuffer = 16 * 1024;
 // A part this long is looked at by idle threads too, in pieces of kPiece entries: a piece takes
 // some 0.3 ms with a hot cache, far more than handing it over costs.
 constexpr size_t kShareFrom = 2048;
@@ -271,6 +272,11 @@ int EntryReader::LookShared(std::vector<char>& names, std::vector<DirCursor::Ent
     ids.resize(kept);
     if (details) details->resize(kept);
     return firstError;
+}
+
+void EntryReader::ReleaseLong() {
+    if (pending_.capacity() > kKeepEntries) std::vector<Pending>().swap(pending_);
+    if (outcomes_.capacity() > kKeepEntries) std::vector<int>().swap(outcomes_);
 }
 
 size_t EntryReader::MemoryBytes() const {

@@ -70,6 +70,9 @@ class EntryReader {
   public:
     // The entries a part lists before it looks at them (the last part: what is left).
     static constexpr size_t kPartEntries = 8192;
+    // Lists longer than this are given back after their part (ReleaseLong): about 50 KiB a
+    // reader, and room enough for most directories.
+    static constexpr size_t kKeepEntries = 512;
 
     // Starts on `fd`. With `stop`, a part gives up between entries once it is set, and the
     // listing ends: Stopped() tells. With `helpers`, a long part's entries are looked at by
@@ -89,6 +92,9 @@ class EntryReader {
                 std::vector<FileId>& ids, const std::atomic<bool>* stop = nullptr,
                 Helpers* helpers = nullptr, std::vector<DirCursor::Details>* details = nullptr);
     size_t MemoryBytes() const;
+    // Gives back the lists a long part grew, once that part is done with: a reader that met one
+    // huge directory would otherwise hold a full part's worth for the rest of the walk.
+    void ReleaseLong();
 
     struct Pending {
         size_t nameOffset;

@@ -170,10 +170,18 @@ struct DirReader::Impl {
         kept = false;
         carried = false;
         starved = false;
-        // A huge directory comes in parts, so these never hold more than one part.
+        // A huge directory comes in parts, so these never hold more than one part, and only
+        // until the next read: the most a part can take (some 0.8 MiB) would otherwise stay with
+        // every reader that ever met one, for the rest of the walk.
         names.clear();
         entries.clear();
         ids.clear();
+        if (entries.capacity() > posix::EntryReader::kKeepEntries) {
+            std::vector<char>().swap(names);
+            std::vector<DirCursor::Entry>().swap(entries);
+            std::vector<posix::FileId>().swap(ids);
+        }
+        reader.ReleaseLong();
     }
 
     Result ReadRoot(DirNode& dir) {

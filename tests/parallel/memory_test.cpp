@@ -31,17 +31,19 @@ constexpr double kRecordBytes = 88;
 // build's sets together. The tree is given back as the records grow, so this stays near the
 // larger of the two (90 here) instead of their sum (164).
 constexpr double kBuildBytes = 105;
-// The same on a bushy tree, where blocks hold many directories' children: 92 with one worker,
-// which reads in the build's order; about 111 with eight, by how they shared the tree out. Their
-// sum, were nothing given back: 158.
-constexpr double kBushyBuildBytes[] = {110, 150};
+// The same on a bushy tree, where blocks hold several directories' children: 86 with one worker,
+// which reads in the build's order, and 87 with eight, however they shared the tree out (111
+// with blocks four times as large, which mix the directories of more of the tree). Their sum,
+// were nothing given back: 158.
+constexpr double kBushyBuildBytes[] = {100, 100};
 // Per directory, during the walk: the nodes and what each worker's reader and stack hold beside
 // them; 107 with one worker and 119 with eight (each has a reader's buffers) on this tree. Were
 // the wide directory's listing held whole while its nodes are made: 190 and more.
 constexpr double kWalkBytes[] = {120, 140};
-// Per worker, once the walk is over: its buffers (a part of a listing: 8,192 entries, their
-// identities and names, some 0.8 MiB at most) and its stack of directories to read.
-constexpr size_t kWorkerBytes = 1024 * 1024;
+// Per worker, once the walk is over: its buffers and its stack of directories to read, some
+// 17 KiB. The lists of a long part (8,192 entries, their identities and names: 0.8 MiB) go back
+// after it, else each worker that ever read a wide directory would keep them to the end.
+constexpr size_t kWorkerBytes = 64 * 1024;
 
 TEST(WalkMemory, BytesPerDirectoryStayLeanOnWideAndDeepTrees) {
     test::TempTree t;
