@@ -68,9 +68,12 @@ class ParallelRun {
     // The calling thread serves its front end until the workers are through, and grows the crew
     // while they wait on the disk.
     void Serve() {
-        IdleMeter meter(queue_, growth_.busyBelow, cores_);
+        const double busyBelow = cores_ <= growth_.fewCores
+                                     ? std::max(growth_.busyBelow, growth_.busyBelowOnFew)
+                                     : growth_.busyBelow;
+        IdleMeter meter(queue_, busyBelow, cores_);
         if (RanOutOfMemory([&] { ShowWalkStatus(state_, root_); })) OutOfMemory();
-        bool growing = cores_ <= growth_.growAtOnceUpTo;
+        bool growing = false;
         const auto began = std::chrono::steady_clock::now();
         auto since = [&] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -52,8 +52,7 @@ struct ParallelWalkStats {
 // How the crew grows: it starts with `initial` workers (0: as many as there are cores), and
 // starts the rest, up to `workers`, once for 20 ms the workers that had work used less than
 // `busyBelow` of a core each while the cores had room: then they wait on the disk, and more of
-// them keep more reads in flight. On a hot cache the walk so stays at the core count (but see
-// `growAtOnceUpTo`).
+// them keep more reads in flight. On a hot cache the walk so stays at the core count.
 struct ParallelGrowth {
     unsigned initial = 0;
     double busyBelow = 0.5;
@@ -66,12 +65,13 @@ struct ParallelGrowth {
     // `startsFor`.
     unsigned startsPerTurn = 64;
     std::chrono::microseconds startsFor{2000};
-    // With at most this many cores the crew grows from its first turn, unjudged: there the
-    // kernel's own work for a cold read fills much of a core (two cores, cold: 1.9 cores used
-    // by two to eight workers), so the meter cannot tell a worker that waits on the disk from
-    // one that reads, and it grew only after 0.7-1.2 s or not at all; hot, eight threads on
-    // two cores cost nothing against two. Growing still goes in budgeted turns.
-    unsigned growAtOnceUpTo = 2;
+    // With at most `fewCores` cores a worker counts as waiting below `busyBelowOnFew` of a
+    // core (or `busyBelow`, if higher): there the kernel's own work for a cold read fills much
+    // of a core (two cores, cold: two workers use 0.76 of a core each, eight 1.9 cores in all),
+    // and under half a core the crew grew after 0.7-1.2 s or not at all. Hot, a reading worker
+    // uses a whole core.
+    unsigned fewCores = 2;
+    double busyBelowOnFew = 0.85;
 };
 
 // `start` starts a worker's thread (empty: platform::StartThread; tests inject failures). When a

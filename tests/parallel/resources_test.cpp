@@ -150,19 +150,23 @@ TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
     }
 }
 
-// On few cores the crew grows from its first turn whatever the meter says; elsewhere only the
-// meter makes it grow. The meter here never finds the workers idle (busyBelow 0), and the
-// workers are held until the crew is full or the walk has had 50 turns.
-TEST(CrewGrowth, OnFewCoresTheCrewGrowsFromItsFirstTurn) {
+// On few cores the meter judges the workers by the bar for few cores, elsewhere by the usual
+// one: here one bar always finds them idle and the other never, so the crew grows to the full
+// 8 or stays at its 1. The workers are held until the crew is full or the walk has had 50
+// turns.
+TEST(CrewGrowth, OnFewCoresTheMeterHasItsOwnBar) {
     test::TempTree dir;
     MakeTree(dir.root(), 37, {.dirs = 200});
     const Snapshot expected = Sequential(dir.root());
     struct Case {
-        unsigned growAtOnceUpTo;  // cores: far above this machine's, or none
-        unsigned workers;         // started in the end
+        unsigned fewCores;  // far above this machine's cores, or none
+        double busyBelow, busyBelowOnFew;
+        unsigned workers;  // started in the end
     };
-    for (const Case& c : {Case{100000, 8}, Case{0, 1}}) {
-        SCOPED_TRACE(c.growAtOnceUpTo);
+    for (const Case& c : {Case{100000, 0, 1e9, 8}, Case{0, 0, 1e9, 1}, Case{0, 1e9, 0, 8},
+                          Case{100000, 1e9, 0, 8}}) {
+        SCOPED_TRACE(std::to_string(c.fewCores) + " few cores, bars " +
+                     std::to_string(c.busyBelow) + " and " + std::to_string(c.busyBelowOnFew));
         auto gate = std::make_shared<Gate>();
         unsigned started = 0;  // on the calling thread, as the starts are
         const platform::ThreadStart gated = [&, gate](platform::Thread& t,
@@ -183,7 +187,11 @@ TEST(CrewGrowth, OnFewCoresTheCrewGrowsFromItsFirstTurn) {
         ScanState s;
         ParallelWalkStats stats;
         ParallelWalk(s, dir.root(), 8, yield, &stats,
-                     {.initial = 1, .busyBelow = 0, .growAtOnceUpTo = c.growAtOnceUpTo}, gated);
+                     {.initial = 1,
+                      .busyBelow = c.busyBelow,
+                      .fewCores = c.fewCores,
+                      .busyBelowOnFew = c.busyBelowOnFew},
+                     gated);
         gate->Open();
         EXPECT_EQ(Difference(expected, Take(s)), "");
         EXPECT_EQ(stats.workers, c.workers);
