@@ -7,6 +7,7 @@
 //   walk_stats --cold-rounds N DIR [THREADS]   the same with the caches dropped before each run
 //                                              (root only)
 
+#include "platform/platform.h"
 #include "results/refresh.h"
 #include "scan/parallel_walk.h"
 #include "scan/scan_dir.h"
@@ -183,6 +184,7 @@ int CompareWalks(const std::string& root, unsigned threads, int rounds, bool col
 }  // namespace
 
 int main(int argc, char** argv) {
+    talvek::platform::ReturnFreedHeap();  // as talvek-cli does, for the same peak
     const std::string mode = argc > 1 ? argv[1] : "";
     if (argc > 3 && (mode == "--rounds" || mode == "--cold-rounds")) {
         std::string root = argv[3];

@@ -203,6 +203,9 @@ int WriteText(std::string_view text) {
 int main(int argc, char** argv) {
     using namespace talvek;
     platform::InitLocale();
+    // Big blocks go back to the system once freed: the C library would keep the long listings a
+    // walk's readers free in each worker's heap, touched, to the walk's end (a peak of memory).
+    platform::ReturnFreedHeap();
     const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
     if (!args.empty() && args.front() == "--trash")
         return cli::RunTrash(std::vector<std::string>(args.begin() + 1, args.end()));

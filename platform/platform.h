@@ -292,6 +292,9 @@ void DiscardPages(void* from, size_t bytes);
 // such blocks for later (a walk does want them again), which a front end that freed much (a
 // walk's, a large listing's) and goes on holding little never needs.
 void ReturnFreedHeap();
+// Gives the heap's freed memory back to the system, every thread's part of it, once; how the
+// C library keeps big blocks from then on stays as it was.
+void TrimFreedHeap();
 
 // ---------------------------------------------------------------------------------------------
 // Console, for the command-line front end.

@@ -37,10 +37,6 @@ class ParallelRun {
     // False when not one worker started (the walk is then the calling thread's).
     bool Start(unsigned workers, const ParallelGrowth& growth, const platform::ThreadStart& start) {
         growth_ = growth;
-        // From here on big blocks go back to the system as soon as they are freed: a reader
-        // gives back the lists a long part grew, which the C library would otherwise keep in
-        // that worker's heap, touched, to the end of the walk.
-        platform::ReturnFreedHeap();
         cores_ = std::max(2u, platform::AvailableCores());
         scope_ = BeginWalk(state_, root_);
         if (!state_.StopRequested.load(std::memory_order_relaxed)) queue_.Push(&top_);
@@ -113,7 +109,7 @@ class ParallelRun {
         // What only the reads needed goes before the records are made, and so do descriptors;
         // the heap gives what the workers freed back to the system, for the records to use.
         crew_->ReleaseBuffers();
-        platform::ReturnFreedHeap();
+        platform::TrimFreedHeap();
         std::optional<RepeatFilter> repeats;  // without it every directory goes into the exact set
         RanOutOfMemory([&] { repeats.emplace(std::max<size_t>(records, 1)); });
         CloseNodes(top_, yield_, repeats ? &*repeats : nullptr);

@@ -38,4 +38,6 @@ void ReturnFreedHeap() {
     malloc_trim(0);
 }
 
+void TrimFreedHeap() { malloc_trim(0); }
+
 }  // namespace talvek::platform

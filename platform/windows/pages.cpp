@@ -36,4 +36,6 @@ void* GrowPages(void* pages, size_t bytes, size_t larger) {
 
 void ReturnFreedHeap() { _heapmin(); }
 
+void TrimFreedHeap() { _heapmin(); }
+
 }  // namespace talvek::platform
