@@ -80,7 +80,9 @@ int RunOpen(const Options& o) {
     std::optional<store::ListFormat> list;
     if (const std::string why = ListFormatOf(o, list); !why.empty())
         return Fail("--list-format", why);
-    const std::string error = store::OpenScan(o.open, header, dirs, list);
+    // The rows alone need no tally of an export's files (a deep chain of equal files makes
+    // that tally cost more than the rest of the reading).
+    const std::string error = store::OpenScan(o.open, header, dirs, list, o.Listing());
     if (!error.empty()) return Fail(o.open, error);
     ScanState state;
     // Once the file is read (a signal while reading ends the program as before): from here on
@@ -116,9 +118,9 @@ int RunDiff(const Options& o) {
     std::optional<store::ListFormat> list;
     if (const std::string why = ListFormatOf(o, list); !why.empty())
         return Fail("--list-format", why);
-    std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs, list);
+    std::string error = store::OpenScan(o.diffOld, oldHeader, oldDirs, list, o.Listing());
     if (!error.empty()) return Fail(o.diffOld, error);
-    error = store::OpenScan(o.diffNew, newHeader, newDirs, list);
+    error = store::OpenScan(o.diffNew, newHeader, newDirs, list, o.Listing());
     if (!error.empty()) return Fail(o.diffNew, error);
     if (o.Listing()) {
         if (std::string why = ListingRefused(o, oldHeader.files.get()); !why.empty())

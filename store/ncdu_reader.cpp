@@ -70,8 +70,8 @@ class SourceStream {
 // an object (a file, or a directory that was not entered) or an array (a directory).
 class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ExportHandler> {
   public:
-    ExportHandler(SaveHeader& header, DirList& dirs, SourceStream& stream)
-        : header_(header), dirs_(dirs), stream_(stream) {}
+    ExportHandler(SaveHeader& header, DirList& dirs, SourceStream& stream, bool files)
+        : header_(header), dirs_(dirs), stream_(stream), files_(files) {}
 
     // ncdu takes a size only as an integer from 0 to INT64_MAX, and refuses the export otherwise.
     bool Null() { return stream_.Mark(), SizeKey() ? NotASize() : Scalar(); }
@@ -260,7 +260,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             if (root) {
                 header_.root = segment;
                 // Every file is listed: the largest files, kinds and ages as a walk keeps them.
-                header_.files = std::make_shared<FileTally>(timestamp_);
+                if (files_) header_.files = std::make_shared<FileTally>(timestamp_);
             }
             const DirList::PathId id =
                 dirs_.AddPath(root ? DirList::kNoPath : frames_.back().id, segment);
@@ -276,7 +276,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
             dirs_.PushDir(id, 0, 0);
             return true;
         }
-        if (entry_.excluded.empty()) CountFile();
+        if (entry_.excluded.empty() && header_.files) CountFile();
         frames_.back().rootsize = Plus(frames_.back().rootsize, entry_.asize);
         frames_.back().rootOther = Plus(frames_.back().rootOther, entry_.dsize);
         return true;
@@ -314,6 +314,7 @@ class ExportHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Exp
     SaveHeader& header_;
     DirList& dirs_;
     SourceStream& stream_;
+    bool files_;  // the largest files, kinds and ages kept
     std::vector<Ctx> ctx_;
     std::vector<bool> dirHasInfo_;
     std::vector<Frame> frames_;
@@ -337,13 +338,13 @@ bool LooksLikeNcduExport(ByteSource& in) {
     return first != std::string_view::npos && head[first] == '[';
 }
 
-std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs) {
+std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs, bool files) {
     dirs.Clear();
     header = SaveHeader{};
     // Every entry's "dsize" is its on-disk size: the records' second measure.
     header.sizeKinds = kApparentSizes | kDiskSizes;
     SourceStream stream(in);
-    ExportHandler handler(header, dirs, stream);
+    ExportHandler handler(header, dirs, stream, files);
     rapidjson::Reader reader;
     const rapidjson::ParseResult ok =
         reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(

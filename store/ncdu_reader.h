@@ -25,6 +25,8 @@ bool LooksLikeNcduExport(ByteSource& in);
 // Reads a whole export into `header` and `dirs` (emptied first): one record per directory, its
 // root size the apparent sizes of the other entries in it, each hard link counted. Returns an
 // error text, empty on success; after an error `dirs` is empty.
-std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs);
+// `files` false leaves `header.files` empty: the largest files, kinds and ages are not kept
+// (a reader that wants only the directories spares a tally of every file).
+std::string ReadNcduExport(ByteSource& in, SaveHeader& header, DirList& dirs, bool files = true);
 
 }  // namespace talvek::store

@@ -33,12 +33,12 @@ void NoteMerged(size_t merged, std::vector<std::string>& lines) {
 }
 
 std::string ReadAny(const std::string& path, ByteSource& in, SaveHeader& header, DirList& dirs,
-                    std::optional<ListFormat> list) {
+                    std::optional<ListFormat> list, bool files) {
     const bool save = !list && LooksLikeSave(in);
     std::optional<ListFormat> format = list;
     if (save || (!list && LooksLikeNcduExport(in))) {
         const std::string error =
-            save ? ReadSave(in, header, dirs) : ReadNcduExport(in, header, dirs);
+            save ? ReadSave(in, header, dirs) : ReadNcduExport(in, header, dirs, files);
         header.file = path;
         return error;
     }
@@ -73,10 +73,10 @@ std::shared_ptr<DirKinds> Remapped(const DirKinds& mains, const std::vector<DirL
 }  // namespace
 
 std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
-                     std::optional<ListFormat> list) {
+                     std::optional<ListFormat> list, bool files) {
     ByteSource in(path);
     if (!in.error().empty()) return in.error();
-    const std::string error = ReadAny(path, in, header, dirs, list);
+    const std::string error = ReadAny(path, in, header, dirs, list, files);
     if (!error.empty()) return error;
     // A save made after a rescan lists the rescanned directory's old path beside its new one.
     std::vector<DirList::PathId> into;

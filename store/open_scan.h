@@ -13,9 +13,10 @@ namespace talvek::store {
 
 // Reads `path` ("-": standard input) into `header` and `dirs`. Returns an error text, empty on
 // success; on error `dirs` is empty. Another tool's file list (store/file_list.h) is told by its
-// first bytes too, unless `list` names its format.
+// first bytes too, unless `list` names its format. With `files` false an ncdu export's files
+// are not tallied (header.files stays empty): what only its directories are read for.
 std::string OpenScan(const std::string& path, SaveHeader& header, DirList& dirs,
-                     std::optional<ListFormat> list = std::nullopt);
+                     std::optional<ListFormat> list = std::nullopt, bool files = true);
 
 // Makes `state` hold the opened scan as the walk would have left it: root, start time, total
 // records (moved from `dirs`), how it counted, its tally and its directories' kinds and ages

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace talvek {
 namespace {
 
@@ -55,6 +57,33 @@ TEST(FileTies, ExportOfADeepChainKeepsTheSortedFirstInBoundedMemory) {
         // The kept paths, each held at most twice over, one directory's path, a fixed part.
         EXPECT_LE(header.files->MemoryBytes(), 2 * keptBytes + 2 * longest + (size_t{256} << 10));
     }
+}
+
+// Read for its directories alone (the rows, --diff), the export keeps no tally and gives the
+// same records: a chain like this one makes the tally the bulk of the reading.
+TEST(FileTies, ExportReadForItsDirectoriesAloneKeepsNoTally) {
+    test::TempTree io;
+    stest::Spit(io / "chain.json", ChainExport("f"));
+    store::SaveHeader tallied, plain;
+    DirList withFiles, without;
+    store::ByteSource a(io / "chain.json"), b(io / "chain.json");
+    ASSERT_EQ(store::ReadNcduExport(a, tallied, withFiles), "");
+    ASSERT_EQ(store::ReadNcduExport(b, plain, without, /*files=*/false), "");
+    EXPECT_TRUE(tallied.files);
+    EXPECT_FALSE(plain.files);
+    ASSERT_EQ(without.size(), kDepth + 1);
+    ASSERT_EQ(without.size(), withFiles.size());
+    for (size_t i = 0; i < without.size(); ++i) {
+        const DirList::Slot &x = without.at(i), &y = withFiles.at(i);
+        ASSERT_EQ(x.path, y.path) << i;
+        ASSERT_EQ(without.Segment(x.path), withFiles.Segment(y.path)) << i;
+        ASSERT_EQ(without.Parent(x.path), withFiles.Parent(y.path)) << i;
+        ASSERT_EQ(std::tie(x.rootsize, x.dirsize, x.rootOther, x.dirOther),
+                  std::tie(y.rootsize, y.dirsize, y.rootOther, y.dirOther))
+            << i;
+    }
+    EXPECT_EQ(plain.totalBytes, tallied.totalBytes);
+    EXPECT_EQ(plain.lines, tallied.lines);
 }
 
 }  // namespace
