@@ -107,6 +107,22 @@ class Gate {
     bool open_ = false;
 };
 
+// A thread start that calls `onStart` on the calling thread first (counting the starts), then
+// holds the worker at `gate` until it opens.
+platform::ThreadStart HeldAt(std::shared_ptr<Gate> gate, std::function<void()> onStart = {}) {
+    return [gate = std::move(gate), onStart = std::move(onStart)](
+               platform::Thread& t, std::function<void()> body, size_t stack) {
+        if (onStart) onStart();
+        return platform::StartThread(
+            t,
+            [gate, body = std::move(body)] {
+                gate->Wait();
+                body();
+            },
+            stack);
+    };
+}
+
 // A crew that grows starts its threads a few in each turn of the calling thread, not all in
 // one: the workers are held until the crew is full, so that the walk has turns to spare.
 TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
@@ -117,18 +133,10 @@ TEST(CrewGrowth, AFewThreadsStartInEachTurnOfTheCallingThread) {
         SCOPED_TRACE(std::to_string(perTurn) + " a turn");
         auto gate = std::make_shared<Gate>();
         unsigned started = 0, sinceTurn = 0, mostInATurn = 0;
-        const platform::ThreadStart gated = [&, gate](platform::Thread& t,
-                                                      std::function<void()> body, size_t stack) {
+        const platform::ThreadStart gated = HeldAt(gate, [&] {
             ++started;
             ++sinceTurn;
-            return platform::StartThread(
-                t,
-                [gate, body = std::move(body)] {
-                    gate->Wait();
-                    body();
-                },
-                stack);
-        };
+        });
         int turns = 0;
         auto yield = [&] {
             if (turns++ > 0) mostInATurn = std::max(mostInATurn, sinceTurn);
@@ -169,17 +177,7 @@ TEST(CrewGrowth, OnFewCoresTheMeterHasItsOwnBar) {
                      std::to_string(c.busyBelow) + " and " + std::to_string(c.busyBelowOnFew));
         auto gate = std::make_shared<Gate>();
         unsigned started = 0;  // on the calling thread, as the starts are
-        const platform::ThreadStart gated = [&, gate](platform::Thread& t,
-                                                      std::function<void()> body, size_t stack) {
-            ++started;
-            return platform::StartThread(
-                t,
-                [gate, body = std::move(body)] {
-                    gate->Wait();
-                    body();
-                },
-                stack);
-        };
+        const platform::ThreadStart gated = HeldAt(gate, [&] { ++started; });
         int turns = 0;
         auto yield = [&] {
             if (started == 8 || ++turns > 50) gate->Open();
@@ -209,19 +207,11 @@ TEST(CrewGrowth, AStartThatTakesTheTurnsTimeIsItsLast) {
     constexpr auto kBudget = std::chrono::milliseconds(1);
     auto gate = std::make_shared<Gate>();
     unsigned started = 0, sinceTurn = 0, mostInATurn = 0;
-    const platform::ThreadStart slow = [&, gate](platform::Thread& t, std::function<void()> body,
-                                                 size_t stack) {
+    const platform::ThreadStart slow = HeldAt(gate, [&] {
         ++started;
         ++sinceTurn;
         std::this_thread::sleep_for(2 * kBudget);
-        return platform::StartThread(
-            t,
-            [gate, body = std::move(body)] {
-                gate->Wait();
-                body();
-            },
-            stack);
-    };
+    });
     int turns = 0;
     auto yield = [&] {
         if (turns++ > 0) mostInATurn = std::max(mostInATurn, sinceTurn);
@@ -250,16 +240,7 @@ TEST(OutOfMemory, OnTheCallingThreadTheWalkEndsAsAStop) {
             SCOPED_TRACE(std::to_string(threads) + " threads, failing at call " +
                          std::to_string(k));
             auto gate = std::make_shared<Gate>();
-            const platform::ThreadStart gated = [gate](platform::Thread& t,
-                                                       std::function<void()> body, size_t stack) {
-                return platform::StartThread(
-                    t,
-                    [gate, body = std::move(body)] {
-                        gate->Wait();
-                        body();
-                    },
-                    stack);
-            };
+            const platform::ThreadStart gated = HeldAt(gate);
             ScanState s;
             int calls = 0;
             bool thrown = false;
